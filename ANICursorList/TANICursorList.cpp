@@ -1,0 +1,1 @@
+#include "ANICursorList/TANICursorList.h"

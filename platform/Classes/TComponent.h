@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/Classes/Events.h"
+#include "platform/Classes/TObject.h"
+#include "platform/Classes/TSet.h"
+
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+class TFiler;
+class TReader;
+class TWriter;
+
+// The base of objects that can be streamed: properties beyond the published ones are
+// defined to the filer here.
+class TPersistent : public TObject {
+public:
+    std::string ClassName() const override { return "TPersistent"; }
+    virtual void DefineProperties(TFiler* filer);
+};
+
+enum class TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups, csInline, csDesignInstance };
+using TComponentState = TSet<TComponentStateItem>;
+using enum TComponentStateItem;
+
+// A component: it has an owner, which frees it, and owns the components made with it as
+// their owner, freeing them (last made first) when it is freed itself.
+class TComponent : public TPersistent {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    std::string ClassName() const override { return "TComponent"; }
+
+    TComponent* Owner() const { return FOwner; }
+    const std::string& Name() const { return FName; }
+    virtual void SetName(const std::string& name);
+    int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+    TComponent* Components(int index) const;
+    TComponent* FindComponent(const std::string& name) const;
+    void InsertComponent(TComponent* component);
+    void RemoveComponent(TComponent* component);
+
+    TComponentState ComponentState() const { return FComponentState; }
+    // The design-state flag (csDesigning) of this component and of every component it owns.
+    void SetDesigning(bool value, bool setChildren = true);
+    void SetLoading(bool value) { value ? FComponentState.Include(csLoading) : FComponentState.Exclude(csLoading); }
+    void SetReading(bool value) { value ? FComponentState.Include(csReading) : FComponentState.Exclude(csReading); }
+
+    int Tag() const { return FTag; }
+    void SetTag(int tag) { FTag = tag; }
+    // The design position (Left and Top) that a designer keeps for non-visual components.
+    int DesignLeft() const { return FDesignLeft; }
+    int DesignTop() const { return FDesignTop; }
+    void SetDesignPosition(int left, int top)
+    {
+        FDesignLeft = left;
+        FDesignTop = top;
+    }
+
+    // Called once the whole form holding the component has been read.
+    virtual void Loaded();
+    void DefineProperties(TFiler* filer) override;
+
+protected:
+    TComponentState FComponentState;
+
+private:
+    TComponent* FOwner = nullptr;
+    std::string FName;
+    std::vector<TComponent*> FComponents;
+    int FTag = 0;
+    int FDesignLeft = 0;
+    int FDesignTop = 0;
+};
+
+} // namespace vcl

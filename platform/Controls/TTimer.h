@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Classes/TComponent.h"
+#include "platform/Widgetset.h"
+
+#include <cstdint>
+
+namespace vcl {
+
+// A timer of the backend's event loop. While Enabled and with an OnTimer handler, an event
+// arrives every Interval milliseconds through the message loop; setting Enabled or Interval
+// restarts the count. A disabled or destroyed timer delivers nothing.
+class TTimer : public TComponent {
+public:
+    explicit TTimer(TComponent* owner);
+    ~TTimer() override;
+    std::string ClassName() const override { return "TTimer"; }
+
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool value);
+    uint32_t Interval() const { return FInterval; }
+    void SetInterval(uint32_t value);
+    const TNotifyEvent& OnTimer() const { return FOnTimer; }
+    void SetOnTimer(const TNotifyEvent& handler);
+
+private:
+    void Update();
+    void Fire();
+
+    bool FEnabled = true;
+    uint32_t FInterval = 1000;
+    TNotifyEvent FOnTimer;
+    TTimerId FTimer = 0;
+};
+
+} // namespace vcl
