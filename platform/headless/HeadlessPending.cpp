@@ -21,6 +21,5 @@ void THeadlessWidgetset::SetTimer(TTimerId, bool, uint32_t) { }
 void THeadlessWidgetset::DestroyTimer(TTimerId) { }
 void THeadlessWidgetset::ProcessMessages() { Pending("the message loop"); }
 void THeadlessWidgetset::HandleMessage() { Pending("the message loop"); }
-void THeadlessWidgetset::ShowCursor(int, HCURSOR) { Pending("screen cursors"); }
 
 } // namespace vcl

@@ -1,8 +1,57 @@
 // anicursor: inspect, render and play animated cursors, and pack them into forms.
-#include <cstdio>
+#include "tools/anicursor/Commands.h"
 
-int main()
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace anicursor {
+
+static std::vector<Command>& Registry()
 {
-    std::fprintf(stderr, "anicursor: no commands yet\n");
-    return 2;
+    static std::vector<Command> commands;
+    return commands;
+}
+
+const std::vector<Command>& Commands() { return Registry(); }
+
+CommandRegistrar::CommandRegistrar(const Command& command) { Registry().push_back(command); }
+
+static void PrintHelp(std::FILE* out)
+{
+    std::fprintf(out, "usage: anicursor COMMAND [ARGS]\n\ncommands:\n");
+    auto commands = Commands();
+    std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) { return std::strcmp(a.Name, b.Name) < 0; });
+    for (const Command& command : commands)
+        std::fprintf(out, "  anicursor %s\n      %s\n", command.Usage, command.Summary);
+    std::fprintf(out, "\nExit status: 0 success, 1 an input was refused, 2 wrong usage.\n");
+}
+
+} // namespace anicursor
+
+int main(int argc, char** argv)
+{
+    using namespace anicursor;
+    if (argc < 2) {
+        PrintHelp(stderr);
+        return ExitUsage;
+    }
+    std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintHelp(stdout);
+        return ExitOk;
+    }
+    for (const Command& command : Commands()) {
+        if (name == command.Name) {
+            std::vector<std::string> args(argv + 2, argv + argc);
+            if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+                std::printf("usage: anicursor %s\n%s\n", command.Usage, command.Summary);
+                return ExitOk;
+            }
+            return command.Run(args);
+        }
+    }
+    std::fprintf(stderr, "anicursor: unknown command '%s'\n", name.c_str());
+    PrintHelp(stderr);
+    return ExitUsage;
 }
