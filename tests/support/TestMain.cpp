@@ -16,7 +16,9 @@ class FreshPlatform : public testing::EmptyTestEventListener {
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    anitest::StartPlatform(argc, argv);
+    // Listing the tests (as CTest does at build time) must not need a display.
+    if (!GTEST_FLAG_GET(list_tests))
+        anitest::StartPlatform(argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FreshPlatform);
     return RUN_ALL_TESTS();
 }
