@@ -58,6 +58,8 @@ private:
     void DrawCurIcon();
     void ReadEntries();
     void ApplyDefaults();
+    // Frees what the cursor owns, in the order its destructor states; safe on a half-made one.
+    void FreeOwned();
 };
 
 } // namespace ANICursorList

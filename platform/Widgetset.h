@@ -15,7 +15,10 @@ namespace vcl {
 
 class TDeviceContext;
 using HDC = TDeviceContext*;
-struct TWindowRecord;
+// A window as a backend keeps it; each backend derives its own record.
+struct TWindowRecord {
+    virtual ~TWindowRecord() = default;
+};
 using HWND = TWindowRecord*;
 struct TCursorResource;
 using HCURSOR = TCursorResource*;
@@ -35,34 +38,48 @@ constexpr int mrIgnore = 5;
 constexpr int mrYes = 6;
 constexpr int mrNo = 7;
 constexpr int mrAll = 8;
+constexpr int mrNoToAll = 9;
+constexpr int mrYesToAll = 10;
 
-// What a window asks of its owner (a TWinControl): to paint its whole client area.
+// What a window asks of its owner (a TWinControl): to paint its whole client area, and what
+// it tells it: that the user closed the window (which is then hidden, not destroyed).
 class IWindowClient {
 public:
     virtual ~IWindowClient() = default;
     virtual void PaintClient(HDC dc) = 0;
+    virtual void WindowClosed() { }
 };
 
 using TTimerId = uintptr_t;
+constexpr uint32_t TimerMinimumInterval = 10;
 
 class TWidgetset {
 public:
     virtual ~TWidgetset() = default;
     virtual std::string Name() const = 0;
 
-    // Windows and painting. A window's client area is painted by its client after
-    // InvalidateWindow, the next time messages are processed; GetDC paints into the client
-    // area from outside that painting, until the client paints again.
+    // Windows and painting. A window is a child of its parent (left and top relative to the
+    // parent's client area) or, without a parent, a top-level window whose client area has
+    // that size. Its client area is painted by its client after InvalidateWindow (or a
+    // resize), the next time messages are processed; GetDC paints into the client area from
+    // outside that painting, until the client paints again. Destroying a window destroys its
+    // child windows. Unknown window handles raise EInvalidOperation.
     virtual HWND CreateWindowHandle(IWindowClient* client, HWND parent, int left, int top, int width, int height) = 0;
     virtual void DestroyWindowHandle(HWND window) = 0;
     virtual void SetWindowBounds(HWND window, int left, int top, int width, int height) = 0;
     virtual void ShowWindowHandle(HWND window, bool visible) = 0;
     virtual void InvalidateWindow(HWND window) = 0;
+    // Paints the window at once if it waits to be painted.
+    virtual void UpdateWindow(HWND window) = 0;
     virtual HDC GetDC(HWND window) = 0;
+    // 1 when dc was borrowed from window and is now returned, else 0.
     virtual int ReleaseDC(HWND window, HDC dc) = 0;
 
     // Event loop and timers. Timer callbacks run on the user-interface thread, only from
-    // inside ProcessMessages or HandleMessage; a disabled or destroyed timer delivers nothing.
+    // inside ProcessMessages or HandleMessage, and must not throw; a disabled or destroyed
+    // timer delivers nothing. An enabled timer fires one interval after SetTimer and then
+    // every interval; an interval below TimerMinimumInterval waits that minimum, as the
+    // system timer of the platform does, so an interval of 0 never floods the loop.
     virtual TTimerId CreateTimer(std::function<void()> onTimer) = 0;
     virtual void SetTimer(TTimerId timer, bool enabled, uint32_t interval) = 0;
     virtual void DestroyTimer(TTimerId timer) = 0;

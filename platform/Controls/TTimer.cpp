@@ -1,5 +1,7 @@
 #include "platform/Controls/TTimer.h"
 
+#include "platform/Controls/TApplication.h"
+
 namespace vcl {
 
 TTimer::TTimer(TComponent* owner)
@@ -36,8 +38,14 @@ void TTimer::Update() { Widgetset().SetTimer(FTimer, FEnabled && FOnTimer.Assign
 
 void TTimer::Fire()
 {
-    if (FEnabled)
+    if (!FEnabled)
+        return;
+    // The event comes from the message loop, which must not see the handler's errors.
+    try {
         FOnTimer(this);
+    } catch (...) {
+        Application()->HandleException(this);
+    }
 }
 
 } // namespace vcl

@@ -8,8 +8,10 @@
 namespace vcl {
 
 // A timer of the backend's event loop. While Enabled and with an OnTimer handler, an event
-// arrives every Interval milliseconds through the message loop; setting Enabled or Interval
-// restarts the count. A disabled or destroyed timer delivers nothing.
+// arrives every Interval milliseconds through the message loop (an interval below
+// TimerMinimumInterval waits that minimum); setting Enabled or a new Interval restarts the
+// count. A disabled or destroyed timer delivers nothing. An error raised by the handler goes
+// to Application()->HandleException.
 class TTimer : public TComponent {
 public:
     explicit TTimer(TComponent* owner);

@@ -16,6 +16,13 @@ public:
     // Copies a w x h block of pixels (rows of stride pixels) to (x, y), clipped.
     virtual void PutPixels(int x, int y, int w, int h, const uint32_t* pixels, int stride) = 0;
     virtual void FillRect(int x, int y, int w, int h, uint32_t pixel) = 0;
+    // Copies the w x h block at (x, y), which must lie inside the surface, into pixels (rows
+    // of stride pixels). Surfaces that cannot be read back (a window on screen) return false.
+    virtual bool GetPixels([[maybe_unused]] int x, [[maybe_unused]] int y, [[maybe_unused]] int w,
+        [[maybe_unused]] int h, [[maybe_unused]] uint32_t* pixels, [[maybe_unused]] int stride) const
+    {
+        return false;
+    }
 };
 
 using HDC = TDeviceContext*;
@@ -31,6 +38,7 @@ public:
     int Height() const override;
     void PutPixels(int x, int y, int w, int h, const uint32_t* pixels, int stride) override;
     void FillRect(int x, int y, int w, int h, uint32_t pixel) override;
+    bool GetPixels(int x, int y, int w, int h, uint32_t* pixels, int stride) const override;
     TBitmap* Bitmap() const { return FBitmap; }
 
 private:

@@ -23,4 +23,21 @@ bool DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, unsigned stepI
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 
+constexpr uint32_t MAX_PATH = 260;
+
+// The directory for temporary files (TMPDIR, else /tmp), ending with a separator, into buffer.
+// Returns its length without the terminating zero; when it does not fit, the buffer length it
+// needs (terminator included) and the buffer is left alone; 0 on failure.
+uint32_t GetTempPathA(uint32_t bufferLength, char* buffer);
+// With unique 0: makes a name not yet used in path from the first three characters of prefix,
+// creates that file empty, readable and writable by its owner only, and closes it; otherwise
+// only forms the name from unique. The name goes to tempFileName (MAX_PATH characters).
+// Returns the unique number of the name, 0 on failure (errno says why).
+unsigned GetTempFileNameA(const char* path, const char* prefix, unsigned unique, char* tempFileName);
+
+// Loads a cursor from a .cur, .ico or .ani file; null when no cursor can be made of it. The
+// cursor does not depend on the file afterwards.
+HCURSOR LoadCursorFromFileA(const char* fileName);
+bool DestroyCursor(HCURSOR cursor);
+
 } // namespace vcl

@@ -3,13 +3,30 @@
 #include "platform/Widgetset.h"
 
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vcl {
 
-// A complete backend without a display. Message boxes are recorded and answered; the answer
-// is the first scripted one, or OK (or the first button offered) when none is left.
+class TBitmap;
+class TBitmapDC;
+struct THeadlessWindow;
+
+// A complete backend without a display.
+//
+// Time is a virtual clock in milliseconds that only the program moves (Advance, RunUntil,
+// HandleMessage); timers fire in the order of their due times, ties in the order they were
+// armed, each from inside the processing of messages at its due time.
+//
+// Each window has a surface bitmap of its client area's size. GetDC draws into it; the
+// window's client paints all of it when the window is made, and again at the next processing
+// of messages after InvalidateWindow or a resize, covering whatever GetDC painted.
+//
+// Message boxes are recorded and answered; the answer is the first scripted one, or OK (or the
+// first button offered) when none is left.
 class THeadlessWidgetset : public TWidgetset {
 public:
     THeadlessWidgetset();
@@ -21,18 +38,82 @@ public:
     void SetWindowBounds(HWND window, int left, int top, int width, int height) override;
     void ShowWindowHandle(HWND window, bool visible) override;
     void InvalidateWindow(HWND window) override;
+    void UpdateWindow(HWND window) override;
     HDC GetDC(HWND window) override;
     int ReleaseDC(HWND window, HDC dc) override;
 
     TTimerId CreateTimer(std::function<void()> onTimer) override;
     void SetTimer(TTimerId timer, bool enabled, uint32_t interval) override;
     void DestroyTimer(TTimerId timer) override;
+    // Paints the windows that wait for it and delivers the timers due now, until neither is
+    // left; a timer fires at most once per due time.
     void ProcessMessages() override;
+    // Handles what is pending now or else moves the clock to the next timer's due time and
+    // handles that; raises EInvalidOperation when nothing is pending and no timer is armed,
+    // since the wait would never end.
     void HandleMessage() override;
 
     void ShowCursor(int number, HCURSOR cursor) override;
+    // Every cursor shown, in order: the number and, for a registered cursor, its handle.
+    struct ShownCursor {
+        int Number;
+        HCURSOR Cursor;
+    };
+    const std::vector<ShownCursor>& ShownCursors() const { return FShownCursors; }
 
     int MessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) override;
+
+    // The virtual clock.
+    uint64_t Now() const { return FNow; }
+    // Moves the clock ms forward, stopping at every due time on the way to process messages
+    // there, and processes messages at the end.
+    void Advance(uint64_t ms);
+    // Moves the clock to the next due time and processes messages there; false (the clock
+    // unchanged) when no timer is armed.
+    bool AdvanceToNextTimer();
+    // Moves from due time to due time until done() holds or limitMs have passed; true when
+    // done() held. Without a timer armed the clock jumps to the limit.
+    bool RunUntil(const std::function<bool()>& done, uint64_t limitMs);
+
+    // Every SetTimer call, in order, with the clock's time.
+    struct TimerSetting {
+        TTimerId Timer;
+        bool Enabled;
+        uint32_t Interval;
+        uint64_t Time;
+    };
+    const std::vector<TimerSetting>& TimerSettings() const { return FTimerSettings; }
+    void ClearTimerSettings() { FTimerSettings.clear(); }
+    int TimerCount() const { return static_cast<int>(FTimers.size()); }
+    bool TimerArmed(TTimerId timer) const;
+    // The due time of an armed timer; raises EInvalidOperation for one that is not armed.
+    uint64_t TimerDue(TTimerId timer) const;
+
+    // What happened to a window, counted since it was made.
+    struct WindowCounts {
+        int GetDCs = 0;
+        int ReleaseDCs = 0;
+        int Invalidations = 0;
+        int Paints = 0;
+    };
+    WindowCounts Counts(HWND window) const;
+    // The same, summed over every window this backend made, destroyed ones included.
+    const WindowCounts& TotalCounts() const { return FTotals; }
+    // Device contexts borrowed with GetDC and not yet released.
+    int BorrowedDCs() const { return static_cast<int>(FBorrowed.size()); }
+
+    bool IsWindow(HWND window) const;
+    int WindowCount() const { return static_cast<int>(FWindows.size()); }
+    // Visible, and every parent visible too.
+    bool IsWindowVisible(HWND window) const;
+    HWND WindowParent(HWND window) const;
+    struct WindowBounds {
+        int Left, Top, Width, Height;
+    };
+    WindowBounds Bounds(HWND window) const;
+    bool NeedsPaint(HWND window) const;
+    const TBitmap& Surface(HWND window) const;
+    uint32_t SurfacePixel(HWND window, int x, int y) const;
 
     struct MessageBoxRecord {
         std::string Text;
@@ -47,9 +128,40 @@ public:
     void SetMessageEcho(std::FILE* echo) { FMessageEcho = echo; }
 
 private:
+    struct TTimerRecord {
+        std::function<void()> OnTimer;
+        bool Armed = false;
+        uint32_t Interval = 0;
+        uint64_t Due = 0;
+        uint64_t Order = 0;
+    };
+    struct TBorrowedDC {
+        THeadlessWindow* Window;
+        std::unique_ptr<TBitmapDC> DC;
+    };
+
+    THeadlessWindow* Find(HWND window) const;
+    THeadlessWindow& Get(HWND window, const char* operation) const;
+    void Forget(THeadlessWindow* window);
+    void Paint(THeadlessWindow& window);
+    bool PaintPending();
+    bool DeliverDueTimers();
+    bool PaintWaiting() const;
+    const TTimerRecord* NextTimer() const;
+
+    std::vector<std::unique_ptr<THeadlessWindow>> FWindows;
+    std::vector<TBorrowedDC> FBorrowed;
+    WindowCounts FTotals;
+
+    uint64_t FNow = 0;
+    uint64_t FArmings = 0;
+    std::map<TTimerId, TTimerRecord> FTimers;
+    std::vector<TimerSetting> FTimerSettings;
+
     std::vector<MessageBoxRecord> FMessageBoxes;
     std::vector<int> FScriptedAnswers;
     std::FILE* FMessageEcho = nullptr;
+    std::vector<ShownCursor> FShownCursors;
 };
 
 // The headless backend when it is the active one, else null.

@@ -1,9 +1,15 @@
 #include "tests/support/TestPlatform.h"
 
+#include "platform/Controls/TScreen.h"
+
 namespace anitest {
 
 void StartPlatform(int, char**) { }
 
-void ResetPlatform() { vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>()); }
+void ResetPlatform()
+{
+    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    vcl::FreeScreen();
+}
 
 } // namespace anitest

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vcl {
+
+// The largest icon image we decode, in either direction. The ICO directory can only say 256,
+// but BMP and PNG headers may claim more; beyond this the decoder refuses the image.
+constexpr int MaxIconDimension = 1024;
+
+// One decoded image of an ICO/CUR file, in the forms that drawing needs, prepared once at
+// load time so that every draw is a table lookup or two logical operations per pixel.
+struct TIconImage {
+    int Width = 0;
+    int Height = 0;
+    // From the directory entry when the file's type field is 2 (cursor), else 0.
+    int HotspotX = 0;
+    int HotspotY = 0;
+    // Index of the image in the file's directory, its bit count (biBitCount; 32 for PNG)
+    // and whether it was stored as PNG.
+    int Entry = 0;
+    int BitCount = 0;
+    bool Png = false;
+    // True when the image is drawn by its alpha channel (PNG, or 32 bits with any non-zero
+    // alpha byte); false when it is drawn by its AND mask and XOR colours.
+    bool Alpha = false;
+
+    // Width x Height pixels, rows top-down.
+    // Alpha images: premultiplied 0xAARRGGBB, each channel (c * a + 127) / 255.
+    // Masked images: 0xFF000000 | the XOR colour.
+    std::vector<uint32_t> Colors;
+    // Masked images only: 0x00FFFFFF where the AND bit is 1 (the background shows through),
+    // 0 where it is 0, so that a pixel drawn over d is (d & Mask) ^ Colors.
+    std::vector<uint32_t> Mask;
+    // Alpha images only: the pixels as decoded, 0xAARRGGBB, not premultiplied.
+    std::vector<uint32_t> Straight;
+
+    // Unpremultiplied 0xAARRGGBB pixels, rows top-down, for handing to a window system as a
+    // cursor picture: alpha images as they are; masked images opaque XOR colour where the AND
+    // bit is 0, transparent where it is 1 and the colour is black, and opaque black where the
+    // AND bit is 1 and the colour is not (an inverting pixel, which a picture cannot show).
+    std::vector<uint32_t> StraightArgb() const;
+    // True when pixel (x, y) leaves the background as it is (AND bit 1 with black, or alpha 0).
+    bool Transparent(int x, int y) const;
+};
+
+// One entry of an ICO/CUR directory, as the file states it (0 already read as 256).
+struct TIconDirEntry {
+    int Width = 0;
+    int Height = 0;
+    int HotspotX = 0; // cursor files only; the planes field in icon files
+    int HotspotY = 0; // cursor files only; the bit count field in icon files
+    uint32_t Size = 0;
+    uint32_t Offset = 0;
+};
+
+// The directory of an ICO/CUR file image: its type (1 icon, 2 cursor) and entries. Raises
+// EInvalidGraphic on an empty or cut-short file, a bad reserved or type field, or no images.
+struct TIconDirectory {
+    int Type = 0;
+    std::vector<TIconDirEntry> Entries;
+};
+TIconDirectory ReadIconDirectory(const uint8_t* data, size_t size);
+
+// The number of images in the file's directory; raises as ReadIconDirectory.
+int IconImageCount(const uint8_t* data, size_t size);
+
+// The index of the image that drawing at the standard size uses: the smallest
+// |w - 32| + |h - 32| by the directory's sizes, on a tie the highest bit count of the image
+// itself (a PNG counts 32, an entry whose header lies outside the data 0), then the first.
+int SelectIconImage(const uint8_t* data, size_t size);
+
+// Decodes the selected image (or the one at index) of the bytes of an .ico or .cur file.
+// Raises EInvalidGraphic saying what was wrong; allocates only after every size was checked.
+std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size);
+std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size, int index);
+
+} // namespace vcl

@@ -1,0 +1,42 @@
+#include "platform/Graphics/TIcon.h"
+
+#include "platform/Classes/SysUtils.h"
+#include "platform/Classes/TStream.h"
+#include "platform/Graphics/IconDecoder.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace vcl {
+
+TIcon::TIcon() = default;
+TIcon::~TIcon() = default;
+
+void TIcon::LoadFromStream(TStream* stream)
+{
+    int64_t remaining = stream->Size() - stream->Position();
+    if (remaining <= 0)
+        throw EInvalidGraphic("Invalid icon image: the data is empty");
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(size_t(remaining));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory(Format("Out of memory: cannot read an icon image of %lld bytes", static_cast<long long>(remaining)));
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        auto chunk = static_cast<int32_t>(std::min<size_t>(bytes.size() - done, std::numeric_limits<int32_t>::max()));
+        int32_t read = stream->Read(bytes.data() + done, chunk);
+        if (read <= 0)
+            break;
+        done += size_t(read);
+    }
+    FImage = DecodeIconImage(bytes.data(), done);
+}
+
+int TIcon::Width() const { return FImage ? FImage->Width : 0; }
+int TIcon::Height() const { return FImage ? FImage->Height : 0; }
+
+} // namespace vcl

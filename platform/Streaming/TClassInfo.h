@@ -1,0 +1,258 @@
+#pragma once
+
+#include "platform/Classes/Events.h"
+#include "platform/Classes/SysUtils.h"
+#include "platform/Classes/TComponent.h"
+#include "platform/Classes/TSet.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace vcl {
+
+// The kinds of published properties that form streams carry.
+enum class TTypeKind { tkInteger, tkInt64, tkBool, tkString, tkEnumeration, tkSet, tkMethod, tkClass };
+using enum TTypeKind;
+
+// A method reference with its signature erased: the object and the code as the event holds them.
+struct TMethod {
+    using TCode = void (TObject::*)();
+    TObject* Data = nullptr;
+    TCode Code = nullptr;
+    bool Assigned() const { return Data != nullptr && Code != nullptr; }
+};
+
+class TClassInfo;
+
+// One published property: how to get and set it, its default and when it is stored.
+struct TPropInfo {
+    std::string Name;
+    TTypeKind Kind = tkInteger;
+    // The member names of an enumeration or of a set's base type, in ordinal order.
+    std::vector<std::string> Names;
+    int64_t Default = 0;
+    bool HasDefault = true;
+    std::function<bool(TObject*)> Stored;
+    std::function<int64_t(TObject*)> GetOrd;
+    std::function<void(TObject*, int64_t)> SetOrd;
+    std::function<std::string(TObject*)> GetStr;
+    std::function<void(TObject*, const std::string&)> SetStr;
+    std::function<TMethod(TObject*)> GetMethod;
+    std::function<void(TObject*, const TMethod&)> SetMethod;
+    // The event's signature: only a published method of the same signature binds to it.
+    const std::type_info* MethodType = nullptr;
+    // A nested object (Font): its properties are streamed under "Font.Size" and the like.
+    std::function<TPersistent*(TObject*)> GetObject;
+
+    bool IsStored(TObject* instance) const { return !Stored || Stored(instance); }
+};
+
+// A published method, which an event of the same signature can be bound to by name.
+struct TMethodInfo {
+    std::string Name;
+    TMethod::TCode Code = nullptr;
+    const std::type_info* Type = nullptr;
+};
+
+// A class reference: a streamable class's name, parent, factory (the virtual constructor of
+// the platform), published properties and published methods. Instances are made once (a
+// function-level static of the class) and registered with RegisterClass.
+class TClassInfo {
+public:
+    using TFactory = std::function<TComponent*(TComponent* owner)>;
+
+    TClassInfo(std::string className, const TClassInfo* parent, TFactory factory = nullptr);
+    TClassInfo(const TClassInfo&) = delete;
+    TClassInfo& operator=(const TClassInfo&) = delete;
+
+    const std::string& ClassName() const { return FClassName; }
+    const TClassInfo* Parent() const { return FParent; }
+    bool InheritsFrom(const TClassInfo& other) const;
+    // A new component of the class, owned by owner; EClassNotFound for an abstract class.
+    TComponent* Create(TComponent* owner) const;
+
+    // Found by name, case-insensitively, in this class and then its ancestors.
+    const TPropInfo* FindProperty(const std::string& name) const;
+    const TMethodInfo* FindMethod(const std::string& name) const;
+    // The published method of this class or an ancestor that has this code, or null.
+    const TMethodInfo* FindMethodByCode(TMethod::TCode code) const;
+    // Every published property, the base class's first, each in declaration order.
+    std::vector<const TPropInfo*> Properties() const;
+    // Whether a defined property of the class holds raw bytes rather than tagged values, so
+    // that it cannot be shown as text.
+    bool IsRawProperty(const std::string& name) const;
+
+    template <typename C, typename Getter, typename Setter>
+    TClassInfo& Integer(const std::string& name, Getter get, Setter set, int64_t defaultValue = 0);
+    template <typename C, typename Getter, typename Setter>
+    TClassInfo& Boolean(const std::string& name, Getter get, Setter set, bool defaultValue = false);
+    template <typename C, typename Getter, typename Setter>
+    TClassInfo& String(const std::string& name, Getter get, Setter set);
+    template <typename C, typename Getter, typename Setter>
+    TClassInfo& Enumeration(const std::string& name, std::vector<std::string> names, Getter get, Setter set, int64_t defaultValue = 0);
+    template <typename C, typename E, typename Getter, typename Setter>
+    TClassInfo& Set(const std::string& name, std::vector<std::string> names, Getter get, Setter set, TSet<E> defaultValue = {});
+    template <typename C, typename... Args>
+    TClassInfo& Event(const std::string& name, const TMethodEvent<Args...>& (C::*get)() const,
+        void (C::*set)(const TMethodEvent<Args...>&));
+    template <typename C, typename Getter>
+    TClassInfo& Object(const std::string& name, Getter get);
+    template <typename C, typename... Args>
+    TClassInfo& Method(const std::string& name, void (C::*method)(Args...));
+    // Only stores the last declared property when the predicate holds.
+    TClassInfo& StoredWhen(std::function<bool(TObject*)> stored);
+    TClassInfo& NoDefault();
+    TClassInfo& RawProperty(const std::string& name);
+
+    TClassInfo& AddProperty(TPropInfo info);
+
+private:
+    template <typename C>
+    static C* As(TObject* instance, const std::string& property);
+
+    std::string FClassName;
+    const TClassInfo* FParent;
+    TFactory FFactory;
+    std::vector<TPropInfo> FProperties;
+    std::vector<TMethodInfo> FMethods;
+    std::vector<std::string> FRawProperties;
+};
+
+// The platform's class list. Registering the same class twice does nothing; another class of
+// the same name raises EFilerError. TComponent and TForm are always there.
+void RegisterClass(const TClassInfo& info);
+void UnRegisterClass(const TClassInfo& info);
+// Null when no class of that name is registered.
+const TClassInfo* GetClass(const std::string& className);
+// Raises EClassNotFound "Class X not found" when no class of that name is registered.
+const TClassInfo& FindClass(const std::string& className);
+// The class of an object, found by its ClassName; raises EClassNotFound when unregistered.
+const TClassInfo& ClassInfoOf(const TObject* instance);
+
+const TClassInfo& TPersistentClass();
+const TClassInfo& TComponentClass();
+
+template <typename C>
+C* TClassInfo::As(TObject* instance, const std::string& property)
+{
+    auto* typed = dynamic_cast<C*>(instance);
+    if (typed == nullptr)
+        throw EFilerError(Format("Property %s does not belong to a %s", property.c_str(),
+            instance != nullptr ? instance->ClassName().c_str() : "nil object"));
+    return typed;
+}
+
+template <typename C, typename Getter, typename Setter>
+TClassInfo& TClassInfo::Integer(const std::string& name, Getter get, Setter set, int64_t defaultValue)
+{
+    TPropInfo info;
+    info.Name = name;
+    info.Kind = tkInteger;
+    info.Default = defaultValue;
+    info.GetOrd = [get, name](TObject* o) -> int64_t { return std::invoke(get, As<C>(o, name)); };
+    info.SetOrd = [set, name](TObject* o, int64_t v) { std::invoke(set, As<C>(o, name), static_cast<int32_t>(v)); };
+    return AddProperty(std::move(info));
+}
+
+template <typename C, typename Getter, typename Setter>
+TClassInfo& TClassInfo::Boolean(const std::string& name, Getter get, Setter set, bool defaultValue)
+{
+    TPropInfo info;
+    info.Name = name;
+    info.Kind = tkBool;
+    info.Default = defaultValue ? 1 : 0;
+    info.GetOrd = [get, name](TObject* o) -> int64_t { return std::invoke(get, As<C>(o, name)) ? 1 : 0; };
+    info.SetOrd = [set, name](TObject* o, int64_t v) { std::invoke(set, As<C>(o, name), v != 0); };
+    return AddProperty(std::move(info));
+}
+
+template <typename C, typename Getter, typename Setter>
+TClassInfo& TClassInfo::String(const std::string& name, Getter get, Setter set)
+{
+    TPropInfo info;
+    info.Name = name;
+    info.Kind = tkString;
+    info.GetStr = [get, name](TObject* o) -> std::string { return std::invoke(get, As<C>(o, name)); };
+    info.SetStr = [set, name](TObject* o, const std::string& v) { std::invoke(set, As<C>(o, name), v); };
+    return AddProperty(std::move(info));
+}
+
+template <typename C, typename Getter, typename Setter>
+TClassInfo& TClassInfo::Enumeration(const std::string& name, std::vector<std::string> names, Getter get, Setter set, int64_t defaultValue)
+{
+    TPropInfo info;
+    info.Name = name;
+    info.Kind = tkEnumeration;
+    info.Names = std::move(names);
+    info.Default = defaultValue;
+    info.GetOrd = [get, name](TObject* o) -> int64_t { return static_cast<int64_t>(std::invoke(get, As<C>(o, name))); };
+    info.SetOrd = [set, name](TObject* o, int64_t v) {
+        using Value = std::decay_t<std::invoke_result_t<Getter, C*>>;
+        std::invoke(set, As<C>(o, name), static_cast<Value>(v));
+    };
+    return AddProperty(std::move(info));
+}
+
+template <typename C, typename E, typename Getter, typename Setter>
+TClassInfo& TClassInfo::Set(const std::string& name, std::vector<std::string> names, Getter get, Setter set, TSet<E> defaultValue)
+{
+    TPropInfo info;
+    info.Name = name;
+    info.Kind = tkSet;
+    info.Names = std::move(names);
+    info.Default = static_cast<int64_t>(defaultValue.Bits());
+    info.GetOrd = [get, name](TObject* o) -> int64_t {
+        TSet<E> value = std::invoke(get, As<C>(o, name));
+        return static_cast<int64_t>(value.Bits());
+    };
+    info.SetOrd = [set, name](TObject* o, int64_t bits) {
+        TSet<E> value;
+        for (unsigned i = 0; i < 64; ++i)
+            if ((static_cast<uint64_t>(bits) >> i) & 1)
+                value.Include(static_cast<E>(i));
+        std::invoke(set, As<C>(o, name), value);
+    };
+    return AddProperty(std::move(info));
+}
+
+template <typename C, typename... Args>
+TClassInfo& TClassInfo::Event(const std::string& name, const TMethodEvent<Args...>& (C::*get)() const,
+    void (C::*set)(const TMethodEvent<Args...>&))
+{
+    using Event = TMethodEvent<Args...>;
+    TPropInfo info;
+    info.Name = name;
+    info.Kind = tkMethod;
+    info.MethodType = &typeid(typename Event::Code);
+    info.GetMethod = [get, name](TObject* o) {
+        const Event& event = (As<C>(o, name)->*get)();
+        return TMethod { event.Data(), reinterpret_cast<TMethod::TCode>(event.Method()) };
+    };
+    info.SetMethod = [set, name](TObject* o, const TMethod& method) {
+        (As<C>(o, name)->*set)(Event(method.Data, reinterpret_cast<typename Event::Code>(method.Code)));
+    };
+    return AddProperty(std::move(info));
+}
+
+template <typename C, typename Getter>
+TClassInfo& TClassInfo::Object(const std::string& name, Getter get)
+{
+    TPropInfo info;
+    info.Name = name;
+    info.Kind = tkClass;
+    info.GetObject = [get, name](TObject* o) -> TPersistent* { return std::invoke(get, As<C>(o, name)); };
+    return AddProperty(std::move(info));
+}
+
+template <typename C, typename... Args>
+TClassInfo& TClassInfo::Method(const std::string& name, void (C::*method)(Args...))
+{
+    using Code = void (TObject::*)(Args...);
+    FMethods.push_back({ name, reinterpret_cast<TMethod::TCode>(static_cast<Code>(method)), &typeid(Code) });
+    return *this;
+}
+
+} // namespace vcl

@@ -1,0 +1,273 @@
+#include "platform/Windows/CursorLoader.h"
+
+#include "platform/Classes/SysUtils.h"
+#include "platform/Windows/Windows.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vcl {
+
+namespace {
+
+constexpr uint32_t FourCC(const char (&id)[5])
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(id[0])) | static_cast<uint32_t>(static_cast<uint8_t>(id[1])) << 8
+        | static_cast<uint32_t>(static_cast<uint8_t>(id[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(id[3])) << 24;
+}
+
+constexpr uint32_t IdRiff = FourCC("RIFF");
+constexpr uint32_t IdAcon = FourCC("ACON");
+constexpr uint32_t IdList = FourCC("LIST");
+constexpr uint32_t IdFram = FourCC("fram");
+constexpr uint32_t IdAnih = FourCC("anih");
+constexpr uint32_t IdRate = FourCC("rate");
+constexpr uint32_t IdSeq = FourCC("seq ");
+constexpr uint32_t IdIcon = FourCC("icon");
+
+constexpr size_t AniHeaderSize = 36;
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
+        | static_cast<uint32_t>(p[3]) << 24;
+}
+
+struct TChunk {
+    uint32_t Id = 0;
+    const uint8_t* Data = nullptr;
+    size_t Size = 0;
+};
+
+// The chunks of one RIFF container body, in order. A chunk whose body runs past the end of its
+// container ends the walk: it and everything after it are not there.
+class TChunkWalker {
+public:
+    TChunkWalker(const uint8_t* begin, size_t size)
+        : FPosition(begin)
+        , FRemaining(size)
+    {
+    }
+
+    bool Next(TChunk& chunk)
+    {
+        if (FRemaining < 8)
+            return false;
+        uint32_t size = ReadU32(FPosition + 4);
+        if (size > FRemaining - 8)
+            return false;
+        chunk = { ReadU32(FPosition), FPosition + 8, size };
+        // The pad byte after an odd-sized body; a missing one at the container's end is no fault.
+        size_t advance = std::min<size_t>(8 + size_t { size } + (size & 1), FRemaining);
+        FPosition += advance;
+        FRemaining -= advance;
+        return true;
+    }
+
+private:
+    const uint8_t* FPosition;
+    size_t FRemaining;
+};
+
+struct TAniHeader {
+    uint32_t Frames = 0;
+    uint32_t Steps = 0;
+    uint32_t DisplayRate = 0;
+    uint32_t Flags = 0;
+};
+
+// The chunks of an ACON form that make a cursor; the first of each kind counts, as the system
+// looks each one up from the start of the form.
+struct TAniChunks {
+    bool HaveHeader = false;
+    TAniHeader Header;
+    std::vector<TChunk> Icons;
+    bool HaveFrameList = false;
+    const uint8_t* Rates = nullptr;
+    size_t RateCount = 0;
+    bool HaveRates = false;
+    const uint8_t* Sequence = nullptr;
+    size_t SequenceCount = 0;
+    bool HaveSequence = false;
+};
+
+// The hotspot of a decoded image: a cursor image's own, the centre of an icon image.
+TCursorFrame MakeFrame(const uint8_t* data, size_t size)
+{
+    TCursorFrame frame;
+    frame.Image = DecodeIconImage(data, size);
+    if (ReadIconDirectory(data, size).Type == 2) {
+        frame.HotspotX = frame.Image->HotspotX;
+        frame.HotspotY = frame.Image->HotspotY;
+    } else {
+        frame.HotspotX = frame.Image->Width / 2;
+        frame.HotspotY = frame.Image->Height / 2;
+    }
+    return frame;
+}
+
+void ReadFrameList(const TChunk& list, TAniChunks& chunks)
+{
+    TChunkWalker walker(list.Data + 4, list.Size - 4);
+    for (TChunk chunk; walker.Next(chunk);)
+        if (chunk.Id == IdIcon)
+            chunks.Icons.push_back(chunk);
+}
+
+TAniChunks ReadAconForm(const uint8_t* body, size_t size)
+{
+    TAniChunks chunks;
+    TChunkWalker walker(body, size);
+    for (TChunk chunk; walker.Next(chunk);) {
+        if (chunk.Id == IdAnih && !chunks.HaveHeader) {
+            if (chunk.Size < AniHeaderSize)
+                continue;
+            chunks.HaveHeader = true;
+            chunks.Header = { ReadU32(chunk.Data + 4), ReadU32(chunk.Data + 8), ReadU32(chunk.Data + 28), ReadU32(chunk.Data + 32) };
+        } else if (chunk.Id == IdRate && !chunks.HaveRates) {
+            chunks.HaveRates = true;
+            chunks.Rates = chunk.Data;
+            chunks.RateCount = chunk.Size / 4;
+        } else if (chunk.Id == IdSeq && !chunks.HaveSequence) {
+            chunks.HaveSequence = true;
+            chunks.Sequence = chunk.Data;
+            chunks.SequenceCount = chunk.Size / 4;
+        } else if (chunk.Id == IdList && chunk.Size >= 4 && ReadU32(chunk.Data) == IdFram && !chunks.HaveFrameList) {
+            chunks.HaveFrameList = true;
+            ReadFrameList(chunk, chunks);
+        }
+    }
+    return chunks;
+}
+
+// The steps that the header, "seq " and "rate" state, or an empty list when they do not make
+// a cursor: every step must show an existing frame.
+std::vector<TCursorStep> MakeSteps(const TAniChunks& chunks)
+{
+    const TAniHeader& header = chunks.Header;
+    std::vector<TCursorStep> steps;
+    size_t stepCount = header.Steps;
+    bool sequenced = (header.Flags & AF_SEQUENCE) != 0 && chunks.HaveSequence;
+    if ((header.Flags & AF_SEQUENCE) != 0 && !chunks.HaveSequence)
+        stepCount = header.Frames;
+    if (stepCount == 0 || (sequenced && stepCount > chunks.SequenceCount) || (!sequenced && stepCount > header.Frames))
+        return steps;
+    steps.reserve(stepCount);
+    for (size_t i = 0; i < stepCount; ++i) {
+        uint32_t frame = sequenced ? ReadU32(chunks.Sequence + 4 * i) : static_cast<uint32_t>(i);
+        if (frame >= header.Frames)
+            return {};
+        uint32_t jiffies = i < chunks.RateCount ? ReadU32(chunks.Rates + 4 * i) : header.DisplayRate;
+        steps.push_back({ static_cast<int>(frame), jiffies, JiffiesToMilliseconds(jiffies) });
+    }
+    return steps;
+}
+
+std::unique_ptr<TCursorResource> LoadAnimatedCursor(const uint8_t* data, size_t size)
+{
+    // The RIFF size may claim more than the file holds (some writers count the header twice).
+    size_t formSize = std::min<size_t>(ReadU32(data + 4), size - 8);
+    if (formSize < 4 || ReadU32(data + 8) != IdAcon)
+        return nullptr;
+    TAniChunks chunks = ReadAconForm(data + 12, formSize - 4);
+    const TAniHeader& header = chunks.Header;
+    // Frames stored as raw bitmaps (no AF_ICON) are a form the system does not load.
+    if (!chunks.HaveHeader || (header.Flags & AF_ICON) == 0 || header.Frames == 0 || chunks.Icons.size() < header.Frames)
+        return nullptr;
+    auto cursor = std::make_unique<TCursorResource>();
+    cursor->Steps = MakeSteps(chunks);
+    if (cursor->Steps.empty())
+        return nullptr;
+    int64_t pixels = 0;
+    cursor->Frames.reserve(header.Frames);
+    for (uint32_t i = 0; i < header.Frames; ++i) {
+        const TChunk& icon = chunks.Icons[i];
+        cursor->Frames.push_back(MakeFrame(icon.Data, icon.Size));
+        pixels += int64_t { cursor->Frames.back().Image->Width } * cursor->Frames.back().Image->Height;
+        if (pixels > MaxCursorPixels)
+            return nullptr;
+    }
+    return cursor;
+}
+
+std::unique_ptr<TCursorResource> LoadStaticCursor(const uint8_t* data, size_t size)
+{
+    auto cursor = std::make_unique<TCursorResource>();
+    cursor->Frames.push_back(MakeFrame(data, size));
+    cursor->Steps.push_back({ 0, 0, 0 });
+    return cursor;
+}
+
+} // namespace
+
+uint32_t JiffiesToMilliseconds(uint32_t jiffies)
+{
+    uint64_t ms = (uint64_t { jiffies } * 1000 + 30) / 60;
+    return static_cast<uint32_t>(std::min<uint64_t>(ms, std::numeric_limits<uint32_t>::max()));
+}
+
+HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size)
+{
+    if (data == nullptr || size < 4)
+        return nullptr;
+    bool riff = ReadU32(data) == IdRiff;
+    if (riff && size < 12)
+        return nullptr;
+    try {
+        auto cursor = riff ? LoadAnimatedCursor(data, size) : LoadStaticCursor(data, size);
+        if (!cursor)
+            return nullptr;
+        cursor->Width = cursor->Frames.front().Image->Width;
+        cursor->Height = cursor->Frames.front().Image->Height;
+        return cursor.release();
+    } catch (const Exception&) {
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+HCURSOR LoadCursorFromFileA(const char* fileName)
+{
+    if (fileName == nullptr)
+        return nullptr;
+    int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::vector<uint8_t> bytes;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok) {
+        try {
+            bytes.resize(static_cast<size_t>(info.st_size));
+        } catch (const std::exception&) {
+            ok = false;
+        }
+    }
+    for (size_t done = 0; ok && done < bytes.size();) {
+        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return ok ? LoadCursorFromMemory(bytes.data(), bytes.size()) : nullptr;
+}
+
+bool DestroyCursor(HCURSOR cursor)
+{
+    if (cursor == nullptr)
+        return false;
+    delete cursor;
+    return true;
+}
+
+} // namespace vcl

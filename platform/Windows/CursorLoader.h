@@ -1,0 +1,58 @@
+#pragma once
+
+// The operating system's own cursor loader: what LoadCursorFromFileA makes of a .cur, .ico or
+// .ani file. It reads the files as Windows does, which is not how the package's ANI reader
+// reads them: the RIFF tree is walked by its chunk sizes, pad bytes are honoured and unknown
+// chunks are skipped.
+
+#include "platform/Graphics/IconDecoder.h"
+#include "platform/Widgetset.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vcl {
+
+// Flags of the "anih" header.
+constexpr uint32_t AF_ICON = 0x1;
+constexpr uint32_t AF_SEQUENCE = 0x2;
+
+// The loader refuses a cursor whose decoded frames together hold more pixels than this, so
+// that a small file of highly compressed frames cannot exhaust memory.
+constexpr int64_t MaxCursorPixels = int64_t { 16 } * 1024 * 1024;
+
+struct TCursorFrame {
+    std::unique_ptr<TIconImage> Image;
+    // The hotspot of this frame: from the cursor directory, or the centre of an icon image.
+    int HotspotX = 0;
+    int HotspotY = 0;
+};
+
+struct TCursorStep {
+    int Frame = 0;
+    // The display rate in jiffies (1/60 s) and the same in milliseconds.
+    uint32_t Jiffies = 0;
+    uint32_t DelayMs = 0;
+};
+
+// A loaded cursor, named by an HCURSOR. A static cursor has one frame and one step of rate 0.
+struct TCursorResource {
+    std::vector<TCursorFrame> Frames;
+    std::vector<TCursorStep> Steps;
+    // The size of the first frame.
+    int Width = 0;
+    int Height = 0;
+
+    bool Animated() const { return Steps.size() > 1; }
+};
+
+// Milliseconds of a display rate in jiffies, rounded to the nearest millisecond.
+uint32_t JiffiesToMilliseconds(uint32_t jiffies);
+
+// Makes a cursor from the bytes of a .cur, .ico or .ani file; null when no cursor can be made
+// of them. The bytes are not kept.
+HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size);
+
+} // namespace vcl

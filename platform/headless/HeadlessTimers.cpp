@@ -1,0 +1,144 @@
+#include "platform/Classes/SysUtils.h"
+#include "platform/headless/HeadlessWidgetset.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace vcl {
+
+// Timer ids are unique in the process, so that a timer freed after its backend was replaced
+// never stops a timer of the new one.
+static TTimerId NewTimerId()
+{
+    static std::atomic<TTimerId> last { 0 };
+    return ++last;
+}
+
+static uint64_t EffectiveInterval(uint32_t interval) { return std::max(interval, TimerMinimumInterval); }
+
+TTimerId THeadlessWidgetset::CreateTimer(std::function<void()> onTimer)
+{
+    TTimerId id = NewTimerId();
+    FTimers[id].OnTimer = std::move(onTimer);
+    return id;
+}
+
+void THeadlessWidgetset::SetTimer(TTimerId timer, bool enabled, uint32_t interval)
+{
+    auto found = FTimers.find(timer);
+    if (found == FTimers.end())
+        throw EInvalidOperation(Format("headless: SetTimer: no timer %lu", static_cast<unsigned long>(timer)));
+    FTimerSettings.push_back({ timer, enabled, interval, FNow });
+    TTimerRecord& record = found->second;
+    record.Armed = enabled;
+    record.Interval = interval;
+    record.Due = FNow + EffectiveInterval(interval);
+    record.Order = ++FArmings;
+}
+
+void THeadlessWidgetset::DestroyTimer(TTimerId timer) { FTimers.erase(timer); }
+
+bool THeadlessWidgetset::TimerArmed(TTimerId timer) const
+{
+    auto found = FTimers.find(timer);
+    return found != FTimers.end() && found->second.Armed;
+}
+
+uint64_t THeadlessWidgetset::TimerDue(TTimerId timer) const
+{
+    if (!TimerArmed(timer))
+        throw EInvalidOperation(Format("headless: TimerDue: timer %lu is not armed", static_cast<unsigned long>(timer)));
+    return FTimers.at(timer).Due;
+}
+
+const THeadlessWidgetset::TTimerRecord* THeadlessWidgetset::NextTimer() const
+{
+    const TTimerRecord* next = nullptr;
+    for (const auto& [id, record] : FTimers)
+        if (record.Armed && (next == nullptr || record.Due < next->Due || (record.Due == next->Due && record.Order < next->Order)))
+            next = &record;
+    return next;
+}
+
+bool THeadlessWidgetset::DeliverDueTimers()
+{
+    // Each due timer fires once; it is rescheduled before its handler runs, so a handler that
+    // sets the timer again (or disables or destroys it) has the last word.
+    bool delivered = false;
+    for (;;) {
+        auto due = std::find_if(FTimers.begin(), FTimers.end(), [this](const auto& entry) { return entry.second.Armed && entry.second.Due <= FNow; });
+        if (due == FTimers.end())
+            return delivered;
+        for (auto it = due; it != FTimers.end(); ++it) {
+            const TTimerRecord& record = it->second;
+            if (record.Armed && record.Due <= FNow
+                && (record.Due < due->second.Due || (record.Due == due->second.Due && record.Order < due->second.Order)))
+                due = it;
+        }
+        TTimerRecord& record = due->second;
+        record.Due += EffectiveInterval(record.Interval);
+        // The handler may destroy the timer, and with it the function being called.
+        std::function<void()> onTimer = record.OnTimer;
+        delivered = true;
+        if (onTimer)
+            onTimer();
+    }
+}
+
+void THeadlessWidgetset::ProcessMessages()
+{
+    for (;;) {
+        bool painted = PaintPending();
+        bool delivered = DeliverDueTimers();
+        if (!painted && !delivered)
+            return;
+    }
+}
+
+void THeadlessWidgetset::HandleMessage()
+{
+    const TTimerRecord* next = NextTimer();
+    bool pending = PaintWaiting() || (next != nullptr && next->Due <= FNow);
+    if (!pending && !AdvanceToNextTimer())
+        throw EInvalidOperation("headless: HandleMessage would wait for ever: nothing to paint and no timer armed");
+    ProcessMessages();
+}
+
+void THeadlessWidgetset::Advance(uint64_t ms)
+{
+    uint64_t target = FNow + ms;
+    for (const TTimerRecord* next = NextTimer(); next != nullptr && next->Due <= target; next = NextTimer()) {
+        FNow = std::max(FNow, next->Due);
+        ProcessMessages();
+    }
+    FNow = target;
+    ProcessMessages();
+}
+
+bool THeadlessWidgetset::AdvanceToNextTimer()
+{
+    const TTimerRecord* next = NextTimer();
+    if (next == nullptr)
+        return false;
+    FNow = std::max(FNow, next->Due);
+    ProcessMessages();
+    return true;
+}
+
+bool THeadlessWidgetset::RunUntil(const std::function<bool()>& done, uint64_t limitMs)
+{
+    uint64_t limit = FNow + limitMs;
+    ProcessMessages();
+    while (!done()) {
+        const TTimerRecord* next = NextTimer();
+        if (next == nullptr || next->Due > limit) {
+            Advance(limit - FNow);
+            return done();
+        }
+        FNow = std::max(FNow, next->Due);
+        ProcessMessages();
+    }
+    return true;
+}
+
+} // namespace vcl
