@@ -2,6 +2,8 @@
 
 #include "platform/Classes/SysUtils.h"
 #include "platform/Classes/TList.h"
+#include "platform/Streaming/TReader.h"
+#include "platform/Streaming/TWriter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -94,7 +96,40 @@ void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 
 void TPersistent::DefineProperties(TFiler*) { }
 
-// The design position is defined to the filer by the form-streaming unit, which knows TFiler.
-void TComponent::DefineProperties(TFiler* filer) { TPersistent::DefineProperties(filer); }
+void TComponent::DefineProperties(TFiler* filer)
+{
+    TPersistent::DefineProperties(filer);
+    filer->DefineProperty(
+        "Left", [this](TReader* reader) { FDesignLeft = reader->ReadInteger(); },
+        [this](TWriter* writer) { writer->WriteInteger(FDesignLeft); }, FDesignLeft != 0);
+    filer->DefineProperty(
+        "Top", [this](TReader* reader) { FDesignTop = reader->ReadInteger(); },
+        [this](TWriter* writer) { writer->WriteInteger(FDesignTop); }, FDesignTop != 0);
+}
+
+void TComponent::GetChildren(const TGetChildProc&, TComponent*) { }
+
+std::string TComponent::MethodName(const std::string& event) const
+{
+    for (const auto& [name, method] : FMethodNames)
+        if (SameText(name, event))
+            return method;
+    return {};
+}
+
+void TComponent::SetMethodName(const std::string& event, const std::string& method)
+{
+    for (auto entry = FMethodNames.begin(); entry != FMethodNames.end(); ++entry) {
+        if (SameText(entry->first, event)) {
+            if (method.empty())
+                FMethodNames.erase(entry);
+            else
+                entry->second = method;
+            return;
+        }
+    }
+    if (!method.empty())
+        FMethodNames.emplace_back(event, method);
+}
 
 } // namespace vcl

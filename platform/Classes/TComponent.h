@@ -4,7 +4,9 @@
 #include "platform/Classes/TObject.h"
 #include "platform/Classes/TSet.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -61,7 +63,21 @@ public:
 
     // Called once the whole form holding the component has been read.
     virtual void Loaded();
+    // Defines the design position as the properties "Left" and "Top", each stored when not 0.
     void DefineProperties(TFiler* filer) override;
+
+    using TGetChildProc = std::function<void(TComponent*)>;
+    // The components written as this one's children in a form stream; a plain component has none.
+    virtual void GetChildren(const TGetChildProc& proc, TComponent* root);
+    // Components with a parent (controls on a window) are written under their parent, not
+    // under their owner; the reader hands each child the component it was read under.
+    virtual bool HasParent() const { return false; }
+    virtual void SetParentComponent(TComponent*) { }
+
+    // The method name that a designer keeps for an event (by property path, "OnChange") whose
+    // method the form does not have; empty when none is kept. Writing the form writes it again.
+    std::string MethodName(const std::string& event) const;
+    void SetMethodName(const std::string& event, const std::string& method);
 
 protected:
     TComponentState FComponentState;
@@ -73,6 +89,7 @@ private:
     int FTag = 0;
     int FDesignLeft = 0;
     int FDesignTop = 0;
+    std::vector<std::pair<std::string, std::string>> FMethodNames;
 };
 
 } // namespace vcl

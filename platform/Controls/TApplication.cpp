@@ -63,6 +63,6 @@ TApplication* Application()
     return application.get();
 }
 
-void ResetApplication() { ApplicationObject().reset(); }
+void FreeApplication() { ApplicationObject().reset(); }
 
 } // namespace vcl

@@ -39,6 +39,6 @@ private:
 // The application object, made when first asked for.
 TApplication* Application();
 // Frees the application object; the next Application() makes a fresh one.
-void ResetApplication();
+void FreeApplication();
 
 } // namespace vcl

@@ -43,6 +43,13 @@ public:
             FTarget->FillRect(FLeft + x0, FTop + y0, x1 - x0, y1 - y0, pixel);
     }
 
+    bool GetPixels(int x, int y, int w, int h, uint32_t* pixels, int stride) const override
+    {
+        if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > FWidth || int64_t(y) + h > FHeight)
+            throw EInvalidOperation(Format("GetPixels: the block %d x %d at (%d, %d) lies outside the %d x %d control", w, h, x, y, FWidth, FHeight));
+        return FTarget->GetPixels(FLeft + x, FTop + y, w, h, pixels, stride);
+    }
+
 private:
     HDC FTarget;
     int FLeft, FTop, FWidth, FHeight;

@@ -74,8 +74,4 @@ private:
     bool FDirect = false;
 };
 
-// Deeper nesting of lists, collections or components than this is refused: no real form comes
-// near it, and a hostile one must not exhaust the stack.
-constexpr int MaxFormNesting = 200;
-
 } // namespace vcl

@@ -1,8 +1,9 @@
 #include "platform/Streaming/TClassInfo.h"
 
+#include "platform/Controls/TForm.h"
+
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
 namespace vcl {
 
@@ -14,11 +15,14 @@ static bool SameName(const std::string& a, const std::string& b)
            });
 }
 
-TClassInfo::TClassInfo(std::string className, const TClassInfo* parent, TFactory factory)
+TClassInfo::TClassInfo(std::string className, const TClassInfo* parent, TFactory factory,
+    const std::function<void(TClassInfo&)>& declare)
     : FClassName(std::move(className))
     , FParent(parent)
     , FFactory(std::move(factory))
 {
+    if (declare)
+        declare(*this);
 }
 
 bool TClassInfo::InheritsFrom(const TClassInfo& other) const
@@ -120,14 +124,76 @@ const TClassInfo& TPersistentClass()
 
 const TClassInfo& TComponentClass()
 {
-    static const TClassInfo info = [] {
-        TClassInfo* made = nullptr;
-        (void)made;
-        return 0;
-    }() == 0
-        ? TClassInfo("TComponent", &TPersistentClass(), [](TComponent* owner) { return new TComponent(owner); })
-        : TClassInfo("TComponent", nullptr);
+    static const TClassInfo info(
+        "TComponent", &TPersistentClass(), [](TComponent* owner) { return new TComponent(owner); },
+        [](TClassInfo& c) {
+            // The name is the component's own and is written with its head, never as a property.
+            c.String<TComponent>("Name", &TComponent::Name, &TComponent::SetName).StoredWhen([](TObject*) { return false; });
+            c.Integer<TComponent>("Tag", &TComponent::Tag, &TComponent::SetTag, 0);
+        });
     return info;
+}
+
+namespace {
+
+struct TClassList {
+    std::vector<const TClassInfo*> Classes;
+    TClassList()
+    {
+        Classes.push_back(&TComponentClass());
+        Classes.push_back(&TFormClass());
+    }
+};
+
+TClassList& ClassList()
+{
+    static TClassList list;
+    return list;
+}
+
+} // namespace
+
+void RegisterClass(const TClassInfo& info)
+{
+    std::vector<const TClassInfo*>& classes = ClassList().Classes;
+    for (const TClassInfo* known : classes) {
+        if (known == &info)
+            return;
+        if (SameName(known->ClassName(), info.ClassName()))
+            throw EFilerError(Format("A class named %s already exists", info.ClassName().c_str()));
+    }
+    classes.push_back(&info);
+}
+
+void UnRegisterClass(const TClassInfo& info)
+{
+    std::vector<const TClassInfo*>& classes = ClassList().Classes;
+    classes.erase(std::remove(classes.begin(), classes.end(), &info), classes.end());
+}
+
+const TClassInfo* GetClass(const std::string& className)
+{
+    for (const TClassInfo* known : ClassList().Classes)
+        if (SameName(known->ClassName(), className))
+            return known;
+    return nullptr;
+}
+
+const TClassInfo& FindClass(const std::string& className)
+{
+    const TClassInfo* info = GetClass(className);
+    if (info == nullptr)
+        throw EClassNotFound(Format("Class %s not found", className.c_str()));
+    return *info;
+}
+
+const TClassInfo& ClassInfoOf(const TObject* instance)
+{
+    std::string name = instance->ClassName();
+    const TClassInfo* info = GetClass(name);
+    if (info == nullptr)
+        throw EClassNotFound(Format("Class %s is not registered", name.c_str()));
+    return *info;
 }
 
 } // namespace vcl

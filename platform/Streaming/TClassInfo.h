@@ -5,7 +5,9 @@
 #include "platform/Classes/TComponent.h"
 #include "platform/Classes/TSet.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -17,12 +19,31 @@ namespace vcl {
 enum class TTypeKind { tkInteger, tkInt64, tkBool, tkString, tkEnumeration, tkSet, tkMethod, tkClass };
 using enum TTypeKind;
 
-// A method reference with its signature erased: the object and the code as the event holds them.
+// A method reference with its signature erased: the object, and the code as the bytes of the
+// member pointer (every method pointer of TObject has the same size), with whether it is set.
 struct TMethod {
-    using TCode = void (TObject::*)();
+    using TCode = std::array<unsigned char, sizeof(void (TObject::*)())>;
     TObject* Data = nullptr;
-    TCode Code = nullptr;
-    bool Assigned() const { return Data != nullptr && Code != nullptr; }
+    TCode Code {};
+    bool HasCode = false;
+    bool Assigned() const { return Data != nullptr && HasCode; }
+
+    template <typename M>
+    static TCode CodeOf(M method)
+    {
+        static_assert(sizeof(M) == sizeof(TCode), "method pointers of TObject differ in size");
+        TCode code {};
+        std::memcpy(code.data(), &method, sizeof method);
+        return code;
+    }
+    template <typename M>
+    static M CodeAs(const TCode& code)
+    {
+        static_assert(sizeof(M) == sizeof(TCode), "method pointers of TObject differ in size");
+        M method;
+        std::memcpy(&method, code.data(), sizeof method);
+        return method;
+    }
 };
 
 class TClassInfo;
@@ -53,18 +74,23 @@ struct TPropInfo {
 // A published method, which an event of the same signature can be bound to by name.
 struct TMethodInfo {
     std::string Name;
-    TMethod::TCode Code = nullptr;
+    TMethod::TCode Code {};
     const std::type_info* Type = nullptr;
 };
 
 // A class reference: a streamable class's name, parent, factory (the virtual constructor of
 // the platform), published properties and published methods. Instances are made once (a
-// function-level static of the class) and registered with RegisterClass.
+// function-level static of the class) and registered with RegisterClass:
+//
+//     static const TClassInfo info("TMyList", &TComponentClass(), [](TComponent* o) { return new TMyList(o); },
+//         [](TClassInfo& c) { c.Event<TMyList>("OnChange", &TMyList::OnChange, &TMyList::SetOnChange); });
 class TClassInfo {
 public:
     using TFactory = std::function<TComponent*(TComponent* owner)>;
 
-    TClassInfo(std::string className, const TClassInfo* parent, TFactory factory = nullptr);
+    // declare, when given, adds the published properties and methods.
+    TClassInfo(std::string className, const TClassInfo* parent, TFactory factory = nullptr,
+        const std::function<void(TClassInfo&)>& declare = nullptr);
     TClassInfo(const TClassInfo&) = delete;
     TClassInfo& operator=(const TClassInfo&) = delete;
 
@@ -229,10 +255,18 @@ TClassInfo& TClassInfo::Event(const std::string& name, const TMethodEvent<Args..
     info.MethodType = &typeid(typename Event::Code);
     info.GetMethod = [get, name](TObject* o) {
         const Event& event = (As<C>(o, name)->*get)();
-        return TMethod { event.Data(), reinterpret_cast<TMethod::TCode>(event.Method()) };
+        TMethod method;
+        method.Data = event.Data();
+        method.HasCode = event.Method() != nullptr;
+        if (method.HasCode)
+            method.Code = TMethod::CodeOf(event.Method());
+        return method;
     };
     info.SetMethod = [set, name](TObject* o, const TMethod& method) {
-        (As<C>(o, name)->*set)(Event(method.Data, reinterpret_cast<typename Event::Code>(method.Code)));
+        Event event;
+        if (method.HasCode)
+            event = Event(method.Data, TMethod::CodeAs<typename Event::Code>(method.Code));
+        (As<C>(o, name)->*set)(event);
     };
     return AddProperty(std::move(info));
 }
@@ -251,7 +285,7 @@ template <typename C, typename... Args>
 TClassInfo& TClassInfo::Method(const std::string& name, void (C::*method)(Args...))
 {
     using Code = void (TObject::*)(Args...);
-    FMethods.push_back({ name, reinterpret_cast<TMethod::TCode>(static_cast<Code>(method)), &typeid(Code) });
+    FMethods.push_back({ name, TMethod::CodeOf(static_cast<Code>(method)), &typeid(Code) });
     return *this;
 }
 

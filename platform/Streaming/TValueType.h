@@ -39,4 +39,8 @@ using enum TFilerFlag;
 
 constexpr uint8_t FilerFlagBit(TFilerFlag flag) { return static_cast<uint8_t>(flag); }
 
+// Deeper nesting of lists, collections or components than this is refused: no real form comes
+// near it, and a hostile one must not exhaust the stack.
+constexpr int MaxFormNesting = 200;
+
 } // namespace vcl

@@ -244,6 +244,19 @@ Ico& Ico::Truncate(size_t size)
     return *this;
 }
 
+Ico& Ico::Bitfields(uint32_t red, uint32_t green, uint32_t blue)
+{
+    Image& image = Last();
+    std::vector<uint8_t> masks;
+    PutU32(masks, red);
+    PutU32(masks, green);
+    PutU32(masks, blue);
+    image.Data.insert(image.Data.begin() + 40, masks.begin(), masks.end());
+    image.StoredSize = image.Data.size();
+    PatchU32(16, 3);
+    return *this;
+}
+
 std::vector<uint8_t> Ico::Bytes() const
 {
     std::vector<uint8_t> out;
@@ -278,7 +291,7 @@ std::vector<uint8_t> Ico::EncodePng(int width, int height, const std::vector<uin
         rgba[i * 4 + 2] = uint8_t(argb[i]);
         rgba[i * 4 + 3] = uint8_t(argb[i] >> 24);
     }
-    std::vector<png_bytep> rows(size_t(height));
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
         rows[size_t(y)] = rgba.data() + size_t(y) * size_t(width) * 4;
 

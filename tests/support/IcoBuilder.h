@@ -37,6 +37,9 @@ public:
     Ico& PatchU16(size_t offset, uint16_t value); // bytes of the image itself
     Ico& PatchU32(size_t offset, uint32_t value);
     Ico& Truncate(size_t size);            // cuts the image's bytes, leaving the directory as it was
+    // Turns the last 16- or 32-bit BMP image into BI_BITFIELDS with these colour masks; its
+    // pixels must already be stored in that layout.
+    Ico& Bitfields(uint32_t red, uint32_t green, uint32_t blue);
 
     std::vector<uint8_t> Bytes() const;
 

@@ -1,5 +1,6 @@
 #include "tests/support/TestPlatform.h"
 
+#include "platform/Controls/TApplication.h"
 #include "platform/Controls/TScreen.h"
 
 namespace anitest {
@@ -10,6 +11,7 @@ void ResetPlatform()
 {
     vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
     vcl::FreeScreen();
+    vcl::FreeApplication();
 }
 
 } // namespace anitest

@@ -1,0 +1,23 @@
+// The system's cursor loader on any bytes: it either refuses them or makes a cursor whose every
+// step shows one of its frames.
+#include "platform/Windows/CursorLoader.h"
+#include "platform/Windows/Windows.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    vcl::HCURSOR cursor = vcl::LoadCursorFromMemory(data, size);
+    if (cursor == nullptr)
+        return 0;
+    if (cursor->Frames.empty() || cursor->Steps.empty())
+        std::abort();
+    for (const vcl::TCursorStep& step : cursor->Steps)
+        if (step.Frame < 0 || static_cast<size_t>(step.Frame) >= cursor->Frames.size())
+            std::abort();
+    for (const vcl::TCursorFrame& frame : cursor->Frames)
+        if (frame.Image->StraightArgb().size() != static_cast<size_t>(frame.Image->Width) * static_cast<size_t>(frame.Image->Height))
+            std::abort();
+    vcl::DestroyCursor(cursor);
+    return 0;
+}

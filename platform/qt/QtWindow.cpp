@@ -1,0 +1,159 @@
+#include "platform/qt/QtWindow.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+
+#include <algorithm>
+
+namespace vcl {
+
+namespace {
+
+// The device context of a paint event: drawing goes through the widget's painter.
+class TQtPaintDC : public TDeviceContext {
+public:
+    TQtPaintDC(QPainter* painter, int width, int height)
+        : FPainter(painter)
+        , FWidth(width)
+        , FHeight(height)
+    {
+    }
+    int Width() const override { return FWidth; }
+    int Height() const override { return FHeight; }
+    void PutPixels(int x, int y, int w, int h, const uint32_t* pixels, int stride) override
+    {
+        if (w <= 0 || h <= 0)
+            return;
+        QImage image(reinterpret_cast<const uchar*>(pixels), w, h, qsizetype(stride) * 4, QImage::Format_RGB32);
+        FPainter->drawImage(x, y, image);
+    }
+    void FillRect(int x, int y, int w, int h, uint32_t pixel) override
+    {
+        if (w > 0 && h > 0)
+            FPainter->fillRect(x, y, w, h, QColor::fromRgb(pixel));
+    }
+
+private:
+    QPainter* FPainter;
+    int FWidth, FHeight;
+};
+
+} // namespace
+
+TQtWindow::TQtWindow(IWindowClient* client, QWidget* parent)
+    : QWidget(parent)
+    , FClient(client)
+{
+    // The client paints every pixel of its client area itself.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+QImage& TQtWindow::Overlay()
+{
+    if (FOverlay.size() != size()) {
+        FOverlay = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        FOverlay.fill(Qt::transparent);
+        FOverlayUsed = false;
+    }
+    return FOverlay;
+}
+
+void TQtWindow::OverlayPainted(const QRect& rect)
+{
+    FOverlayUsed = true;
+    update(rect);
+}
+
+void TQtWindow::ClientInvalidated()
+{
+    FClientInvalid = true;
+    update();
+}
+
+void TQtWindow::ClearOverlay()
+{
+    if (FOverlayUsed)
+        FOverlay.fill(Qt::transparent);
+    FOverlayUsed = false;
+    FClientInvalid = false;
+}
+
+void TQtWindow::paintEvent(QPaintEvent*)
+{
+    // As on a screen, what was painted into the window after it was invalidated is covered
+    // by the painting that follows.
+    if (FClientInvalid)
+        ClearOverlay();
+    QPainter painter(this);
+    TQtPaintDC dc(&painter, width(), height());
+    FClient->PaintClient(&dc);
+    if (FOverlayUsed)
+        painter.drawImage(0, 0, FOverlay);
+}
+
+void TQtWindow::resizeEvent(QResizeEvent*)
+{
+    // A resized window is painted anew, and nothing painted from outside survives that.
+    if (FOverlay.size() != size()) {
+        FOverlay = QImage();
+        FOverlayUsed = false;
+    }
+}
+
+void TQtWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    FClient->WindowClosed();
+}
+
+bool TQtOverlayDC::Clip(int& x, int& y, int& w, int& h, int& skipX, int& skipY) const
+{
+    int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+    int64_t right = std::min<int64_t>(int64_t(x) + w, Width()), bottom = std::min<int64_t>(int64_t(y) + h, Height());
+    if (left >= right || top >= bottom)
+        return false;
+    skipX = int(left - x);
+    skipY = int(top - y);
+    x = int(left);
+    y = int(top);
+    w = int(right - left);
+    h = int(bottom - top);
+    return true;
+}
+
+void TQtOverlayDC::PutPixels(int x, int y, int w, int h, const uint32_t* pixels, int stride)
+{
+    QImage& overlay = FWindow->Overlay();
+    int skipX = 0, skipY = 0;
+    if (!Clip(x, y, w, h, skipX, skipY))
+        return;
+    for (int row = 0; row < h; ++row) {
+        const uint32_t* from = pixels + int64_t(skipY + row) * stride + skipX;
+        auto* to = reinterpret_cast<uint32_t*>(overlay.scanLine(y + row)) + x;
+        for (int i = 0; i < w; ++i)
+            to[i] = from[i] | 0xFF000000u;
+    }
+    FDirty |= QRect(x, y, w, h);
+}
+
+void TQtOverlayDC::FillRect(int x, int y, int w, int h, uint32_t pixel)
+{
+    QImage& overlay = FWindow->Overlay();
+    int skipX = 0, skipY = 0;
+    if (!Clip(x, y, w, h, skipX, skipY))
+        return;
+    for (int row = 0; row < h; ++row)
+        std::fill_n(reinterpret_cast<uint32_t*>(overlay.scanLine(y + row)) + x, w, pixel | 0xFF000000u);
+    FDirty |= QRect(x, y, w, h);
+}
+
+void TQtOverlayDC::Flush()
+{
+    if (!FDirty.isEmpty())
+        FWindow->OverlayPainted(FDirty);
+    FDirty = QRect();
+}
+
+} // namespace vcl

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/Widgetset.h"
+#include "platform/Graphics/DeviceContext.h"
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+namespace vcl {
+
+class TQtWindow;
+
+struct TQtWindowRecord : TWindowRecord {
+    TQtWindow* Widget = nullptr;
+    TQtWindowRecord* Parent = nullptr;
+};
+
+// The widget of one window: its client paints it, and the overlay of what was painted into
+// the window from outside (through GetDC) is drawn over that.
+class TQtWindow : public QWidget {
+public:
+    TQtWindow(IWindowClient* client, QWidget* parent);
+
+    // The overlay, of the widget's size.
+    QImage& Overlay();
+    void OverlayPainted(const QRect& rect);
+    // The client paints again at the next paint event, covering the overlay.
+    void ClientInvalidated();
+    bool ClientInvalid() const { return FClientInvalid; }
+    void ClearOverlay();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    IWindowClient* FClient;
+    QImage FOverlay;
+    bool FOverlayUsed = false;
+    bool FClientInvalid = false;
+};
+
+// Draws into a window's overlay, clipped to the window's client area.
+class TQtOverlayDC : public TDeviceContext {
+public:
+    explicit TQtOverlayDC(TQtWindow* window)
+        : FWindow(window)
+    {
+    }
+    int Width() const override { return FWindow->width(); }
+    int Height() const override { return FWindow->height(); }
+    void PutPixels(int x, int y, int w, int h, const uint32_t* pixels, int stride) override;
+    void FillRect(int x, int y, int w, int h, uint32_t pixel) override;
+    // Shows what was drawn.
+    void Flush();
+
+private:
+    bool Clip(int& x, int& y, int& w, int& h, int& skipX, int& skipY) const;
+    TQtWindow* FWindow;
+    QRect FDirty;
+};
+
+} // namespace vcl

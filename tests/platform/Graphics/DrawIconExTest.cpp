@@ -1,0 +1,205 @@
+#include "platform/Graphics/IconDecoder.h"
+#include "platform/Graphics/TBitmap.h"
+#include "platform/Windows/Windows.h"
+#include "tests/support/IcoBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using anitest::Ico;
+using vcl::DI_IMAGE;
+using vcl::DI_MASK;
+using vcl::DI_NORMAL;
+using vcl::DrawIconEx;
+using vcl::TBitmap;
+using vcl::TBrush;
+
+namespace {
+
+using Pixels = std::vector<uint32_t>;
+
+std::unique_ptr<vcl::TIconImage> Decode(const std::vector<uint8_t>& bytes)
+{
+    return vcl::DecodeIconImage(bytes.data(), bytes.size());
+}
+
+Pixels Row(const TBitmap& bitmap, int y) { return Pixels(bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Width()); }
+
+void Fill(TBitmap& bitmap, uint32_t pixel)
+{
+    bitmap.Canvas()->Handle()->FillRect(0, 0, bitmap.Width(), bitmap.Height(), pixel);
+}
+
+TEST(DrawIconEx, MaskAndXorOverTheBrush)
+{
+    // AND 0 shows the colour; AND 1 with black shows the brush; AND 1 with a colour inverts
+    // the brush by it.
+    auto icon = Decode(Ico().Bmp24(4, 1, { 0x102030, 0, 0xFFFFFF, 0x0F0F0F }, { 0, 1, 1, 1 }).Bytes());
+    TBitmap bitmap(4, 1);
+    TBrush brush;
+    brush.SetColor(vcl::RGB(0x33, 0x66, 0xCC));
+    ASSERT_TRUE(DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, icon.get(), 0, 0, 0, brush.Handle(), DI_NORMAL));
+    EXPECT_EQ(Row(bitmap, 0), (Pixels { 0xFF102030, 0xFF3366CC, 0xFFCC9933, 0xFF3C69C3 }));
+}
+
+TEST(DrawIconEx, AlphaOverTheBrushRoundsLikeTheSystem)
+{
+    // out = (c * a + 127) / 255 + (d * (255 - a) + 127) / 255, checked at hand-computed points.
+    auto icon = Decode(Ico().Bmp32(4, 1, { 0x80FF00C8, 0x64C8C8C8, 0x010A0A0A, 0xFE00FFFF }).Bytes());
+    TBitmap bitmap(4, 1);
+    TBrush brush;
+    brush.SetColor(vcl::RGB(0xFF, 0x33, 0xCC));
+    DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, icon.get(), 0, 0, 0, brush.Handle(), DI_NORMAL);
+    // (255,128 over 255) = 255, (0,128 over 0x33) = 25, (200,128 over 0xCC) = 202;
+    // (200,100 over 0xFF) = 233, over 0x33 = 109, over 0xCC = 202; (10,1 over 0xCC) = 203;
+    // (0,254 over 0xFF) = 1.
+    EXPECT_EQ(Row(bitmap, 0), (Pixels { 0xFFFF19CA, 0xFFE96DCA, 0xFFFE33CB, 0xFF01FEFF }));
+}
+
+// The whole table of colour and alpha against a few brushes, computed by the rule itself.
+TEST(DrawIconEx, AlphaOverEveryColourAndAlpha)
+{
+    Pixels argb;
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t c = 0; c < 256; ++c)
+            argb.push_back((a << 24) | (c << 16) | ((255 - c) << 8) | (c ^ 0x5A));
+    auto icon = Decode(Ico().Png(256, 256, argb).Bytes());
+    for (uint32_t brushColor : { 0x000000u, 0xFFFFFFu, 0x3366CCu, 0x7F8081u }) {
+        SCOPED_TRACE(testing::Message() << std::hex << brushColor);
+        TBrush brush;
+    brush.SetColor(vcl::RGB(uint8_t(brushColor >> 16), uint8_t(brushColor >> 8), uint8_t(brushColor)));
+        TBitmap bitmap(256, 256);
+        DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, icon.get(), 0, 0, 0, brush.Handle(), DI_NORMAL);
+        int wrong = 0;
+        for (size_t i = 0; i < argb.size(); ++i) {
+            uint32_t a = argb[i] >> 24, expected = 0xFF000000u;
+            for (int shift : { 16, 8, 0 }) {
+                uint32_t c = (argb[i] >> shift) & 0xFF, d = (brushColor >> shift) & 0xFF;
+                expected |= ((c * a + 127) / 255 + (d * (255 - a) + 127) / 255) << shift;
+            }
+            wrong += bitmap.Pixels()[i] != expected;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(DrawIconEx, NearestNeighbourTakesFloorOfTheScaledIndex)
+{
+    // Source pixel (x, y) holds colour 0x0000yx; output pixel x takes floor(x * 3 / 7),
+    // output row y takes floor(y * 2 / 5).
+    auto icon = Decode(Ico().Bmp24(3, 2, { 0x00, 0x01, 0x02, 0x10, 0x11, 0x12 }).Bytes());
+    TBitmap bitmap(7, 5);
+    TBrush brush;
+    DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, icon.get(), 7, 5, 0, brush.Handle(), DI_NORMAL);
+    const Pixels top = { 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000001, 0xFF000001, 0xFF000002, 0xFF000002 };
+    const Pixels bottom = { 0xFF000010, 0xFF000010, 0xFF000010, 0xFF000011, 0xFF000011, 0xFF000012, 0xFF000012 };
+    for (int y : { 0, 1, 2 })
+        EXPECT_EQ(Row(bitmap, y), top) << y;
+    for (int y : { 3, 4 })
+        EXPECT_EQ(Row(bitmap, y), bottom) << y;
+
+    // Shrinking follows the same rule: 4 columns into 3 take 0, 1 and 2.
+    auto wide = Decode(Ico().Bmp24(4, 1, { 0xA, 0xB, 0xC, 0xD }).Bytes());
+    TBitmap small(3, 1);
+    DrawIconEx(small.Canvas()->Handle(), 0, 0, wide.get(), 3, 1, 0, brush.Handle(), DI_NORMAL);
+    EXPECT_EQ(Row(small, 0), (Pixels { 0xFF00000A, 0xFF00000B, 0xFF00000C }));
+}
+
+TEST(DrawIconEx, PaintsTheWholeRectangleAndNothingElse)
+{
+    // A fully transparent 2 x 2 icon drawn at 3 x 2 from (1, 1): the brush fills exactly that.
+    auto icon = Decode(Ico().Bmp24(2, 2, { 0, 0, 0, 0 }, { 1, 1, 1, 1 }).Bytes());
+    TBitmap bitmap(5, 4);
+    Fill(bitmap, 0xFF000000);
+    TBrush brush;
+    brush.SetColor(vcl::RGB(0x11, 0x22, 0x33));
+    DrawIconEx(bitmap.Canvas()->Handle(), 1, 1, icon.get(), 3, 2, 0, brush.Handle(), DI_NORMAL);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) {
+            bool inside = x >= 1 && x < 4 && y >= 1 && y < 3;
+            EXPECT_EQ(bitmap.Pixel(x, y), inside ? 0xFF112233u : 0xFF000000u) << x << "," << y;
+        }
+}
+
+TEST(DrawIconEx, ZeroSizeMeansTheIconsOwn)
+{
+    auto icon = Decode(Ico().Bmp24(2, 3, Pixels(6, 0x0000FF)).Bytes());
+    TBrush brush;
+    brush.SetColor(vcl::RGB(0xFF, 0, 0));
+    TBitmap bitmap(4, 6);
+    DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, icon.get(), 0, 5, 0, brush.Handle(), DI_NORMAL);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(bitmap.Pixel(x, y), x < 2 && y < 5 ? 0xFF0000FFu : 0xFFFFFFFFu) << x << "," << y;
+}
+
+TEST(DrawIconEx, ClipsToTheSurfaceKeepingTheSourcePosition)
+{
+    auto icon = Decode(Ico().Bmp24(3, 3, { 1, 2, 3, 4, 5, 6, 7, 8, 9 }).Bytes());
+    TBrush brush;
+    TBitmap bitmap(2, 2);
+    DrawIconEx(bitmap.Canvas()->Handle(), -1, -1, icon.get(), 0, 0, 0, brush.Handle(), DI_NORMAL);
+    EXPECT_EQ(bitmap.Pixels(), (Pixels { 0xFF000005, 0xFF000006, 0xFF000008, 0xFF000009 }));
+    // Scaled and clipped on the far side: pixel (x, y) of a 6 x 6 picture takes (x / 2, y / 2).
+    Fill(bitmap, 0xFFFFFFFF);
+    DrawIconEx(bitmap.Canvas()->Handle(), -3, -5, icon.get(), 6, 6, 0, brush.Handle(), DI_NORMAL);
+    EXPECT_EQ(Row(bitmap, 0), (Pixels { 0xFF000008, 0xFF000009 }));
+    EXPECT_EQ(Row(bitmap, 1), (Pixels { 0xFFFFFFFF, 0xFFFFFFFF }));
+}
+
+TEST(DrawIconEx, HugeSizeOnlyCostsTheVisiblePart)
+{
+    auto icon = Decode(Ico().Bmp24(2, 2, { 1, 2, 3, 4 }).Bytes());
+    TBrush brush;
+    TBitmap bitmap(3, 3);
+    EXPECT_TRUE(DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, icon.get(), 1 << 30, 1 << 30, 0, brush.Handle(), DI_NORMAL));
+    EXPECT_EQ(bitmap.Pixel(2, 2), 0xFF000001u);
+    EXPECT_TRUE(DrawIconEx(bitmap.Canvas()->Handle(), 5, 5, icon.get(), 0, 0, 0, brush.Handle(), DI_NORMAL));
+}
+
+TEST(DrawIconEx, WithoutBrushDrawsOverWhatIsThere)
+{
+    auto masked = Decode(Ico().Bmp24(3, 1, { 0x00FF00, 0, 0xFFFFFF }, { 0, 1, 1 }).Bytes());
+    TBitmap bitmap(3, 1);
+    bitmap.ScanLine(0)[0] = 0xFF123456;
+    bitmap.ScanLine(0)[1] = 0xFF123456;
+    bitmap.ScanLine(0)[2] = 0xFF123456;
+    ASSERT_TRUE(DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, masked.get(), 0, 0, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(Row(bitmap, 0), (Pixels { 0xFF00FF00, 0xFF123456, 0xFFEDCBA9 }));
+
+    auto alpha = Decode(Ico().Bmp32(1, 1, { 0x80FFFFFF }).Bytes());
+    TBitmap grey(2, 1);
+    Fill(grey, 0xFF000000);
+    grey.ScanLine(0)[1] = 0xFFFFFFFF;
+    DrawIconEx(grey.Canvas()->Handle(), 0, 0, alpha.get(), 2, 1, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(Row(grey, 0), (Pixels { 0xFF808080, 0xFFFFFFFF }));
+}
+
+TEST(DrawIconEx, ImageOrMaskAlone)
+{
+    auto icon = Decode(Ico().Bmp24(3, 1, { 0x00FF00, 0, 0xFFFFFF }, { 0, 1, 1 }).Bytes());
+    TBrush brush;
+    brush.SetColor(vcl::RGB(0x33, 0x66, 0xCC));
+    TBitmap bitmap(3, 1);
+    DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, icon.get(), 0, 0, 0, brush.Handle(), DI_IMAGE);
+    EXPECT_EQ(Row(bitmap, 0), (Pixels { 0xFF00FF00, 0xFF000000, 0xFFFFFFFF }));
+    DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, icon.get(), 0, 0, 0, brush.Handle(), DI_MASK);
+    EXPECT_EQ(Row(bitmap, 0), (Pixels { 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF }));
+}
+
+TEST(DrawIconEx, RefusesWhatItCannotDraw)
+{
+    auto icon = Decode(Ico().Bmp24(1, 1, { 0 }).Bytes());
+    TBrush brush;
+    TBitmap bitmap(1, 1);
+    vcl::HDC dc = bitmap.Canvas()->Handle();
+    EXPECT_FALSE(DrawIconEx(nullptr, 0, 0, icon.get(), 0, 0, 0, brush.Handle(), DI_NORMAL));
+    EXPECT_FALSE(DrawIconEx(dc, 0, 0, nullptr, 0, 0, 0, brush.Handle(), DI_NORMAL));
+    EXPECT_FALSE(DrawIconEx(dc, 0, 0, icon.get(), 0, 0, 1, brush.Handle(), DI_NORMAL));
+    EXPECT_FALSE(DrawIconEx(dc, 0, 0, icon.get(), -1, 0, 0, brush.Handle(), DI_NORMAL));
+    EXPECT_FALSE(DrawIconEx(dc, 0, 0, icon.get(), 0, 0, 0, brush.Handle(), 0));
+    EXPECT_EQ(bitmap.Pixel(0, 0), 0xFFFFFFFFu);
+}
+
+} // namespace

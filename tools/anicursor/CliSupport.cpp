@@ -1,0 +1,248 @@
+#include "tools/anicursor/CliSupport.h"
+
+#include "platform/Classes/SysUtils.h"
+#include "platform/headless/HeadlessWidgetset.h"
+#include "tools/anicursor/Commands.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace anicursor {
+
+TArguments::TArguments(std::set<std::string> flags, std::set<std::string> options)
+    : FFlags(std::move(flags))
+    , FOptions(std::move(options))
+{
+}
+
+bool TArguments::Parse(const std::vector<std::string>& args)
+{
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            FOperands.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (FFlags.count(arg) != 0) {
+            FSetFlags.insert(arg);
+        } else if (FOptions.count(arg) != 0) {
+            if (i + 1 == args.size()) {
+                FError = "option " + arg + " needs a value";
+                return false;
+            }
+            FValues[arg] = args[++i];
+        } else {
+            FError = "unknown option " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> TArguments::Value(const std::string& name) const
+{
+    auto found = FValues.find(name);
+    if (found == FValues.end())
+        return std::nullopt;
+    return found->second;
+}
+
+bool TArguments::Integer(const std::string& name, int fallback, int& value)
+{
+    auto text = Value(name);
+    if (!text) {
+        value = fallback;
+        return true;
+    }
+    if (!ParseInteger(*text, value)) {
+        FError = name + " wants an integer, not '" + *text + "'";
+        return false;
+    }
+    return true;
+}
+
+int UsageError(const char* usage, const std::string& problem)
+{
+    std::fprintf(stderr, "anicursor: %s\nusage: anicursor %s\n", problem.c_str(), usage);
+    return ExitUsage;
+}
+
+int Refused(const std::string& what)
+{
+    std::fprintf(stderr, "anicursor: %s\n", what.c_str());
+    return ExitRefused;
+}
+
+bool ParseInteger(const std::string& text, int& value)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+bool ParseColor(const std::string& text, vcl::TColor& color)
+{
+    std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+    if (hex.size() != 6)
+        return false;
+    uint32_t rgb = 0;
+    auto [ptr, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), rgb, 16);
+    if (ec != std::errc() || ptr != hex.data() + hex.size())
+        return false;
+    color = vcl::RGB(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
+    return true;
+}
+
+void UseHeadlessBackend()
+{
+    if (vcl::Headless() == nullptr)
+        vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    vcl::Headless()->SetMessageEcho(stderr);
+}
+
+std::string ReaderMessage(const std::exception& error)
+{
+    std::string message = "Error reading cursor file";
+    if (error.what() != nullptr && error.what()[0] != '\0')
+        message += std::string(": ") + error.what();
+    return message;
+}
+
+TLoadedCursor LoadCursorFile(const std::string& fileName)
+{
+    TLoadedCursor loaded;
+    auto cursor = std::make_unique<ANICursorList::TANICursor>();
+    try {
+        cursor->FData->LoadFromFile(fileName);
+    } catch (const std::exception& error) {
+        loaded.Error = error.what();
+        return loaded;
+    }
+    try {
+        cursor->SetFields();
+    } catch (const std::exception& error) {
+        loaded.Error = ReaderMessage(error);
+        return loaded;
+    }
+    loaded.Cursor = std::move(cursor);
+    return loaded;
+}
+
+std::string AnsiToUtf8(const std::string& text)
+{
+    // The printable characters that Windows-1252 puts at 0x80 .. 0x9F; the five codes it
+    // leaves undefined stay the C1 controls of the same number.
+    static const char16_t upper[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
+        0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        char32_t code = c >= 0x80 && c < 0xA0 ? upper[c - 0x80] : c;
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The length of the UTF-8 sequence that starts at text[i], or 0 when none does.
+static size_t Utf8Sequence(const std::string& text, size_t i)
+{
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(i);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+    unsigned char second = length > 1 ? byte(i + 1) : 0;
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90)
+        || (lead == 0xF4 && second > 0x8F))
+        return 0;
+    return length;
+}
+
+std::string JsonString(const std::string& utf8)
+{
+    std::string out = "\"";
+    for (size_t i = 0; i < utf8.size();) {
+        size_t length = Utf8Sequence(utf8, i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        if (length > 1) {
+            out.append(utf8, i, length);
+            i += length;
+            continue;
+        }
+        char c = utf8[i++];
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+                out += vcl::Format("\\u%04x", static_cast<unsigned>(c));
+            else
+                out += c;
+        }
+    }
+    return out + "\"";
+}
+
+void WriteFileAtomically(const std::string& fileName, const std::function<void(const std::string&)>& write)
+{
+    std::string folder = vcl::ExtractFilePath(fileName);
+    std::string pattern = folder + "." + vcl::ExtractFileName(fileName) + ".XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        throw vcl::EFCreateError(vcl::Format("Cannot create file \"%s\": %s", fileName.c_str(), std::strerror(errno)));
+    ::close(fd);
+    try {
+        write(pattern);
+    } catch (...) {
+        ::unlink(pattern.c_str());
+        throw;
+    }
+    if (std::rename(pattern.c_str(), fileName.c_str()) != 0) {
+        int error = errno;
+        ::unlink(pattern.c_str());
+        throw vcl::EFCreateError(vcl::Format("Cannot create file \"%s\": %s", fileName.c_str(), std::strerror(error)));
+    }
+}
+
+} // namespace anicursor

@@ -1,0 +1,81 @@
+#pragma once
+
+// What the commands of anicursor share: reading their arguments, the headless backend,
+// loading a cursor file, texts for the terminal and for JSON, and writing files whole.
+
+#include "ANICursorList/TANICursor.h"
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace anicursor {
+
+// The arguments of one command: its operands, its flags and the options with a value. An
+// argument "--" ends the options; everything after it is an operand.
+class TArguments {
+public:
+    // flags: options without a value ("--json"); options: those with one ("-o", "--step").
+    TArguments(std::set<std::string> flags, std::set<std::string> options);
+
+    // False, with the reason in Error(), on an unknown option or an option without its value.
+    bool Parse(const std::vector<std::string>& args);
+    const std::string& Error() const { return FError; }
+
+    const std::vector<std::string>& Operands() const { return FOperands; }
+    bool Flag(const std::string& name) const { return FSetFlags.count(name) != 0; }
+    std::optional<std::string> Value(const std::string& name) const;
+
+    // The option's value as an integer, the fallback when it is absent; false, with the reason
+    // in Error(), when the value is no integer.
+    bool Integer(const std::string& name, int fallback, int& value);
+
+private:
+    std::set<std::string> FFlags;
+    std::set<std::string> FOptions;
+    std::vector<std::string> FOperands;
+    std::set<std::string> FSetFlags;
+    std::map<std::string, std::string> FValues;
+    std::string FError;
+};
+
+// Prints "anicursor: PROBLEM" and the command's usage line to stderr; returns ExitUsage.
+int UsageError(const char* usage, const std::string& problem);
+// Prints "anicursor: WHAT" to stderr; returns ExitRefused.
+int Refused(const std::string& what);
+
+bool ParseInteger(const std::string& text, int& value);
+// A colour written RRGGBB in hexadecimal (a leading '#' allowed).
+bool ParseColor(const std::string& text, vcl::TColor& color);
+
+// Makes the headless backend the active one, unless it already is, and echoes its message
+// boxes to stderr so that a user sees what the reader reports.
+void UseHeadlessBackend();
+
+// A cursor read from a file with the package's reader; Cursor is null when the file was
+// refused, and Error then says why.
+struct TLoadedCursor {
+    std::unique_ptr<ANICursorList::TANICursor> Cursor;
+    std::string Error;
+};
+TLoadedCursor LoadCursorFile(const std::string& fileName);
+// The reader's message for a failure: "Error reading cursor file", and the reason after a
+// colon when the exception carries one.
+std::string ReaderMessage(const std::exception& error);
+
+// The cursor's texts are Windows-1252; terminals and JSON want UTF-8.
+std::string AnsiToUtf8(const std::string& text);
+// A JSON string literal of UTF-8 text; bytes that are not UTF-8 become U+FFFD.
+std::string JsonString(const std::string& utf8);
+
+// Writes a file through a temporary file in the same folder, renamed over the target only
+// when write succeeded, so that a failure leaves no half-written file. write gets the
+// temporary file's name. Raises what write raised, or vcl::EFCreateError.
+void WriteFileAtomically(const std::string& fileName, const std::function<void(const std::string&)>& write);
+
+} // namespace anicursor
