@@ -95,6 +95,9 @@ void TWinControl::HandleNeeded()
 void TWinControl::CreateHandle()
 {
     HWND parent = FParent != nullptr ? FParent->Handle() : nullptr;
+    // Making the parent's window makes its children's, this one's among them.
+    if (FHandle != nullptr)
+        return;
     TWidgetset& widgetset = Widgetset();
     FHandle = widgetset.CreateWindowHandle(this, parent, FLeft, FTop, FWidth, FHeight);
     widgetset.ShowWindowHandle(FHandle, FVisible);

@@ -1,9 +1,11 @@
 #include "platform/Graphics/IconDecoder.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "platform/Graphics/PixelOps.h"
 #include "platform/Graphics/PngCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -369,6 +371,24 @@ bool TIconImage::Transparent(int x, int y) const
     if (Alpha)
         return (Colors[i] >> 24) == 0;
     return Mask[i] != 0 && (Colors[i] & 0x00FFFFFFu) == 0;
+}
+
+const uint32_t* TIconImage::OverBackground(uint32_t background) const
+{
+    background |= pixel::Opaque;
+    if (!FOver.empty() && FOverBackground == background)
+        return FOver.data();
+    FOver.resize(Colors.size());
+    if (Alpha) {
+        const std::array<uint32_t, 256> table = pixel::OverTable(background);
+        for (size_t i = 0; i < Colors.size(); ++i)
+            FOver[i] = (Colors[i] & 0x00FFFFFFu) + table[Colors[i] >> 24];
+    } else {
+        for (size_t i = 0; i < Colors.size(); ++i)
+            FOver[i] = (background & Mask[i]) ^ Colors[i];
+    }
+    FOverBackground = background;
+    return FOver.data();
 }
 
 TIconDirectory ReadIconDirectory(const uint8_t* data, size_t size)

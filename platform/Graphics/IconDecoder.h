@@ -45,6 +45,16 @@ struct TIconImage {
     std::vector<uint32_t> StraightArgb() const;
     // True when pixel (x, y) leaves the background as it is (AND bit 1 with black, or alpha 0).
     bool Transparent(int x, int y) const;
+
+    // The image drawn with mask and colours (or alpha) over a solid opaque background
+    // 0xFFRRGGBB: Width x Height pixels, rows top-down. Kept for the last background asked
+    // for, because a cursor is drawn over the same brush again and again. Like all drawing,
+    // for the user-interface thread only.
+    const uint32_t* OverBackground(uint32_t background) const;
+
+private:
+    mutable std::vector<uint32_t> FOver;
+    mutable uint32_t FOverBackground = 0;
 };
 
 // One entry of an ICO/CUR directory, as the file states it (0 already read as 256).

@@ -2,6 +2,7 @@
 
 #include "platform/Classes/SysUtils.h"
 #include "platform/Classes/TStream.h"
+#include "platform/Graphics/PixelOps.h"
 #include "platform/Graphics/PngCodec.h"
 
 #include <algorithm>
@@ -113,9 +114,7 @@ void TBitmapDC::PutPixels(int x, int y, int w, int h, const uint32_t* pixels, in
         return;
     for (int row = 0; row < clip.H; ++row) {
         const uint32_t* from = pixels + int64_t(clip.SourceY + row) * stride + clip.SourceX;
-        uint32_t* to = FBitmap->ScanLine(clip.Y + row) + clip.X;
-        for (int i = 0; i < clip.W; ++i)
-            to[i] = from[i] | 0xFF000000u;
+        pixel::CopyOpaque(FBitmap->ScanLine(clip.Y + row) + clip.X, from, size_t(clip.W));
     }
 }
 

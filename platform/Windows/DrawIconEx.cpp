@@ -1,5 +1,6 @@
 #include "platform/Classes/SysUtils.h"
 #include "platform/Graphics/IconDecoder.h"
+#include "platform/Graphics/PixelOps.h"
 #include "platform/Windows/Windows.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace vcl {
 
 namespace {
 
-constexpr uint32_t Opaque = 0xFF000000u;
+using pixel::Opaque;
 constexpr uint32_t OpaqueWhite = 0xFFFFFFFFu;
 
 // Where the cx x cy picture lands on the device context: only the part that lies inside the
@@ -43,34 +44,29 @@ bool Place(const TDeviceContext& dc, int x, int y, int cx, int cy, TPlacement& p
     return true;
 }
 
-// (v + 127) / 255 for every v up to 255 * 255, without a division.
-inline uint32_t Div255(uint32_t v)
+bool Unscaled(const TIconImage& icon, const TPlacement& place)
 {
-    v += 128;
-    return (v + (v >> 8)) >> 8;
+    return place.PictureWidth == icon.Width && place.PictureHeight == icon.Height;
 }
 
-// For a fixed background d, the part of "over" that depends only on alpha:
-// (d * (255 - a) + 127) / 255 per channel, with the opaque alpha byte. Adding a premultiplied
-// pixel to its entry never carries, because c' <= a and the entry's channel <= 255 - a.
-std::array<uint32_t, 256> OverTable(uint32_t background)
+// floor((first + i) * source / picture) for i from 0 to count - 1: the source pixel that each
+// output pixel takes, by stepping instead of dividing each time.
+std::vector<uint32_t> NearestIndexes(int first, int source, int picture, size_t count)
 {
-    std::array<uint32_t, 256> table;
-    uint32_t r = (background >> 16) & 0xFF, g = (background >> 8) & 0xFF, b = background & 0xFF;
-    for (uint32_t a = 0; a < 256; ++a) {
-        uint32_t rest = 255 - a;
-        table[a] = Opaque | (Div255(r * rest) << 16) | (Div255(g * rest) << 8) | Div255(b * rest);
+    std::vector<uint32_t> indexes(count);
+    const int64_t numerator = int64_t(first) * source;
+    int64_t quotient = numerator / picture, remainder = numerator % picture;
+    const int64_t whole = source / picture, part = source % picture;
+    for (size_t i = 0; i < count; ++i) {
+        indexes[i] = uint32_t(quotient);
+        quotient += whole;
+        remainder += part;
+        if (remainder >= picture) {
+            remainder -= picture;
+            ++quotient;
+        }
     }
-    return table;
-}
-
-inline uint32_t Over(uint32_t premultiplied, uint32_t background)
-{
-    uint32_t rest = 255 - (premultiplied >> 24);
-    uint32_t r = ((premultiplied >> 16) & 0xFF) + Div255(((background >> 16) & 0xFF) * rest);
-    uint32_t g = ((premultiplied >> 8) & 0xFF) + Div255(((background >> 8) & 0xFF) * rest);
-    uint32_t b = (premultiplied & 0xFF) + Div255((background & 0xFF) * rest);
-    return Opaque | (r << 16) | (g << 8) | b;
+    return indexes;
 }
 
 // Runs op(source index, output pixel) over the visible block. Nearest neighbour: output pixel
@@ -81,7 +77,7 @@ template <typename Op>
 void Compose(const TIconImage& icon, const TPlacement& place, uint32_t* out, bool rowsRepeat, Op op)
 {
     const size_t width = size_t(place.Width);
-    if (place.PictureWidth == icon.Width && place.PictureHeight == icon.Height) {
+    if (Unscaled(icon, place)) {
         for (int j = 0; j < place.Height; ++j) {
             size_t source = size_t(place.OffsetY + j) * size_t(icon.Width) + size_t(place.OffsetX);
             uint32_t* row = out + size_t(j) * width;
@@ -90,49 +86,82 @@ void Compose(const TIconImage& icon, const TPlacement& place, uint32_t* out, boo
         }
         return;
     }
-    std::vector<uint32_t> columns(width);
-    for (size_t i = 0; i < width; ++i)
-        columns[i] = uint32_t(int64_t(place.OffsetX + int64_t(i)) * icon.Width / place.PictureWidth);
-    int previous = -1;
-    for (int j = 0; j < place.Height; ++j) {
-        int sourceRow = int(int64_t(place.OffsetY + j) * icon.Height / place.PictureHeight);
-        uint32_t* row = out + size_t(j) * width;
-        if (rowsRepeat && sourceRow == previous) {
+    const std::vector<uint32_t> columns = NearestIndexes(place.OffsetX, icon.Width, place.PictureWidth, width);
+    const std::vector<uint32_t> rows = NearestIndexes(place.OffsetY, icon.Height, place.PictureHeight, size_t(place.Height));
+    for (size_t j = 0; j < rows.size(); ++j) {
+        uint32_t* row = out + j * width;
+        if (rowsRepeat && j > 0 && rows[j] == rows[j - 1]) {
             std::memcpy(row, row - width, width * sizeof(uint32_t));
             continue;
         }
-        const size_t source = size_t(sourceRow) * size_t(icon.Width);
+        const size_t source = size_t(rows[j]) * size_t(icon.Width);
         for (size_t i = 0; i < width; ++i)
             op(source + columns[i], row[i]);
-        previous = sourceRow;
     }
 }
 
-void DrawAlpha(const TIconImage& icon, const TPlacement& place, uint32_t* out, const uint32_t* background)
+// Output pixels i * Factor .. i * Factor + Factor - 1 all take source pixel i: an enlargement by
+// a whole factor, which is common (twice the size) and cheaper than looking up each column.
+template <int Factor>
+void RepeatColumns(uint32_t* __restrict out, const uint32_t* __restrict source, size_t width)
 {
-    const uint32_t* colors = icon.Colors.data();
-    if (background) {
-        const std::array<uint32_t, 256> table = OverTable(*background);
-        Compose(icon, place, out, true, [colors, &table](size_t s, uint32_t& o) {
-            uint32_t p = colors[s];
-            o = (p & 0x00FFFFFFu) + table[p >> 24];
-        });
-    } else {
-        Compose(icon, place, out, false, [colors](size_t s, uint32_t& o) { o = Over(colors[s], o); });
+    size_t i = 0;
+    for (; i + Factor <= width; i += Factor) {
+        uint32_t pixel = source[i / Factor];
+        for (int k = 0; k < Factor; ++k)
+            out[i + size_t(k)] = pixel;
     }
+    for (; i < width; ++i)
+        out[i] = source[i / Factor];
 }
 
-void DrawMasked(const TIconImage& icon, const TPlacement& place, uint32_t* out, const uint32_t* background)
+bool RepeatsColumnsBy(const TIconImage& icon, const TPlacement& place, int factor)
+{
+    return place.PictureWidth == icon.Width * factor && place.OffsetX % factor == 0;
+}
+
+// Mask and image over a brush: the icon's own rendering over that colour, scaled.
+void DrawOverBrush(HDC dc, const TIconImage& icon, const TPlacement& place, uint32_t brush)
+{
+    const uint32_t* over = icon.OverBackground(brush);
+    if (Unscaled(icon, place)) {
+        const uint32_t* first = over + size_t(place.OffsetY) * size_t(icon.Width) + size_t(place.OffsetX);
+        dc->PutPixels(place.Left, place.Top, place.Width, place.Height, first, icon.Width);
+        return;
+    }
+    const size_t width = size_t(place.Width);
+    auto out = std::make_unique_for_overwrite<uint32_t[]>(width * size_t(place.Height));
+    if (RepeatsColumnsBy(icon, place, 2) || RepeatsColumnsBy(icon, place, 4)) {
+        const int factor = place.PictureWidth / icon.Width;
+        const std::vector<uint32_t> rows = NearestIndexes(place.OffsetY, icon.Height, place.PictureHeight, size_t(place.Height));
+        for (size_t j = 0; j < rows.size(); ++j) {
+            uint32_t* row = out.get() + j * width;
+            if (j > 0 && rows[j] == rows[j - 1]) {
+                std::memcpy(row, row - width, width * sizeof(uint32_t));
+                continue;
+            }
+            const uint32_t* source = over + size_t(rows[j]) * size_t(icon.Width) + size_t(place.OffsetX / factor);
+            if (factor == 2)
+                RepeatColumns<2>(row, source, width);
+            else
+                RepeatColumns<4>(row, source, width);
+        }
+    } else {
+        Compose(icon, place, out.get(), true, [over](size_t s, uint32_t& o) { o = over[s]; });
+    }
+    dc->PutPixels(place.Left, place.Top, place.Width, place.Height, out.get(), place.Width);
+}
+
+// Mask and image over what the device context already shows.
+void DrawOverSurface(const TIconImage& icon, const TPlacement& place, uint32_t* out)
 {
     const uint32_t* colors = icon.Colors.data();
     const uint32_t* mask = icon.Mask.data();
-    if (background) {
-        const uint32_t d = *background;
-        Compose(icon, place, out, true, [colors, mask, d](size_t s, uint32_t& o) { o = (d & mask[s]) ^ colors[s]; });
-    } else {
+    if (icon.Alpha)
+        Compose(icon, place, out, false, [colors](size_t s, uint32_t& o) { o = pixel::Over(colors[s], o | Opaque); });
+    else
         Compose(icon, place, out, false,
             [colors, mask](size_t s, uint32_t& o) { o = ((o | Opaque) & mask[s]) ^ colors[s]; });
-    }
 }
 
 void DrawImageOnly(const TIconImage& icon, const TPlacement& place, uint32_t* out)
@@ -170,27 +199,23 @@ bool DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, unsigned stepI
         return true;
 
     const bool image = flags & DI_IMAGE, mask = flags & DI_MASK;
-    const bool readsBackground = image && (mask || icon->Alpha);
+    // An alpha image is blended whenever its image is drawn; its mask plays no part then.
+    const bool blended = image && (mask || icon->Alpha);
+    if (blended && brush) {
+        DrawOverBrush(dc, *icon, place, brush->Pixel());
+        return true;
+    }
     auto buffer = std::make_unique_for_overwrite<uint32_t[]>(size_t(place.Width) * size_t(place.Height));
     uint32_t* out = buffer.get();
-    uint32_t brushPixel = 0;
-    const uint32_t* background = nullptr;
-    if (brush) {
-        brushPixel = brush->Pixel();
-        background = &brushPixel;
-    } else if (readsBackground && !dc->GetPixels(place.Left, place.Top, place.Width, place.Height, out, place.Width)) {
-        throw EInvalidOperation("DrawIconEx: this device context cannot be read back; pass a background brush");
-    }
-
-    if (image && icon->Alpha)
-        DrawAlpha(*icon, place, out, background);
-    else if (image && mask)
-        DrawMasked(*icon, place, out, background);
-    else if (image)
+    if (blended) {
+        if (!dc->GetPixels(place.Left, place.Top, place.Width, place.Height, out, place.Width))
+            throw EInvalidOperation("DrawIconEx: this device context cannot be read back; pass a background brush");
+        DrawOverSurface(*icon, place, out);
+    } else if (image) {
         DrawImageOnly(*icon, place, out);
-    else
+    } else {
         DrawMaskOnly(*icon, place, out);
-
+    }
     dc->PutPixels(place.Left, place.Top, place.Width, place.Height, out, place.Width);
     return true;
 }

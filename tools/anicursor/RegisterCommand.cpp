@@ -3,7 +3,7 @@
 #include "ANICursorList/TANICursorList.h"
 #include "platform/Controls/TScreen.h"
 #include "platform/Windows/CursorLoader.h"
-#include "platform/headless/HeadlessWidgetset.h"
+#include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
 
 #include <cstdio>
@@ -26,45 +26,39 @@ std::string Describe(int number, const vcl::TCursorResource* cursor)
         cursor->Steps.size(), cursor->Width, cursor->Height, first.HotspotX, first.HotspotY, rates.c_str());
 }
 
+constexpr const char* RegisterUsage = "register FILE...";
+
 int RunRegister(const std::vector<std::string>& args)
 {
-    if (args.empty()) {
-        std::fprintf(stderr, "usage: anicursor register FILE...\n");
-        return ExitUsage;
-    }
-    for (const std::string& arg : args) {
-        if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "anicursor register: unknown option '%s'\n", arg.c_str());
-            return ExitUsage;
-        }
-    }
-    if (vcl::Headless() == nullptr)
-        vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
-    vcl::Headless()->SetMessageEcho(stderr);
+    TArguments arguments({}, {});
+    if (!arguments.Parse(args))
+        return UsageError(RegisterUsage, arguments.Error());
+    if (arguments.Operands().empty())
+        return UsageError(RegisterUsage, "no cursor file given");
+    UseHeadlessBackend();
 
     bool refused = false;
     auto list = std::make_unique<ANICursorList::TANICursorList>(nullptr);
     try {
         list->BeginUpdate();
-        for (const std::string& file : args) {
+        for (const std::string& file : arguments.Operands()) {
             int count = list->GetCount();
             list->Add(file);
             if (list->GetCount() == count) {
-                std::fprintf(stderr, "anicursor register: %s was not added\n", file.c_str());
+                Refused(file + " was not added");
                 refused = true;
             }
         }
         list->EndUpdate();
     } catch (const vcl::Exception& error) {
-        std::fprintf(stderr, "anicursor register: the cursors could not be registered: %s\n", error.Message().c_str());
-        return ExitRefused;
+        return Refused("the cursors could not be registered: " + error.Message());
     }
     for (int number = 1; number <= list->GetCount(); ++number)
         std::printf("%s\n", Describe(number, vcl::Screen()->Cursors(number)).c_str());
     return refused ? ExitRefused : ExitOk;
 }
 
-const CommandRegistrar registrar({ "register", "register FILE...",
+const CommandRegistrar registrar({ "register", RegisterUsage,
     "adds the files to a cursor list, which registers each as a screen cursor (1, 2, ...), and prints per number "
     "what the system loaded: frames, steps, size, hotspot and rates in jiffies, or 'none'",
     RunRegister });

@@ -62,10 +62,10 @@ TEST(GetTempPathA, TooSmallABufferIsLeftAloneAndTheNeededLengthReturned)
     ScopedTempDir dir;
     dir.UseAsTmpDir();
     ::setenv("TMPDIR", "/var/tmp", 1);
-    char buffer[9];
+    char buffer[16];
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(vcl::GetTempPathA(9, buffer), 10u); // "/var/tmp/" and its terminator
-    EXPECT_EQ(std::string(buffer, 9), std::string(9, '#'));
+    EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, '#'));
     EXPECT_EQ(vcl::GetTempPathA(10, buffer), 9u);
     EXPECT_STREQ(buffer, "/var/tmp/");
     EXPECT_EQ(vcl::GetTempPathA(0, nullptr), 10u);

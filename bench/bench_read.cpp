@@ -1,0 +1,205 @@
+// Reading and decoding animated cursors: the package's reader (TANICursor.SetFields, which
+// decodes every frame) against gdk-pixbuf's ANI loader, on the corpus files that both accept.
+// gdk-pixbuf aborts on some files, so a child process tries each file first.
+#include "ANICursorList/TANICursor.h"
+#include "platform/headless/HeadlessWidgetset.h"
+
+#include <benchmark/benchmark.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct CorpusFile {
+    std::string Name;
+    std::vector<uint8_t> Bytes;
+    int Steps = 0;
+};
+
+std::vector<CorpusFile>& Corpus()
+{
+    static std::vector<CorpusFile> files;
+    return files;
+}
+
+int64_t CorpusBytes()
+{
+    int64_t total = 0;
+    for (const CorpusFile& file : Corpus())
+        total += static_cast<int64_t>(file.Bytes.size());
+    return total;
+}
+
+// Reads the file with the package's reader, as the cursor list does: the stream is sized to
+// the file, filled, then read. The step count, or -1 when the reader refuses the file.
+int ReadWithPackage(const std::vector<uint8_t>& bytes)
+{
+    ANICursorList::TANICursor cursor;
+    cursor.FData->SetSize(static_cast<int64_t>(bytes.size()));
+    cursor.FData->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    try {
+        cursor.SetFields();
+    } catch (const vcl::Exception&) {
+        return -1;
+    }
+    return cursor.GetStepCount();
+}
+
+// Loads the file with gdk-pixbuf and walks its animation through every step, so that each
+// frame is decoded and handed out; false when gdk-pixbuf refuses the file. Its animation
+// iterator still counts time in the GTimeVal that GLib has deprecated.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+bool ReadWithGdkPixbuf(const std::vector<uint8_t>& bytes, int steps)
+{
+    GError* error = nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("ani", &error);
+    if (loader == nullptr) {
+        g_clear_error(&error);
+        return false;
+    }
+    bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error)
+        && gdk_pixbuf_loader_close(loader, &error);
+    g_clear_error(&error);
+    GdkPixbufAnimation* animation = ok ? gdk_pixbuf_loader_get_animation(loader) : nullptr;
+    if (animation == nullptr) {
+        if (!ok)
+            gdk_pixbuf_loader_close(loader, nullptr);
+        g_object_unref(loader);
+        return false;
+    }
+    GTimeVal time { 0, 0 };
+    GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &time);
+    int64_t checksum = 0;
+    for (int step = 0; step < std::max(steps, 1); ++step) {
+        GdkPixbuf* pixbuf = gdk_pixbuf_animation_iter_get_pixbuf(iter);
+        if (pixbuf != nullptr)
+            checksum += gdk_pixbuf_get_pixels(pixbuf)[0];
+        int delay = gdk_pixbuf_animation_iter_get_delay_time(iter);
+        if (delay < 0)
+            break;
+        g_time_val_add(&time, static_cast<glong>(delay) * 1000);
+        gdk_pixbuf_animation_iter_advance(iter, &time);
+    }
+    benchmark::DoNotOptimize(checksum);
+    g_object_unref(iter);
+    g_object_unref(loader);
+    return true;
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+// Whether gdk-pixbuf loads the file without dying, tried in a child process.
+bool GdkPixbufSurvives(const std::vector<uint8_t>& bytes, int steps)
+{
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        alarm(20);
+        _exit(ReadWithGdkPixbuf(bytes, steps) ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void LoadCorpus()
+{
+    std::filesystem::path dir = std::filesystem::path(ANI_SHARED_DIR) / "corpus" / "ani";
+    if (!std::filesystem::is_directory(dir))
+        return;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.is_regular_file() && entry.path().extension() == ".ani")
+            paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    int refusedByUs = 0, refusedByGdk = 0;
+    for (const auto& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        CorpusFile file { path.filename().string(), { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() }, 0 };
+        file.Steps = ReadWithPackage(file.Bytes);
+        if (file.Steps < 0) {
+            ++refusedByUs;
+            continue;
+        }
+        if (!GdkPixbufSurvives(file.Bytes, file.Steps)) {
+            ++refusedByGdk;
+            continue;
+        }
+        Corpus().push_back(std::move(file));
+    }
+    std::fprintf(stderr, "corpus: %zu files, %zu measured (%d refused by gdk-pixbuf, %d by our reader), %lld bytes\n",
+        paths.size(), Corpus().size(), refusedByGdk, refusedByUs, static_cast<long long>(CorpusBytes()));
+}
+
+void BM_TANICursor(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (const CorpusFile& file : Corpus())
+            benchmark::DoNotOptimize(ReadWithPackage(file.Bytes));
+    }
+    state.SetBytesProcessed(state.iterations() * CorpusBytes());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
+}
+
+void BM_GdkPixbuf(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (const CorpusFile& file : Corpus())
+            benchmark::DoNotOptimize(ReadWithGdkPixbuf(file.Bytes, file.Steps));
+    }
+    state.SetBytesProcessed(state.iterations() * CorpusBytes());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
+}
+
+// Prints as the console does and keeps each benchmark's seconds per pass over the corpus.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        for (const Run& run : reports)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
+                Seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(reports);
+    }
+    std::map<std::string, double> Seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // No message boxes are shown here: the headless backend records them, echoing nothing.
+    LoadCorpus();
+    if (Corpus().empty()) {
+        std::fprintf(stderr, "no corpus files to measure (looked in %s/corpus/ani)\n", ANI_SHARED_DIR);
+        return 0;
+    }
+    benchmark::RegisterBenchmark("BM_TANICursor", BM_TANICursor)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_GdkPixbuf", BM_GdkPixbuf)->Unit(benchmark::kMillisecond);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ours = reporter.Seconds.find("BM_TANICursor"), theirs = reporter.Seconds.find("BM_GdkPixbuf");
+    if (ours != reporter.Seconds.end() && theirs != reporter.Seconds.end() && ours->second > 0) {
+        double bytes = static_cast<double>(CorpusBytes()), files = static_cast<double>(Corpus().size());
+        std::printf("TANICursor: %.1f MB/s, %.0f cursors/s; gdk-pixbuf: %.1f MB/s, %.0f cursors/s; ratio %.2fx\n",
+            bytes / ours->second / 1e6, files / ours->second, bytes / theirs->second / 1e6, files / theirs->second,
+            theirs->second / ours->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

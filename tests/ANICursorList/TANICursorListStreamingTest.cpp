@@ -1,0 +1,281 @@
+// The cursor list in the form stream: "Cursors" written and read back, what reading does to
+// the list, and how bad stored files and lengths end the reading.
+#include "tests/ANICursorList/CursorListFixture.h"
+
+#include "ANICursorList/TANICursorListStreaming.h"
+#include "platform/Controls/TForm.h"
+#include "platform/Streaming.h"
+
+#include <sstream>
+
+using namespace anitest;
+using ANICursorList::TANICursorList;
+
+namespace {
+
+Bytes Hex(const std::string& text)
+{
+    Bytes bytes;
+    std::istringstream in(text);
+    unsigned value = 0;
+    while (in >> std::hex >> value)
+        bytes.push_back(static_cast<uint8_t>(value));
+    return bytes;
+}
+
+class TStreamingForm : public vcl::TForm {
+public:
+    using vcl::TForm::TForm;
+    std::string ClassName() const override { return "TForm1"; }
+    void ANICursorList1Change(vcl::TObject*) { ++Changes; }
+    int Changes = 0;
+
+    static const vcl::TClassInfo& Class()
+    {
+        static const vcl::TClassInfo info(
+            "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TStreamingForm(owner); },
+            [](vcl::TClassInfo& c) { c.Method<TStreamingForm>("ANICursorList1Change", &TStreamingForm::ANICursorList1Change); });
+        return info;
+    }
+};
+
+class TANICursorListStreaming : public CursorListTest {
+public:
+    void SetUp() override
+    {
+        CursorListTest::SetUp();
+        vcl::RegisterClass(TStreamingForm::Class());
+        vcl::RegisterClass(ANICursorList::TANICursorListClass());
+    }
+
+    // Form1 owning ANICursorList1 holding the files, its OnChange bound to the form.
+    std::unique_ptr<TStreamingForm> MakeForm(const std::vector<std::string>& files)
+    {
+        auto form = std::make_unique<TStreamingForm>(nullptr);
+        form->SetName("Form1");
+        auto* list = new TANICursorList(form.get());
+        list->SetName("ANICursorList1");
+        list->BeginUpdate();
+        for (const std::string& file : files)
+            list->Add(file);
+        list->EndUpdate();
+        list->SetOnChange(vcl::TNotifyEvent::Bind(form.get(), &TStreamingForm::ANICursorList1Change));
+        form->Changes = 0;
+        return form;
+    }
+
+    static Bytes Write(vcl::TComponent* root)
+    {
+        vcl::TMemoryStream stream;
+        vcl::TWriter writer(&stream);
+        writer.WriteRootComponent(root);
+        return Bytes(stream.Memory(), stream.Memory() + stream.Size());
+    }
+
+    static std::unique_ptr<TStreamingForm> Read(const Bytes& bytes, bool designing = false)
+    {
+        vcl::TMemoryStream stream;
+        stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+        stream.SetPosition(0);
+        vcl::TReader reader(&stream);
+        reader.SetDesigning(designing);
+        auto* root = reader.ReadRootComponent();
+        return std::unique_ptr<TStreamingForm>(dynamic_cast<TStreamingForm*>(root));
+    }
+
+    static TANICursorList* ListOf(vcl::TComponent* form)
+    {
+        return dynamic_cast<TANICursorList*>(form->FindComponent("ANICursorList1"));
+    }
+
+    static Bytes FileBytes(TANICursorList* list, int index)
+    {
+        auto* data = static_cast<ANICursorList::TANICursor*>(list->FCursors->Get(index))->FData;
+        return Bytes(data->Memory(), data->Memory() + data->Size());
+    }
+
+    // The value of "Cursors" holding these stored files (each its length, then its bytes).
+    static Bytes CursorsValue(const std::vector<Bytes>& files)
+    {
+        vcl::TMemoryStream stream;
+        {
+            vcl::TBinaryObjectWriter writer(&stream);
+            writer.BeginList();
+            for (const Bytes& file : files) {
+                writer.WriteInteger(static_cast<int64_t>(file.size()));
+                writer.Write(file.data(), static_cast<int64_t>(file.size()));
+            }
+            writer.EndList();
+        }
+        return Bytes(stream.Memory(), stream.Memory() + stream.Size());
+    }
+
+    // Runs the list's own reading routine over value, as the reader does when it meets
+    // "Cursors"; the error it ends with, or "" when none.
+    std::string ReadDataInto(TANICursorList* list, const Bytes& value)
+    {
+        vcl::TMemoryStream stream;
+        stream.WriteBuffer(value.data(), static_cast<int32_t>(value.size()));
+        stream.SetPosition(0);
+        vcl::TReader reader(&stream);
+        try {
+            list->ReadData(&reader);
+        } catch (const vcl::Exception& error) {
+            return "raised: " + error.Message();
+        }
+        return {};
+    }
+
+    Bytes CursorFile(const std::string& name, const std::string& title, int steps)
+    {
+        return ReadFileBytes(WriteCursor(name, title, steps));
+    }
+};
+
+TEST_F(TANICursorListStreaming, ThreeCorpusCursorsComeBackByteForByte)
+{
+    ANI_REQUIRE_SHARED();
+    const std::filesystem::path corpus = SharedDir() / "corpus" / "ani";
+    const std::vector<std::string> files = {
+        (corpus / "katahiromz__wait" / "wait.ani").string(),
+        (corpus / "libsdl-org__SDL_image" / "test__rgbrgb.ani").string(),
+        (corpus / "HimadriChakra12__Him-Cursors" / "Loading.ani").string(),
+    };
+    auto form = MakeForm(files);
+    TANICursorList* written = ListOf(form.get());
+    ASSERT_EQ(written->GetCount(), 3);
+    Bytes bytes = Write(form.get());
+
+    auto read = Read(bytes);
+    ASSERT_NE(read, nullptr);
+    TANICursorList* list = ListOf(read.get());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[static_cast<size_t>(i)]);
+        EXPECT_EQ(FileBytes(list, i), ReadFileBytes(files[static_cast<size_t>(i)]));
+        EXPECT_EQ(list->GetTitle(i), written->GetTitle(i));
+        EXPECT_EQ(list->GetAuthor(i), written->GetAuthor(i));
+        EXPECT_EQ(list->GetStepCount(i), written->GetStepCount(i));
+        EXPECT_FALSE(list->GetAnimation(i));
+    }
+    EXPECT_EQ(Write(read.get()), bytes);
+}
+
+TEST_F(TANICursorListStreaming, AnEmptyListWritesNoCursorsAndReadsBackEmpty)
+{
+    auto form = MakeForm({});
+    Bytes bytes = Write(form.get());
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find("Cursors"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 3), std::string(3, '\0'));
+    auto read = Read(bytes);
+    EXPECT_EQ(ListOf(read.get())->GetCount(), 0);
+    EXPECT_EQ(read->Changes, 0);
+}
+
+TEST_F(TANICursorListStreaming, LoadedRegistersOnceAfterAllCursorsAndFiresNoOnChange)
+{
+    AddThree();
+    auto form = MakeForm({ (Files / "one.ani").string(), (Files / "two.ani").string(), (Files / "three.ani").string() });
+    Bytes bytes = Write(form.get());
+    ResetCounts();
+    auto read = Read(bytes);
+    EXPECT_EQ(Registrations(), 1);
+    EXPECT_EQ(read->Changes, 0);
+    TANICursorList* list = ListOf(read.get());
+    EXPECT_FALSE(list->FModified);
+    for (int number = 1; number <= 3; ++number)
+        EXPECT_NE(vcl::Screen()->Cursors(number), nullptr) << number;
+    list->OnChange()(list);
+    EXPECT_EQ(read->Changes, 1) << "OnChange is bound to the form's method by name";
+}
+
+TEST_F(TANICursorListStreaming, ADesignerReadingRegistersNothing)
+{
+    auto form = MakeForm({ WriteCursor("one.ani", "one") });
+    Bytes bytes = Write(form.get());
+    ResetCounts();
+    auto read = Read(bytes, true);
+    EXPECT_EQ(Registrations(), 0);
+    EXPECT_EQ(ListOf(read.get())->GetCount(), 1);
+    EXPECT_TRUE(ListOf(read.get())->ComponentState().Contains(vcl::csDesigning));
+}
+
+TEST_F(TANICursorListStreaming, ReadingAppendsWithoutTheChangeProtocol)
+{
+    AddThree();
+    List->FModified = false;
+    std::string error = ReadDataInto(List.get(), CursorsValue({ CursorFile("four.ani", "four", 4), CursorFile("five.ani", "five", 5) }));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Titles(), (std::vector<std::string> { "one", "two", "three", "four", "five" }));
+    EXPECT_EQ(List->GetStepCount(4), 5);
+    EXPECT_FALSE(List->FModified);
+    EXPECT_EQ(Changes(), 0);
+    EXPECT_EQ(Registrations(), 0);
+}
+
+TEST_F(TANICursorListStreaming, ABadStoredFileEndsReadingAtThatCursor)
+{
+    Bytes bad = { 'R', 'I', 'F', 'F', 4, 0, 0, 0, 'J', 'U', 'N', 'K' };
+    std::string error = ReadDataInto(List.get(),
+        CursorsValue({ CursorFile("one.ani", "one", 1), bad, CursorFile("three.ani", "three", 3) }));
+    EXPECT_EQ(error.rfind("raised:", 0), 0u);
+    EXPECT_EQ(Titles(), std::vector<std::string> { "one" });
+    EXPECT_EQ(MessageTexts(), std::vector<std::string> { "Error reading cursor file" });
+}
+
+TEST_F(TANICursorListStreaming, AStoredLengthOfZeroIsAnEmptyFileTheReaderRejects)
+{
+    auto form = MakeForm({ WriteCursor("one.ani", "one") });
+    Bytes bytes = Write(form.get());
+    const std::string text(bytes.begin(), bytes.end());
+    size_t value = text.find("Cursors") + 7;
+    Bytes empty(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(value));
+    Bytes tail = Hex("01 02 00 00 00 00 00");
+    empty.insert(empty.end(), tail.begin(), tail.end());
+    try {
+        Read(empty);
+        ADD_FAILURE() << "read";
+    } catch (const vcl::EReadError& error) {
+        EXPECT_EQ(std::string(error.Message()).rfind("Error reading ANICursorList1.Cursors:", 0), 0u) << error.Message();
+    }
+    EXPECT_EQ(MessageTexts(), std::vector<std::string> { "Error reading cursor file" });
+}
+
+struct LengthCase {
+    const char* Name;
+    Bytes Value;
+    const char* Message;
+};
+
+TEST_F(TANICursorListStreaming, NegativeAndOversizedLengthsAddNothing)
+{
+    AddThree();
+    const LengthCase cases[] = {
+        { "negative", Hex("01 04 ff ff ff ff 00"), "raised: Invalid length -1" },
+        { "larger than the stream", Hex("01 04 ff ff ff 7f 52 49 46 46 00"), "raised: Stream read error: 2147483647 bytes wanted, 5 left" },
+        { "cut short", Hex("01 02 10 52 49 46 46"), "raised: Stream read error: 16 bytes wanted, 4 left" },
+        { "no integer", Hex("01 06 02 68 69 00"), "raised: Invalid value for property" },
+        { "no list", Hex("02 05"), "raised: Invalid value for property" },
+    };
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ReadDataInto(List.get(), c.Value), c.Message);
+        EXPECT_EQ(List->GetCount(), 3);
+    }
+    EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(TANICursorListStreaming, CursorsHaveNoTextForm)
+{
+    auto form = MakeForm({ WriteCursor("one.ani", "one") });
+    Bytes bytes = Write(form.get());
+    vcl::TMemoryStream in, out;
+    in.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    in.SetPosition(0);
+    EXPECT_THROW(vcl::ObjectBinaryToText(&in, &out), vcl::EReadError);
+    EXPECT_EQ(out.Size(), 0);
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// Text forms: the layout of the platform's converter, round trips both ways, and the raw
+// "Cursors" bytes that have no text form.
+#include "tests/platform/Streaming/StreamingFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace anitest;
+using namespace vcl;
+
+namespace {
+
+class ObjectText : public testing::Test {
+protected:
+    void SetUp() override { RegisterTestClasses(); }
+};
+
+Bytes Form(const Bytes& rootProperties, const Bytes& children = {})
+{
+    return Cat({ "54 50 46 30"_hex, Str("TForm1"), Str("Form1"), rootProperties, "00"_hex, children, "00"_hex });
+}
+
+TEST_F(ObjectText, ShowsAFormAsThePlatformDoes)
+{
+    Bytes binary = Form({}, Cat({ Str("TANICursorList"), Str("ANICursorList1"), Str("OnChange"), "07"_hex,
+                                Str("ANICursorList1Change"), "00 00"_hex }));
+    const std::string text = "object Form1: TForm1\n"
+                             "  object ANICursorList1: TANICursorList\n"
+                             "    OnChange = ANICursorList1Change\n"
+                             "  end\n"
+                             "end\n";
+    EXPECT_EQ(ToText(binary), text);
+    EXPECT_EQ(ToBinary(text), binary);
+}
+
+TEST_F(ObjectText, EveryKindOfValueRoundTrips)
+{
+    Bytes binary = Form(Cat({
+        Str("Int"), "03 d4 fe"_hex,
+        Str("Big"), "13 00 00 00 80 00 00 00 00"_hex,
+        Str("Text"), "06"_hex, Str("It's\r\nok \xe9"),
+        Str("Empty"), "06 00"_hex,
+        Str("Long"), "0c 2c 01 00 00"_hex, Bytes(300, 'L'),
+        Str("Wide"), "12 02 00 00 00 41 00 ac 20"_hex,
+        Str("Flags"), "0b"_hex, Str("fsBold"), Str("fsItalic"), "00"_hex,
+        Str("NoFlags"), "0b 00"_hex,
+        Str("Yes"), "09"_hex, Str("No"), "08"_hex, Str("Nothing"), "0d"_hex,
+        Str("Font.Name"), "07"_hex, Str("Null"),
+        Str("Items"), "01 02 01 06 01 61 01 02 02 00 00"_hex,
+        Str("None"), "01 00"_hex,
+        Str("Data"), "0a 28 00 00 00"_hex, Bytes(40, 0xAB),
+        Str("Columns"), "0e 01"_hex, Str("Width"), "02 40 00 02 03 01"_hex, Str("Width"), "02 41 00 00"_hex,
+        Str("Ratio"), "05 00 00 00 00 00 00 00 c0 ff 3f"_hex,
+    }));
+    std::string hexLine;
+    for (int i = 0; i < 32; ++i)
+        hexLine += "AB";
+    const std::string text = "object Form1: TForm1\n"
+                             "  Int = -300\n"
+                             "  Big = 2147483648\n"
+                             "  Text = 'It''s'#13#10'ok '#233\n"
+                             "  Empty = ''\n"
+                             "  Long = '" + std::string(300, 'L') + "'\n"
+                             "  Wide = 'A'#8364\n"
+                             "  Flags = [fsBold, fsItalic]\n"
+                             "  NoFlags = []\n"
+                             "  Yes = True\n"
+                             "  No = False\n"
+                             "  Nothing = nil\n"
+                             "  Font.Name = Null\n"
+                             "  Items = (\n"
+                             "    1\n"
+                             "    'a'\n"
+                             "    (\n"
+                             "      2\n"
+                             "    )\n"
+                             "  )\n"
+                             "  None = (  )\n"
+                             "  Data = {\n"
+                             "    " + hexLine + "\n"
+                             "    ABABABABABABABAB\n"
+                             "  }\n"
+                             "  Columns = <  \n"
+                             "    item\n"
+                             "      Width = 64\n"
+                             "    end  \n"
+                             "    item[3]\n"
+                             "      Width = 65\n"
+                             "    end>\n"
+                             "  Ratio = 1.5\n"
+                             "end\n";
+    EXPECT_EQ(ToText(binary), text);
+    EXPECT_EQ(ToBinary(text), binary);
+}
+
+TEST_F(ObjectText, ComponentHeadsKeepTheirFlags)
+{
+    // The format's descendant example: an inherited root, a new child at 0, an inherited one at 1.
+    Bytes binary = Cat({ "54 50 46 30 f1"_hex, Str("TForm1"), Str("Form1"), "00 f2 02 00"_hex, Str("TANICursorList"),
+        Str("B"), "00 00 f3 02 01"_hex, Str("TANICursorList"), Str("A"), Str("Tag"), "02 07 00 00"_hex, "f4"_hex,
+        Str("TANICursorList"), Str("Y"), "00 00 00"_hex });
+    const std::string text = "inherited Form1: TForm1\n"
+                             "  object B: TANICursorList[0]\n"
+                             "  end\n"
+                             "  inherited A: TANICursorList[1]\n"
+                             "    Tag = 7\n"
+                             "  end\n"
+                             "  inline Y: TANICursorList\n"
+                             "  end\n"
+                             "end\n";
+    EXPECT_EQ(ToText(binary), text);
+    EXPECT_EQ(ToBinary(text), binary);
+}
+
+TEST_F(ObjectText, TextIsReadLeniently)
+{
+    const std::string text = "OBJECT TForm1\n"
+                             "  Tag = $7F  Small = 00000005 Neg = -$10\n"
+                             "  Caption = 'a' + #66 +\n"
+                             "    'c'#$44\n"
+                             "  Data = { de AD\n be ef }\n"
+                             "END";
+    EXPECT_EQ(ToBinary(text), Cat({ "54 50 46 30"_hex, Str("TForm1"), Str(""), Str("Tag"), "02 7f"_hex, Str("Small"),
+                                  "02 05"_hex, Str("Neg"), "02 f0"_hex, Str("Caption"), "06"_hex, Str("aBcD"), Str("Data"),
+                                  "0a 04 00 00 00 de ad be ef 00 00"_hex }));
+}
+
+TEST_F(ObjectText, NonMinimalIntegersComeBackMinimal)
+{
+    Bytes binary = Form(Cat({ Str("Tag"), "04 05 00 00 00"_hex }));
+    EXPECT_EQ(ToBinary(ToText(binary)), Form(Cat({ Str("Tag"), "02 05"_hex })));
+}
+
+TEST_F(ObjectText, TheRawCursorsPropertyHasNoTextForm)
+{
+    TMemoryStream in, out;
+    Bytes example = WorkedExample();
+    in.WriteBuffer(example.data(), static_cast<int32_t>(example.size()));
+    in.SetPosition(0);
+    try {
+        ObjectBinaryToText(&in, &out);
+        ADD_FAILURE() << "converted";
+    } catch (const EReadError& error) {
+        EXPECT_EQ(error.Message(), "Cannot convert ANICursorList1.Cursors to text: the property holds raw bytes, not values");
+    }
+    EXPECT_EQ(out.Size(), 0) << "nothing is written when the conversion fails";
+}
+
+struct BinaryFailure {
+    const char* Name;
+    Bytes Value;
+    const char* Message;
+};
+
+TEST_F(ObjectText, ValuesWithoutATextFormAreRefused)
+{
+    const BinaryFailure cases[] = {
+        { "single", "0f 00 00 00 00"_hex, "Invalid property type from streamed property: 15" },
+        { "currency", "10 00 00 00 00 00 00 00 00"_hex, "Invalid property type from streamed property: 16" },
+        { "date", "11 00 00 00 00 00 00 00 00"_hex, "Invalid property type from streamed property: 17" },
+        { "qword", "16 00 00 00 00 00 00 00 00"_hex, "Invalid property type from streamed property: 22" },
+        { "null as a value", "00"_hex, "Invalid property type from streamed property: 0" },
+        { "unknown tag", "52"_hex, "Invalid property type from streamed property: 82" },
+        { "truncated string", "06 10 41"_hex, "Stream read error" },
+        { "huge binary", "0a ff ff ff 7f"_hex, "Stream read error: 2147483647 bytes wanted" },
+    };
+    for (const BinaryFailure& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            ToText(Form(Cat({ Str("P"), c.Value })));
+            ADD_FAILURE() << "converted";
+        } catch (const EReadError& error) {
+            EXPECT_NE(error.Message().find(c.Message), std::string::npos) << error.Message();
+        }
+    }
+}
+
+struct TextFailure {
+    const char* Text;
+    const char* Message;
+};
+
+TEST_F(ObjectText, BadTextIsRefusedWithItsLine)
+{
+    const TextFailure cases[] = {
+        { "", "Line 1: 'object' expected but end of text found" },
+        { "thing X: T\nend", "Line 1: 'object' expected but 'thing' found" },
+        { "object X: T\n  Tag 5\nend", "Line 2: '=' expected but '5' found" },
+        { "object X: T\n  Tag = \nend", "Line 3: A property name expected but end of text found" },
+        { "object X: T\n  Tag = =\nend", "Line 2: A property value expected but '=' found" },
+        { "object X: T\n  S = 'open\nend", "Line 2: Unterminated string" },
+        { "object X: T\n  D = { ABC }\nend", "Line 2: Invalid binary value: an odd number of hex digits" },
+        { "object X: T\n  D = { XY }\nend", "Line 2: Invalid binary value: 'X'" },
+        { "object X: T\n  N = 99999999999999999999\nend", "Line 2: Invalid number '99999999999999999999'" },
+        { "object X: T\n  L = (1 2\nend", "Line 3: A property value expected but end of text found" },
+        { "object X: T\n  S = [a b]\nend", "Line 2: ',' expected but 'b' found" },
+        { "object X: T\n  S = #99999999\nend", "Line 2: Invalid character code after '#'" },
+        { "object X: T[x]\nend", "Line 1: A child position expected" },
+    };
+    for (const TextFailure& c : cases) {
+        SCOPED_TRACE(c.Text);
+        try {
+            ToBinary(c.Text);
+            ADD_FAILURE() << "converted";
+        } catch (const EParserError& error) {
+            EXPECT_EQ(error.Message(), c.Message);
+        }
+    }
+}
+
+TEST_F(ObjectText, DeepNestingInTextIsRefused)
+{
+    std::string text = "object X: T\n  L = " + std::string(1000, '(') + "\nend\n";
+    EXPECT_THROW(ToBinary(text), EParserError);
+}
+
+} // namespace
