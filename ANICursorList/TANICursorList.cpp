@@ -35,6 +35,11 @@ void TANICursorList::Changed()
     }
 }
 
+static void ShowFileNotFound(const std::string& fileName)
+{
+    MessageDlg("File " + ExtractFileName(fileName) + " not found", mtError, { mbOK }, 0);
+}
+
 // A file that cannot be read as a cursor never enters the list and never reaches the caller:
 // a bad ANI file has been reported by the reader, a file that cannot be opened or copied is
 // reported here, and a bad index is dropped silently.
@@ -63,9 +68,9 @@ void TANICursorList::Insert(int index, const std::string& fileName)
         } catch (...) {
         }
     } catch (const Exception&) {
-        MessageDlg("File " + ExtractFileName(fileName) + " not found", mtError, { mbOK }, 0);
+        ShowFileNotFound(fileName);
     } catch (const std::bad_alloc&) {
-        MessageDlg("File " + ExtractFileName(fileName) + " not found", mtError, { mbOK }, 0);
+        ShowFileNotFound(fileName);
     }
 }
 
@@ -76,7 +81,10 @@ int TANICursorList::Add(const std::string& fileName)
     return index;
 }
 
-void TANICursorList::Append(const std::string& fileName) { Add(fileName); }
+void TANICursorList::Append(const std::string& fileName)
+{
+    Add(fileName);
+}
 
 void TANICursorList::Delete(int index)
 {
@@ -121,33 +129,62 @@ int TANICursorList::IndexOf(const std::string& title) const
     return Find(title, index) ? index : -1;
 }
 
-int TANICursorList::GetCount() const { return FCursors->Count(); }
+int TANICursorList::GetCount() const
+{
+    return FCursors->Count();
+}
 
-std::string TANICursorList::GetTitle(int index) const { return Cursor(index)->GetTitle(); }
+std::string TANICursorList::GetTitle(int index) const
+{
+    return Cursor(index)->GetTitle();
+}
 
-std::string TANICursorList::GetAuthor(int index) const { return Cursor(index)->GetAuthor(); }
+std::string TANICursorList::GetAuthor(int index) const
+{
+    return Cursor(index)->GetAuthor();
+}
 
-int TANICursorList::GetStepCount(int index) const { return Cursor(index)->GetStepCount(); }
+int TANICursorList::GetStepCount(int index) const
+{
+    return Cursor(index)->GetStepCount();
+}
 
-TIcon* TANICursorList::GetIcon(int index, int step) const { return Cursor(index)->GetIcon(step); }
+TIcon* TANICursorList::GetIcon(int index, int step) const
+{
+    return Cursor(index)->GetIcon(step);
+}
 
-bool TANICursorList::GetAnimation(int index) const { return Cursor(index)->FAnimated; }
+bool TANICursorList::GetAnimation(int index) const
+{
+    return Cursor(index)->FAnimated;
+}
 
-void TANICursorList::SetAnimation(int index, bool value) { Cursor(index)->SetAnimation(value); }
+void TANICursorList::SetAnimation(int index, bool value)
+{
+    Cursor(index)->SetAnimation(value);
+}
 
-void TANICursorList::Animate(int index, TWinControl* control, int x, int y, int width, int height, TBrush* brush, bool show)
+void TANICursorList::Animate(
+    int index, TWinControl* control, int x, int y, int width, int height, TBrush* brush, bool show)
 {
     Cursor(index)->Animate(control, x, y, width, height, brush, show);
 }
 
-void TANICursorList::DrawIcon(int index, int step, TCanvas* canvas, int x, int y, int width, int height, TBrush* brush) const
+void TANICursorList::DrawIcon(
+    int index, int step, TCanvas* canvas, int x, int y, int width, int height, TBrush* brush) const
 {
     Cursor(index)->DrawIcon(canvas, x, y, step, width, height, brush);
 }
 
-void TANICursorList::ShowAnimation(int index) { Cursor(index)->ShowAnimation(); }
+void TANICursorList::ShowAnimation(int index)
+{
+    Cursor(index)->ShowAnimation();
+}
 
-void TANICursorList::HideAnimation(int index) { Cursor(index)->HideAnimation(); }
+void TANICursorList::HideAnimation(int index)
+{
+    Cursor(index)->HideAnimation();
+}
 
 void TANICursorList::ShowAnimations()
 {
@@ -192,10 +229,14 @@ public:
     {
         char directory[TempPathBufferLength];
         uint32_t length = GetTempPathA(TempPathBufferLength, directory);
-        if (length == 0 || length >= TempPathBufferLength)
+        if (length == 0)
             throw EOSError("Cannot find the directory for temporary files");
+        if (length >= TempPathBufferLength)
+            throw EOSError(Format("The directory for temporary files has a name longer than %u characters",
+                TempPathBufferLength - 1));
         if (GetTempFileNameA(directory, "ANI", 0, FName) == 0)
-            throw EOSError(Format("Cannot create a temporary file in %s: %s", directory, std::strerror(errno)));
+            throw EOSError(
+                Format("Cannot create a temporary file in %s: %s", directory, std::strerror(errno)));
     }
     ~TTemporaryFile() { DeleteFile(FName); }
     TTemporaryFile(const TTemporaryFile&) = delete;

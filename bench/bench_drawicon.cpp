@@ -90,7 +90,8 @@ void BM_DrawIconEx(benchmark::State& state)
     brush.SetColor(vcl::RGB(BrushRgb >> 16, (BrushRgb >> 8) & 0xFF, BrushRgb & 0xFF));
     const vcl::TIconImage& frame = Frame();
     for (auto _ : state) {
-        vcl::DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, &frame, size, size, 0, brush.Handle(), vcl::DI_NORMAL);
+        vcl::DrawIconEx(
+            bitmap.Canvas()->Handle(), 0, 0, &frame, size, size, 0, brush.Handle(), vcl::DI_NORMAL);
         benchmark::DoNotOptimize(bitmap.ScanLine(0));
         benchmark::ClobberMemory();
     }
@@ -109,7 +110,8 @@ void BM_DrawIconExNewBrush(benchmark::State& state)
     const vcl::TIconImage& frame = Frame();
     int turn = 0;
     for (auto _ : state) {
-        vcl::DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, &frame, size, size, 0, brushes[turn].Handle(), vcl::DI_NORMAL);
+        vcl::DrawIconEx(
+            bitmap.Canvas()->Handle(), 0, 0, &frame, size, size, 0, brushes[turn].Handle(), vcl::DI_NORMAL);
         turn ^= 1;
         benchmark::DoNotOptimize(bitmap.ScanLine(0));
         benchmark::ClobberMemory();
@@ -123,10 +125,12 @@ void BM_Pixman(benchmark::State& state)
     const vcl::TIconImage& frame = Frame();
     std::vector<uint32_t> source(frame.Colors);
     std::vector<uint32_t> target(size_t(size) * size_t(size));
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, FrameSize, FrameSize, source.data(), FrameSize * 4);
+    pixman_image_t* src
+        = pixman_image_create_bits(PIXMAN_a8r8g8b8, FrameSize, FrameSize, source.data(), FrameSize * 4);
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, size, size, target.data(), size * 4);
     pixman_transform_t scale;
-    pixman_transform_init_scale(&scale, pixman_int_to_fixed(FrameSize) / size, pixman_int_to_fixed(FrameSize) / size);
+    pixman_transform_init_scale(
+        &scale, pixman_int_to_fixed(FrameSize) / size, pixman_int_to_fixed(FrameSize) / size);
     pixman_image_set_transform(src, &scale);
     pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
     const pixman_color_t brush = { uint16_t((BrushRgb >> 16) * 257), uint16_t(((BrushRgb >> 8) & 0xFF) * 257),

@@ -109,8 +109,7 @@ bool GdkPixbufSurvives(const std::vector<uint8_t>& bytes, int steps)
         _exit(ReadWithGdkPixbuf(bytes, steps) ? 0 : 1);
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-    }
+    while (waitpid(child, &status, 0) < 0) { }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -127,7 +126,8 @@ void LoadCorpus()
     int refusedByUs = 0, refusedByGdk = 0;
     for (const auto& path : paths) {
         std::ifstream in(path, std::ios::binary);
-        CorpusFile file { path.filename().string(), { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() }, 0 };
+        CorpusFile file { path.filename().string(),
+            { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() }, 0 };
         file.Steps = ReadWithPackage(file.Bytes);
         if (file.Steps < 0) {
             ++refusedByUs;
@@ -139,7 +139,8 @@ void LoadCorpus()
         }
         Corpus().push_back(std::move(file));
     }
-    std::fprintf(stderr, "corpus: %zu files, %zu measured (%d refused by gdk-pixbuf, %d by our reader), %lld bytes\n",
+    std::fprintf(stderr,
+        "corpus: %zu files, %zu measured (%d refused by gdk-pixbuf, %d by our reader), %lld bytes\n",
         paths.size(), Corpus().size(), refusedByGdk, refusedByUs, static_cast<long long>(CorpusBytes()));
 }
 
@@ -170,7 +171,8 @@ public:
     {
         for (const Run& run : reports)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-                Seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                Seconds[run.run_name.function_name]
+                    = run.real_accumulated_time / static_cast<double>(run.iterations);
         ConsoleReporter::ReportRuns(reports);
     }
     std::map<std::string, double> Seconds;
@@ -196,9 +198,10 @@ int main(int argc, char** argv)
     auto ours = reporter.Seconds.find("BM_TANICursor"), theirs = reporter.Seconds.find("BM_GdkPixbuf");
     if (ours != reporter.Seconds.end() && theirs != reporter.Seconds.end() && ours->second > 0) {
         double bytes = static_cast<double>(CorpusBytes()), files = static_cast<double>(Corpus().size());
-        std::printf("TANICursor: %.1f MB/s, %.0f cursors/s; gdk-pixbuf: %.1f MB/s, %.0f cursors/s; ratio %.2fx\n",
-            bytes / ours->second / 1e6, files / ours->second, bytes / theirs->second / 1e6, files / theirs->second,
-            theirs->second / ours->second);
+        std::printf(
+            "TANICursor: %.1f MB/s, %.0f cursors/s; gdk-pixbuf: %.1f MB/s, %.0f cursors/s; ratio %.2fx\n",
+            bytes / ours->second / 1e6, files / ours->second, bytes / theirs->second / 1e6,
+            files / theirs->second, theirs->second / ours->second);
     }
     benchmark::Shutdown();
     return 0;

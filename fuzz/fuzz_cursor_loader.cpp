@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (step.Frame < 0 || static_cast<size_t>(step.Frame) >= cursor->Frames.size())
             std::abort();
     for (const vcl::TCursorFrame& frame : cursor->Frames)
-        if (frame.Image->StraightArgb().size() != static_cast<size_t>(frame.Image->Width) * static_cast<size_t>(frame.Image->Height))
+        if (frame.Image->StraightArgb().size()
+            != static_cast<size_t>(frame.Image->Width) * static_cast<size_t>(frame.Image->Height))
             std::abort();
     vcl::DestroyCursor(cursor);
     return 0;

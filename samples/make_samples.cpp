@@ -132,11 +132,14 @@ public:
         u16(0), u16(2), u16(1);
         out.push_back(Size), out.push_back(Size), out.push_back(0), out.push_back(0);
         u16(hotspotX), u16(hotspotY), u32(imageBytes), u32(22);
-        u32(40), u32(Size), u32(Size * 2), u16(1), u16(32), u32(0), u32(Size * Size * 4), u32(0), u32(0), u32(0), u32(0);
+        u32(40), u32(Size), u32(Size * 2), u16(1), u16(32), u32(0), u32(Size * Size * 4), u32(0), u32(0),
+            u32(0), u32(0);
         for (int y = Size - 1; y >= 0; --y) {
             for (int x = 0; x < Size; ++x) {
                 const Color& c = FPixels[static_cast<size_t>(y * Size + x)];
-                auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+                auto byte = [](float v) {
+                    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+                };
                 uint8_t alpha = byte(c.A);
                 out.push_back(alpha ? byte(c.B) : 0), out.push_back(alpha ? byte(c.G) : 0);
                 out.push_back(alpha ? byte(c.R) : 0), out.push_back(alpha);
@@ -156,8 +159,7 @@ public:
     }
 
 private:
-    template <typename Coverage>
-    void Paint(Coverage coverage, Color color)
+    template <typename Coverage> void Paint(Coverage coverage, Color color)
     {
         for (int y = 0; y < Size; ++y) {
             for (int x = 0; x < Size; ++x) {
@@ -221,7 +223,8 @@ std::vector<uint8_t> HourglassFrame(float sand, float angle)
     // Turning, it shrinks a little so that its caps stay inside the frame.
     float scale = 1 - 0.22f * std::sin(angle);
     auto turn = [&](Shape s) { return Turn(std::move(s), centre, angle, scale); };
-    const Color outline = Rgb(0x3A2A1A), wood = Rgb(0x9A6233), glass = Rgb(0xCFE8F7, 0.55f), sandColor = Rgb(0xE3B341);
+    const Color outline = Rgb(0x3A2A1A), wood = Rgb(0x9A6233), glass = Rgb(0xCFE8F7, 0.55f),
+                sandColor = Rgb(0xE3B341);
     Frame frame;
     Shape glassShape = Glass();
     frame.Fill(turn(Subtract(Grow(glassShape, 1.1f), glassShape)), outline);
@@ -288,7 +291,8 @@ Cursor Spinner()
 
 std::vector<uint8_t> PulseArrowFrame(float pulse)
 {
-    Shape arrow = Polygon({ { 3, 2 }, { 3, 24 }, { 8.2f, 19.2f }, { 11.8f, 27.4f }, { 15, 26 }, { 11.5f, 18 }, { 18.6f, 18 } });
+    Shape arrow = Polygon(
+        { { 3, 2 }, { 3, 24 }, { 8.2f, 19.2f }, { 11.8f, 27.4f }, { 15, 26 }, { 11.5f, 18 }, { 18.6f, 18 } });
     Frame frame;
     frame.Glow(Grow(arrow, 0.5f), Rgb(0xFF8A1F, 0.25f + 0.6f * pulse), 1.5f + 3.5f * pulse);
     frame.Fill(Grow(arrow, 1), Rgb(0x111111));
@@ -397,8 +401,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_samples: cannot make %s: %s\n", dir.c_str(), error.message().c_str());
         return 1;
     }
-    const std::pair<const char*, Cursor> samples[] = { { "hourglass.ani", Hourglass() }, { "spinner.ani", Spinner() },
-        { "pulse-arrow.ani", PulseArrow() } };
+    const std::pair<const char*, Cursor> samples[] = { { "hourglass.ani", Hourglass() },
+        { "spinner.ani", Spinner() }, { "pulse-arrow.ani", PulseArrow() } };
     for (const auto& [name, cursor] : samples) {
         std::filesystem::path path = dir / name;
         std::vector<uint8_t> bytes = AniFile(cursor);

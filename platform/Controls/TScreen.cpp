@@ -79,6 +79,9 @@ TScreen* Screen()
     return screen.get();
 }
 
-void FreeScreen() { GlobalScreen().reset(); }
+void FreeScreen()
+{
+    GlobalScreen().reset();
+}
 
 } // namespace vcl

@@ -19,11 +19,23 @@ constexpr uint8_t PngSignature[8] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0
 constexpr uint32_t BiRgb = 0;
 constexpr uint32_t BiBitfields = 3;
 
-[[noreturn]] void Fail(const std::string& what) { throw EInvalidGraphic("Invalid icon image: " + what); }
+[[noreturn]] void Fail(const std::string& what)
+{
+    throw EInvalidGraphic("Invalid icon image: " + what);
+}
 
-uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-int32_t ReadS32(const uint8_t* p) { return static_cast<int32_t>(ReadU32(p)); }
+uint16_t ReadU16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t ReadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+int32_t ReadS32(const uint8_t* p)
+{
+    return static_cast<int32_t>(ReadU32(p));
+}
 
 // The bytes of one image as its directory entry places them, after checking that they lie
 // inside the data.
@@ -40,8 +52,8 @@ bool EntryInside(const TIconDirEntry& entry, size_t size)
 TImageBytes EntryBytes(const TIconDirEntry& entry, int index, const uint8_t* data, size_t size)
 {
     if (!EntryInside(entry, size))
-        Fail(Format("cut short: image %d claims bytes %u to %llu, but the data holds %zu", index, entry.Offset,
-            static_cast<unsigned long long>(entry.Offset) + entry.Size, size));
+        Fail(Format("cut short: image %d claims bytes %u to %llu, but the data holds %zu", index,
+            entry.Offset, static_cast<unsigned long long>(entry.Offset) + entry.Size, size));
     if (entry.Size == 0)
         Fail(Format("image %d is empty", index));
     return { data + entry.Offset, entry.Size };
@@ -49,7 +61,8 @@ TImageBytes EntryBytes(const TIconDirEntry& entry, int index, const uint8_t* dat
 
 bool IsPng(const TImageBytes& bytes)
 {
-    return bytes.Size >= sizeof PngSignature && std::memcmp(bytes.Data, PngSignature, sizeof PngSignature) == 0;
+    return bytes.Size >= sizeof PngSignature
+        && std::memcmp(bytes.Data, PngSignature, sizeof PngSignature) == 0;
 }
 
 // The bit count that breaks ties between images of the same size: biBitCount of the BMP
@@ -71,13 +84,18 @@ int EntryBitCount(const TIconDirEntry& entry, const uint8_t* data, size_t size)
 void CheckDimensions(int64_t width, int64_t height, const char* kind)
 {
     if (width <= 0 || height <= 0)
-        Fail(Format("bad %s size %lld x %lld", kind, static_cast<long long>(width), static_cast<long long>(height)));
+        Fail(Format(
+            "bad %s size %lld x %lld", kind, static_cast<long long>(width), static_cast<long long>(height)));
     if (width > MaxIconDimension || height > MaxIconDimension)
-        Fail(Format("%s image of %lld x %lld is larger than the limit of %d x %d", kind, static_cast<long long>(width),
-            static_cast<long long>(height), MaxIconDimension, MaxIconDimension));
+        Fail(Format("%s image of %lld x %lld is larger than the limit of %d x %d", kind,
+            static_cast<long long>(width), static_cast<long long>(height), MaxIconDimension,
+            MaxIconDimension));
 }
 
-uint8_t Premultiply(uint32_t channel, uint32_t alpha) { return uint8_t((channel * alpha + 127) / 255); }
+uint8_t Premultiply(uint32_t channel, uint32_t alpha)
+{
+    return uint8_t((channel * alpha + 127) / 255);
+}
 
 uint32_t PremultiplyPixel(uint32_t argb)
 {
@@ -179,7 +197,8 @@ TBmpLayout ReadBmpLayout(const TImageBytes& bytes)
         layout.PaletteEntrySize = 3;
     } else if (headerSize >= 40) {
         if (bytes.Size < headerSize)
-            Fail(Format("cut short: the BMP header needs %u bytes, the image holds %zu", headerSize, bytes.Size));
+            Fail(Format(
+                "cut short: the BMP header needs %u bytes, the image holds %zu", headerSize, bytes.Size));
         width = ReadS32(bytes.Data + 4);
         height = ReadS32(bytes.Data + 8);
         layout.BitCount = ReadU16(bytes.Data + 14);
@@ -192,7 +211,8 @@ TBmpLayout ReadBmpLayout(const TImageBytes& bytes)
 
     // The BMP height covers the XOR rows and the AND rows; icons are stored bottom-up.
     if (height < 0)
-        Fail(Format("bad BMP height %lld (icon images are stored bottom-up)", static_cast<long long>(height)));
+        Fail(
+            Format("bad BMP height %lld (icon images are stored bottom-up)", static_cast<long long>(height)));
     CheckDimensions(width, height / 2, "BMP");
     layout.Width = static_cast<int>(width);
     layout.Height = static_cast<int>(height / 2);
@@ -224,7 +244,8 @@ TBmpLayout ReadBmpLayout(const TImageBytes& bytes)
             Fail(Format("bad BMP header size %u for colour masks", headerSize));
         }
     } else if (layout.Compression != BiRgb) {
-        Fail(Format("unsupported BMP compression %u with %d bits per pixel", layout.Compression, layout.BitCount));
+        Fail(Format(
+            "unsupported BMP compression %u with %d bits per pixel", layout.Compression, layout.BitCount));
     }
 
     if (layout.BitCount <= 8)
@@ -243,8 +264,8 @@ TBmpLayout ReadBmpLayout(const TImageBytes& bytes)
     uint64_t andOffset = xorOffset + xorStride * uint64_t(layout.Height);
     uint64_t end = andOffset + andStride * uint64_t(layout.Height);
     if (end > bytes.Size)
-        Fail(Format("cut short: a %d x %d image of %d bits needs %llu bytes, the entry holds %zu", layout.Width,
-            layout.Height, layout.BitCount, static_cast<unsigned long long>(end), bytes.Size));
+        Fail(Format("cut short: a %d x %d image of %d bits needs %llu bytes, the entry holds %zu",
+            layout.Width, layout.Height, layout.BitCount, static_cast<unsigned long long>(end), bytes.Size));
     layout.PaletteOffset = size_t(paletteOffset);
     layout.XorOffset = size_t(xorOffset);
     layout.XorStride = size_t(xorStride);
@@ -303,7 +324,8 @@ std::vector<uint32_t> ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& 
             }
             case 32: {
                 uint32_t v = ReadU32(row + x * 4);
-                out[x] = (v & 0xFF000000u) | (red.Extract(v) << 16) | (green.Extract(v) << 8) | blue.Extract(v);
+                out[x]
+                    = (v & 0xFF000000u) | (red.Extract(v) << 16) | (green.Extract(v) << 8) | blue.Extract(v);
                 break;
             }
             }
@@ -312,7 +334,8 @@ std::vector<uint32_t> ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& 
     return pixels;
 }
 
-void SetMaskedPixels(TIconImage& image, const TImageBytes& bytes, const TBmpLayout& layout, const std::vector<uint32_t>& xorPixels)
+void SetMaskedPixels(TIconImage& image, const TImageBytes& bytes, const TBmpLayout& layout,
+    const std::vector<uint32_t>& xorPixels)
 {
     const size_t width = size_t(layout.Width);
     image.Alpha = false;
@@ -346,7 +369,10 @@ void DecodeBmpImage(const TImageBytes& bytes, TIconImage& image)
         SetMaskedPixels(image, bytes, layout, pixels);
 }
 
-int DistanceFrom32(const TIconDirEntry& entry) { return std::abs(entry.Width - 32) + std::abs(entry.Height - 32); }
+int DistanceFrom32(const TIconDirEntry& entry)
+{
+    return std::abs(entry.Width - 32) + std::abs(entry.Height - 32);
+}
 
 } // namespace
 
@@ -408,8 +434,8 @@ TIconDirectory ReadIconDirectory(const uint8_t* data, size_t size)
         Fail("the directory holds no images");
     size_t directoryEnd = DirectoryHeaderSize + size_t(count) * DirectoryEntrySize;
     if (directoryEnd > size)
-        Fail(Format("cut short: the directory of %u images needs %zu bytes, the data holds %zu", count, directoryEnd,
-            size));
+        Fail(Format("cut short: the directory of %u images needs %zu bytes, the data holds %zu", count,
+            directoryEnd, size));
 
     TIconDirectory directory;
     directory.Type = type;
@@ -428,7 +454,10 @@ TIconDirectory ReadIconDirectory(const uint8_t* data, size_t size)
     return directory;
 }
 
-int IconImageCount(const uint8_t* data, size_t size) { return int(ReadIconDirectory(data, size).Entries.size()); }
+int IconImageCount(const uint8_t* data, size_t size)
+{
+    return int(ReadIconDirectory(data, size).Entries.size());
+}
 
 int SelectIconImage(const uint8_t* data, size_t size)
 {

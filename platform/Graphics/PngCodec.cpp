@@ -153,7 +153,10 @@ private:
     png_infop FInfo = nullptr;
 };
 
-[[noreturn]] void BadPng(const char* why) { throw EInvalidGraphic(Format("bad PNG: %s", why)); }
+[[noreturn]] void BadPng(const char* why)
+{
+    throw EInvalidGraphic(Format("bad PNG: %s", why));
+}
 
 } // namespace
 
@@ -210,8 +213,8 @@ std::vector<uint8_t> EncodePngRgb(int width, int height, const uint32_t* pixels)
     TPngSink sink;
     sink.Bytes = &bytes;
     TWriteStruct writer(&sink);
-    if (!WriteImage(writer.Png(), writer.Info(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-            rows.data()))
+    if (!WriteImage(writer.Png(), writer.Info(), static_cast<png_uint_32>(width),
+            static_cast<png_uint_32>(height), rows.data()))
         throw EInvalidGraphic(Format("cannot encode PNG: %s", sink.Error));
     return bytes;
 }

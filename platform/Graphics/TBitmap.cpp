@@ -55,7 +55,10 @@ void TBitmap::SetSize(int width, int height)
     FHeight = height;
 }
 
-TCanvas* TBitmap::Canvas() { return FCanvas.get(); }
+TCanvas* TBitmap::Canvas()
+{
+    return FCanvas.get();
+}
 
 void TBitmap::SaveToPngFile(const std::string& fileName) const
 {
@@ -81,8 +84,14 @@ void TBitmap::LoadFromPngFile(const std::string& fileName)
     FHeight = png.Height;
 }
 
-int TBitmapDC::Width() const { return FBitmap->Width(); }
-int TBitmapDC::Height() const { return FBitmap->Height(); }
+int TBitmapDC::Width() const
+{
+    return FBitmap->Width();
+}
+int TBitmapDC::Height() const
+{
+    return FBitmap->Height();
+}
 
 namespace {
 
@@ -129,9 +138,11 @@ void TBitmapDC::FillRect(int x, int y, int w, int h, uint32_t pixel)
 
 bool TBitmapDC::GetPixels(int x, int y, int w, int h, uint32_t* pixels, int stride) const
 {
-    if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > FBitmap->Width() || int64_t(y) + h > FBitmap->Height())
-        throw EInvalidOperation(Format("GetPixels: the block %d x %d at (%d, %d) lies outside the %d x %d bitmap", w,
-            h, x, y, FBitmap->Width(), FBitmap->Height()));
+    if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > FBitmap->Width()
+        || int64_t(y) + h > FBitmap->Height())
+        throw EInvalidOperation(
+            Format("GetPixels: the block %d x %d at (%d, %d) lies outside the %d x %d bitmap", w, h, x, y,
+                FBitmap->Width(), FBitmap->Height()));
     const TBitmap* bitmap = FBitmap;
     for (int row = 0; row < h; ++row)
         std::copy_n(bitmap->ScanLine(y + row) + x, w, pixels + int64_t(row) * stride);

@@ -23,11 +23,13 @@ void TIcon::LoadFromStream(TStream* stream)
     try {
         bytes.resize(size_t(remaining));
     } catch (const std::bad_alloc&) {
-        throw EOutOfMemory(Format("Out of memory: cannot read an icon image of %lld bytes", static_cast<long long>(remaining)));
+        throw EOutOfMemory(Format(
+            "Out of memory: cannot read an icon image of %lld bytes", static_cast<long long>(remaining)));
     }
     size_t done = 0;
     while (done < bytes.size()) {
-        auto chunk = static_cast<int32_t>(std::min<size_t>(bytes.size() - done, std::numeric_limits<int32_t>::max()));
+        auto chunk = static_cast<int32_t>(
+            std::min<size_t>(bytes.size() - done, std::numeric_limits<int32_t>::max()));
         int32_t read = stream->Read(bytes.data() + done, chunk);
         if (read <= 0)
             break;
@@ -36,7 +38,13 @@ void TIcon::LoadFromStream(TStream* stream)
     FImage = DecodeIconImage(bytes.data(), done);
 }
 
-int TIcon::Width() const { return FImage ? FImage->Width : 0; }
-int TIcon::Height() const { return FImage ? FImage->Height : 0; }
+int TIcon::Width() const
+{
+    return FImage ? FImage->Width : 0;
+}
+int TIcon::Height() const
+{
+    return FImage ? FImage->Height : 0;
+}
 
 } // namespace vcl

@@ -233,7 +233,7 @@ long double TBinaryObjectReader::ReadExtended()
     if (exponent == 0x7FFF)
         value = mantissa << 1 == 0 ? __builtin_infl() : __builtin_nanl("");
     else
-        value = std::ldexp(static_cast<long double>(mantissa), exponent - 16383 - 63);
+        value = std::ldexp(static_cast<long double>(mantissa), std::max(exponent, 1) - 16383 - 63);
     return negative ? -value : value;
 }
 

@@ -3,8 +3,8 @@
 #include "platform/Classes/SysUtils.h"
 #include "platform/Windows/Windows.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <new>
@@ -17,8 +17,10 @@ namespace {
 
 constexpr uint32_t FourCC(const char (&id)[5])
 {
-    return static_cast<uint32_t>(static_cast<uint8_t>(id[0])) | static_cast<uint32_t>(static_cast<uint8_t>(id[1])) << 8
-        | static_cast<uint32_t>(static_cast<uint8_t>(id[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(id[3])) << 24;
+    return static_cast<uint32_t>(static_cast<uint8_t>(id[0]))
+        | static_cast<uint32_t>(static_cast<uint8_t>(id[1])) << 8
+        | static_cast<uint32_t>(static_cast<uint8_t>(id[2])) << 16
+        | static_cast<uint32_t>(static_cast<uint8_t>(id[3])) << 24;
 }
 
 constexpr uint32_t IdRiff = FourCC("RIFF");
@@ -128,7 +130,8 @@ TAniChunks ReadAconForm(const uint8_t* body, size_t size)
             if (chunk.Size < AniHeaderSize)
                 continue;
             chunks.HaveHeader = true;
-            chunks.Header = { ReadU32(chunk.Data + 4), ReadU32(chunk.Data + 8), ReadU32(chunk.Data + 28), ReadU32(chunk.Data + 32) };
+            chunks.Header = { ReadU32(chunk.Data + 4), ReadU32(chunk.Data + 8), ReadU32(chunk.Data + 28),
+                ReadU32(chunk.Data + 32) };
         } else if (chunk.Id == IdRate && !chunks.HaveRates) {
             chunks.HaveRates = true;
             chunks.Rates = chunk.Data;
@@ -137,7 +140,8 @@ TAniChunks ReadAconForm(const uint8_t* body, size_t size)
             chunks.HaveSequence = true;
             chunks.Sequence = chunk.Data;
             chunks.SequenceCount = chunk.Size / 4;
-        } else if (chunk.Id == IdList && chunk.Size >= 4 && ReadU32(chunk.Data) == IdFram && !chunks.HaveFrameList) {
+        } else if (chunk.Id == IdList && chunk.Size >= 4 && ReadU32(chunk.Data) == IdFram
+            && !chunks.HaveFrameList) {
             chunks.HaveFrameList = true;
             ReadFrameList(chunk, chunks);
         }
@@ -155,7 +159,8 @@ std::vector<TCursorStep> MakeSteps(const TAniChunks& chunks)
     bool sequenced = (header.Flags & AF_SEQUENCE) != 0 && chunks.HaveSequence;
     if ((header.Flags & AF_SEQUENCE) != 0 && !chunks.HaveSequence)
         stepCount = header.Frames;
-    if (stepCount == 0 || (sequenced && stepCount > chunks.SequenceCount) || (!sequenced && stepCount > header.Frames))
+    if (stepCount == 0 || (sequenced && stepCount > chunks.SequenceCount)
+        || (!sequenced && stepCount > header.Frames))
         return steps;
     steps.reserve(stepCount);
     for (size_t i = 0; i < stepCount; ++i) {
@@ -177,7 +182,8 @@ std::unique_ptr<TCursorResource> LoadAnimatedCursor(const uint8_t* data, size_t 
     TAniChunks chunks = ReadAconForm(data + 12, formSize - 4);
     const TAniHeader& header = chunks.Header;
     // Frames stored as raw bitmaps (no AF_ICON) are a form the system does not load.
-    if (!chunks.HaveHeader || (header.Flags & AF_ICON) == 0 || header.Frames == 0 || chunks.Icons.size() < header.Frames)
+    if (!chunks.HaveHeader || (header.Flags & AF_ICON) == 0 || header.Frames == 0
+        || chunks.Icons.size() < header.Frames)
         return nullptr;
     auto cursor = std::make_unique<TCursorResource>();
     cursor->Steps = MakeSteps(chunks);
@@ -236,11 +242,12 @@ HCURSOR LoadCursorFromFileA(const char* fileName)
 {
     if (fileName == nullptr)
         return nullptr;
-    int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
+    // Not blocking on the open, so that a pipe or device by that name is refused, not waited for.
+    int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     std::vector<uint8_t> bytes;
-    struct stat info {};
+    struct stat info { };
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     if (ok) {
         try {

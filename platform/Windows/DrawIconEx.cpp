@@ -19,7 +19,7 @@ constexpr uint32_t OpaqueWhite = 0xFFFFFFFFu;
 // Where the cx x cy picture lands on the device context: only the part that lies inside the
 // surface is computed, so a huge cx or cy costs no more than the surface itself.
 struct TPlacement {
-    int Left = 0, Top = 0;       // the visible block on the device context
+    int Left = 0, Top = 0; // the visible block on the device context
     int Width = 0, Height = 0;
     int OffsetX = 0, OffsetY = 0; // the visible block's position inside the picture
     int PictureWidth = 0, PictureHeight = 0;
@@ -86,8 +86,10 @@ void Compose(const TIconImage& icon, const TPlacement& place, uint32_t* out, boo
         }
         return;
     }
-    const std::vector<uint32_t> columns = NearestIndexes(place.OffsetX, icon.Width, place.PictureWidth, width);
-    const std::vector<uint32_t> rows = NearestIndexes(place.OffsetY, icon.Height, place.PictureHeight, size_t(place.Height));
+    const std::vector<uint32_t> columns
+        = NearestIndexes(place.OffsetX, icon.Width, place.PictureWidth, width);
+    const std::vector<uint32_t> rows
+        = NearestIndexes(place.OffsetY, icon.Height, place.PictureHeight, size_t(place.Height));
     for (size_t j = 0; j < rows.size(); ++j) {
         uint32_t* row = out + j * width;
         if (rowsRepeat && j > 0 && rows[j] == rows[j - 1]) {
@@ -133,14 +135,16 @@ void DrawOverBrush(HDC dc, const TIconImage& icon, const TPlacement& place, uint
     auto out = std::make_unique_for_overwrite<uint32_t[]>(width * size_t(place.Height));
     if (RepeatsColumnsBy(icon, place, 2) || RepeatsColumnsBy(icon, place, 4)) {
         const int factor = place.PictureWidth / icon.Width;
-        const std::vector<uint32_t> rows = NearestIndexes(place.OffsetY, icon.Height, place.PictureHeight, size_t(place.Height));
+        const std::vector<uint32_t> rows
+            = NearestIndexes(place.OffsetY, icon.Height, place.PictureHeight, size_t(place.Height));
         for (size_t j = 0; j < rows.size(); ++j) {
             uint32_t* row = out.get() + j * width;
             if (j > 0 && rows[j] == rows[j - 1]) {
                 std::memcpy(row, row - width, width * sizeof(uint32_t));
                 continue;
             }
-            const uint32_t* source = over + size_t(rows[j]) * size_t(icon.Width) + size_t(place.OffsetX / factor);
+            const uint32_t* source
+                = over + size_t(rows[j]) * size_t(icon.Width) + size_t(place.OffsetX / factor);
             if (factor == 2)
                 RepeatColumns<2>(row, source, width);
             else
@@ -158,7 +162,8 @@ void DrawOverSurface(const TIconImage& icon, const TPlacement& place, uint32_t* 
     const uint32_t* colors = icon.Colors.data();
     const uint32_t* mask = icon.Mask.data();
     if (icon.Alpha)
-        Compose(icon, place, out, false, [colors](size_t s, uint32_t& o) { o = pixel::Over(colors[s], o | Opaque); });
+        Compose(icon, place, out, false,
+            [colors](size_t s, uint32_t& o) { o = pixel::Over(colors[s], o | Opaque); });
     else
         Compose(icon, place, out, false,
             [colors, mask](size_t s, uint32_t& o) { o = ((o | Opaque) & mask[s]) ^ colors[s]; });
@@ -185,7 +190,14 @@ void DrawMaskOnly(const TIconImage& icon, const TPlacement& place, uint32_t* out
 
 } // namespace
 
-bool DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, unsigned stepIfAniCur, HBRUSH brush, unsigned flags)
+// With a brush the picture is computed over the brush colour and copied to dc in one
+// PutPixels. Without one it is drawn over what dc already shows, which needs a device context
+// that can be read back (a bitmap's can; a window's cannot, and raises EInvalidOperation).
+// DI_IMAGE alone copies the colours (an alpha image is still blended); DI_MASK alone draws the
+// mask, white where the background shows. Returns false, drawing nothing, for a null dc or
+// icon, a frame step other than 0, a negative size or flags without DI_IMAGE and DI_MASK.
+bool DrawIconEx(
+    HDC dc, int x, int y, HICON icon, int cx, int cy, unsigned stepIfAniCur, HBRUSH brush, unsigned flags)
 {
     // An icon holds one image, so there is no other frame to step to.
     if (dc == nullptr || icon == nullptr || stepIfAniCur != 0 || cx < 0 || cy < 0 || (flags & DI_NORMAL) == 0)
@@ -209,7 +221,8 @@ bool DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, unsigned stepI
     uint32_t* out = buffer.get();
     if (blended) {
         if (!dc->GetPixels(place.Left, place.Top, place.Width, place.Height, out, place.Width))
-            throw EInvalidOperation("DrawIconEx: this device context cannot be read back; pass a background brush");
+            throw EInvalidOperation(
+                "DrawIconEx: this device context cannot be read back; pass a background brush");
         DrawOverSurface(*icon, place, out);
     } else if (image) {
         DrawImageOnly(*icon, place, out);

@@ -29,7 +29,8 @@ unsigned FirstCandidate()
 {
     uint16_t start = 0;
     if (::getentropy(&start, sizeof start) != 0)
-        start = static_cast<uint16_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^ ::getpid());
+        start
+            = static_cast<uint16_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^ ::getpid());
     return start;
 }
 

@@ -2,6 +2,9 @@
 
 namespace vcl {
 
-void THeadlessWidgetset::ShowCursor(int number, HCURSOR cursor) { FShownCursors.push_back({ number, cursor }); }
+void THeadlessWidgetset::ShowCursor(int number, HCURSOR cursor)
+{
+    FShownCursors.push_back({ number, cursor });
+}
 
 } // namespace vcl

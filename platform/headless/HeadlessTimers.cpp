@@ -60,6 +60,12 @@ const THeadlessWidgetset::TTimerRecord* THeadlessWidgetset::NextTimer() const
     return next;
 }
 
+std::optional<uint64_t> THeadlessWidgetset::NextDue() const
+{
+    const TTimerRecord* next = NextTimer();
+    return next != nullptr ? std::optional<uint64_t>(next->Due) : std::nullopt;
+}
+
 bool THeadlessWidgetset::DeliverDueTimers()
 {
     // Each due timer fires once; it is rescheduled before its handler runs, so a handler that

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,8 @@ public:
     void HandleMessage() override;
 
     void ShowCursor(int number, HCURSOR cursor) override;
-    // Every cursor shown, in order: the number and, for a registered cursor, its handle.
+    // Every cursor shown, in order: the number and, for a registered cursor, its handle (to
+    // compare with; the screen may have destroyed it since).
     struct ShownCursor {
         int Number;
         HCURSOR Cursor;
@@ -74,6 +76,8 @@ public:
     // Moves from due time to due time until done() holds or limitMs have passed; true when
     // done() held. Without a timer armed the clock jumps to the limit.
     bool RunUntil(const std::function<bool()>& done, uint64_t limitMs);
+    // The due time of the timer that fires next, if any is armed.
+    std::optional<uint64_t> NextDue() const;
 
     // Every SetTimer call, in order, with the clock's time.
     struct TimerSetting {

@@ -69,7 +69,8 @@ QCursor FrameCursor(const TCursorFrame& frame)
     QImage picture(image.Width, image.Height, QImage::Format_ARGB32);
     std::vector<uint32_t> pixels = image.StraightArgb();
     for (int y = 0; y < image.Height; ++y)
-        std::memcpy(picture.scanLine(y), pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width),
+        std::memcpy(picture.scanLine(y),
+            pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width),
             static_cast<size_t>(image.Width) * sizeof(uint32_t));
     return QCursor(QPixmap::fromImage(picture), frame.HotspotX, frame.HotspotY);
 }

@@ -62,8 +62,10 @@ QImage& TQtWindow::Overlay()
 
 void TQtWindow::OverlayPainted(const QRect& rect)
 {
+    // Painting into a window shows at once, as on a screen; it also spares the loop a second
+    // round for every step of an animation.
     FOverlayUsed = true;
-    update(rect);
+    repaint(rect);
 }
 
 void TQtWindow::ClientInvalidated()
@@ -80,7 +82,7 @@ void TQtWindow::ClearOverlay()
     FClientInvalid = false;
 }
 
-void TQtWindow::paintEvent(QPaintEvent*)
+void TQtWindow::paintEvent(QPaintEvent* event)
 {
     // As on a screen, what was painted into the window after it was invalidated is covered
     // by the painting that follows.
@@ -89,8 +91,10 @@ void TQtWindow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     TQtPaintDC dc(&painter, width(), height());
     FClient->PaintClient(&dc);
-    if (FOverlayUsed)
-        painter.drawImage(0, 0, FOverlay);
+    if (FOverlayUsed) {
+        QRect area = event->rect() & FOverlay.rect();
+        painter.drawImage(area.topLeft(), FOverlay, area);
+    }
 }
 
 void TQtWindow::resizeEvent(QResizeEvent*)

@@ -57,7 +57,7 @@ public:
         Ani ani;
         ani.Info(title, "by " + title).Anih(steps, 6, steps, flags).List("fram");
         for (int i = 0; i < steps; ++i)
-            ani.Frame(4, 4, 0xFF000000u | static_cast<uint32_t>(std::hash<std::string> {}(name) & 0xFFFFFF));
+            ani.Frame(4, 4, 0xFF000000u | static_cast<uint32_t>(std::hash<std::string> {}(name)&0xFFFFFF));
         ani.End();
         return WriteFile(name, ani.Bytes());
     }

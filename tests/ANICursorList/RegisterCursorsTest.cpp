@@ -86,7 +86,9 @@ TEST_F(RegisterCursors, TheCursorSetBeforeIsTheDefaultAfter)
     AddThree();
     List->SetCursor(1);
     List->RegisterCursors();
-    EXPECT_EQ(History(), (std::vector<vcl::TCursor> { vcl::crHourGlass, vcl::crDefault, 2, vcl::crHourGlass, vcl::crDefault }));
+    EXPECT_EQ(History(),
+        (std::vector<vcl::TCursor> {
+            vcl::crHourGlass, vcl::crDefault, 2, vcl::crHourGlass, vcl::crDefault }));
     EXPECT_EQ(vcl::Screen()->Cursor(), vcl::crDefault);
 }
 
@@ -97,7 +99,8 @@ TEST_F(RegisterCursors, SetCursorChecksNothing)
         int Index;
         vcl::TCursor Number;
     };
-    for (const Case& c : { Case { -1, 0 }, Case { -5, 0 }, Case { 0, 1 }, Case { 2, 3 }, Case { 3, 4 }, Case { 99, 100 } }) {
+    for (const Case& c :
+        { Case { -1, 0 }, Case { -5, 0 }, Case { 0, 1 }, Case { 2, 3 }, Case { 3, 4 }, Case { 99, 100 } }) {
         List->SetCursor(c.Index);
         EXPECT_EQ(vcl::Screen()->Cursor(), c.Number) << c.Index;
     }
@@ -128,7 +131,8 @@ TEST_F(RegisterCursors, WithoutATemporaryFileTheErrorReachesTheCaller)
     AddThree();
     vcl::HCURSOR first = vcl::Screen()->Cursors(1);
     List->Exchange(0, 2);
-    for (std::string dir : { (Temp.Path() / "gone").string(), Temp.Path().string() + "/" + std::string(260, 'x') }) {
+    for (std::string dir :
+        { (Temp.Path() / "gone").string(), Temp.Path().string() + "/" + std::string(260, 'x') }) {
         ::setenv("TMPDIR", dir.c_str(), 1);
         EXPECT_THROW(List->RegisterCursors(), vcl::EOSError);
         EXPECT_EQ(vcl::Screen()->Cursor(), vcl::crDefault);

@@ -51,21 +51,28 @@ TEST_F(TANICursorListProtocol, EachChangeRegistersAndReportsAsItsKindDoes)
         std::vector<std::string> Titles;
     };
     const std::vector<Case> cases = {
-        { "Insert", [](CursorListTest& t, TANICursorList& l) { l.Insert(1, t.Files.string() + "/four.ani"); }, 1, { "one", "four", "two", "three" } },
-        { "Add", [](CursorListTest& t, TANICursorList& l) { l.Add(t.Files.string() + "/four.ani"); }, 1, { "one", "two", "three", "four" } },
-        { "Append", [](CursorListTest& t, TANICursorList& l) { l.Append(t.Files.string() + "/four.ani"); }, 1, { "one", "two", "three", "four" } },
+        { "Insert", [](CursorListTest& t, TANICursorList& l) { l.Insert(1, t.Files.string() + "/four.ani"); },
+            1, { "one", "four", "two", "three" } },
+        { "Add", [](CursorListTest& t, TANICursorList& l) { l.Add(t.Files.string() + "/four.ani"); }, 1,
+            { "one", "two", "three", "four" } },
+        { "Append", [](CursorListTest& t, TANICursorList& l) { l.Append(t.Files.string() + "/four.ani"); }, 1,
+            { "one", "two", "three", "four" } },
         { "Delete", [](CursorListTest&, TANICursorList& l) { l.Delete(1); }, 1, { "one", "three" } },
-        { "Exchange", [](CursorListTest&, TANICursorList& l) { l.Exchange(0, 2); }, 1, { "three", "two", "one" } },
-        { "Exchange of one index", [](CursorListTest&, TANICursorList& l) { l.Exchange(1, 1); }, 1, { "one", "two", "three" } },
+        { "Exchange", [](CursorListTest&, TANICursorList& l) { l.Exchange(0, 2); }, 1,
+            { "three", "two", "one" } },
+        { "Exchange of one index", [](CursorListTest&, TANICursorList& l) { l.Exchange(1, 1); }, 1,
+            { "one", "two", "three" } },
         { "Move", [](CursorListTest&, TANICursorList& l) { l.Move(2, 0); }, 1, { "three", "one", "two" } },
-        { "Move to where it is", [](CursorListTest&, TANICursorList& l) { l.Move(1, 1); }, 1, { "one", "two", "three" } },
+        { "Move to where it is", [](CursorListTest&, TANICursorList& l) { l.Move(1, 1); }, 1,
+            { "one", "two", "three" } },
         { "Clear", [](CursorListTest&, TANICursorList& l) { l.Clear(); }, 0, {} },
     };
     WriteCursor("four.ani", "four");
     for (const Case& c : cases) {
         for (bool designing : { false, true }) {
             for (bool bracketed : { false, true }) {
-                SCOPED_TRACE(std::string(c.Name) + (designing ? " in design mode" : "") + (bracketed ? " in a bracket" : ""));
+                SCOPED_TRACE(std::string(c.Name) + (designing ? " in design mode" : "")
+                    + (bracketed ? " in a bracket" : ""));
                 List = std::make_unique<TANICursorList>(nullptr);
                 List->SetOnChange(Recorder.Handler());
                 AddThree();
@@ -88,7 +95,8 @@ TEST_F(TANICursorListProtocol, EachChangeRegistersAndReportsAsItsKindDoes)
                 }
                 if (Changes() == 1) {
                     EXPECT_EQ(Recorder.Senders[0], List.get());
-                    EXPECT_EQ(Recorder.RegistrationsSeen[0], RegistrationsBefore + Registrations()) << "reported before it registered";
+                    EXPECT_EQ(Recorder.RegistrationsSeen[0], RegistrationsBefore + Registrations())
+                        << "reported before it registered";
                 }
             }
         }
@@ -312,8 +320,8 @@ TEST_F(TANICursorListQueries, FindsTheLowestIndexOfAnExactTitle)
         bool Found;
         int Index;
     };
-    for (const Case& c : { Case { "Busy", true, 0 }, Case { "busy", true, 2 }, Case { "", true, 1 }, Case { "BUSY", false, 5 },
-             Case { "Busy ", false, 5 }, Case { "Bus", false, 5 } }) {
+    for (const Case& c : { Case { "Busy", true, 0 }, Case { "busy", true, 2 }, Case { "", true, 1 },
+             Case { "BUSY", false, 5 }, Case { "Busy ", false, 5 }, Case { "Bus", false, 5 } }) {
         int index = -1;
         EXPECT_EQ(List->Find(c.Title, index), c.Found) << c.Title;
         EXPECT_EQ(index, c.Index) << c.Title;

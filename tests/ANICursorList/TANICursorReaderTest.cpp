@@ -29,7 +29,10 @@ Bytes OddFrame()
     return image;
 }
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes Text(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes Concat(Bytes a, const Bytes& b)
 {
@@ -58,8 +61,8 @@ void PrintTo(const Outcome& o, std::ostream* os)
             *os << (i ? "," : "") << values[i];
         *os << "}";
     };
-    *os << (o.Ok ? "ok" : "refused") << " title='" << o.Title << "' author='" << o.Author << "' steps=" << o.Steps
-        << " rate=" << o.DefaultRate << " rates=";
+    *os << (o.Ok ? "ok" : "refused") << " title='" << o.Title << "' author='" << o.Author
+        << "' steps=" << o.Steps << " rate=" << o.DefaultRate << " rates=";
     list(o.Rates);
     *os << " sequence=";
     list(o.Sequence);
@@ -76,8 +79,8 @@ std::vector<int> Integers(const vcl::TList* list)
 
 Outcome Collect(const TANICursor& cursor, bool ok)
 {
-    return { ok, cursor.FTitle, cursor.FAuthor, cursor.FStepCount, cursor.FDefaultRate, Integers(cursor.FRates),
-        Integers(cursor.FSequence), cursor.FIcons->Count() };
+    return { ok, cursor.FTitle, cursor.FAuthor, cursor.FStepCount, cursor.FDefaultRate,
+        Integers(cursor.FRates), Integers(cursor.FSequence), cursor.FIcons->Count() };
 }
 
 Outcome Read(const Bytes& file)
@@ -116,118 +119,215 @@ std::vector<ReadCase> ReadCases()
     const Bytes frame = anitest::SolidIcon(16, 16, Red);
     return {
         { "FewerThanFourBytes", Ani::Empty().Raw("RIF").Bytes(), Refused() },
-        { "FirstIdNotRiff", Ani::Empty().Id("RIFX").Int(4).Id("ACON").Anih(1, 5).Icon(frame).Bytes(), Refused() },
+        { "FirstIdNotRiff", Ani::Empty().Id("RIFX").Int(4).Id("ACON").Anih(1, 5).Icon(frame).Bytes(),
+            Refused() },
         { "RiffSizeCutShort", Ani::Empty().Id("RIFF").Raw("\x04\x00").Bytes(), Refused() },
         { "RiffSizeDisagreeing", Ani().RiffSize(7).Anih(1, 5).Icon(frame).Bytes(), OneStep() },
         { "RiffSizeNegative", Ani().RiffSize(-1).Anih(1, 5).Icon(frame).Bytes(), OneStep() },
         { "FormTypeNotAcon", Ani::Empty().Id("RIFF").Int(100).Id("WAVE").Anih(1, 5).Bytes(), Refused() },
-        { "FormTypeNotRightAfterRiff", Ani::Empty().Id("RIFF").Int(0).Anih(1, 5).Id("ACON").Icon(frame).Bytes(), OneStep() },
+        { "FormTypeNotRightAfterRiff",
+            Ani::Empty().Id("RIFF").Int(0).Anih(1, 5).Id("ACON").Icon(frame).Bytes(), OneStep() },
         { "IdsCompareCase", Ani().Id("acon").Bytes(), Refused() },
-        { "RiffMetAgain", Ani().Anih(1, 5).Id("RIFF").Int(4).Bytes(), Refused({ true, "", "", 1, 5, {}, {}, 0 }) },
+        { "RiffMetAgain", Ani().Anih(1, 5).Id("RIFF").Int(4).Bytes(),
+            Refused({ true, "", "", 1, 5, {}, {}, 0 }) },
         { "TypeIdsAnywhereAndOften",
-            Ani().Id("ACON").Id("fram").Anih(1, 5).Id("INFO").Id("INFO").Icon(frame).Id("ACON").Id("fram").Bytes(), OneStep() },
-        { "EntriesOutsideTheirLists", Ani().Inam("Busy").Anih(1, 5).Icon(frame).Iart("Me").Bytes(), OneStep("Busy", "Me") },
-        { "InfoListWithComment", Ani().List("INFO").Inam("Busy").Chunk("ICMT", Text("note")).End().Anih(1, 5).Bytes(),
+            Ani()
+                .Id("ACON")
+                .Id("fram")
+                .Anih(1, 5)
+                .Id("INFO")
+                .Id("INFO")
+                .Icon(frame)
+                .Id("ACON")
+                .Id("fram")
+                .Bytes(),
+            OneStep() },
+        { "EntriesOutsideTheirLists", Ani().Inam("Busy").Anih(1, 5).Icon(frame).Iart("Me").Bytes(),
+            OneStep("Busy", "Me") },
+        { "InfoListWithComment",
+            Ani().List("INFO").Inam("Busy").Chunk("ICMT", Text("note")).End().Anih(1, 5).Bytes(),
             Refused({ true, "Busy", "", 0, 0, {}, {}, 0 }) },
-        { "ListSizeIgnored", Ani().Id("LIST").Int(2).Id("INFO").Inam("Busy").Anih(1, 5).Icon(frame).Bytes(), OneStep("Busy") },
+        { "ListSizeIgnored", Ani().Id("LIST").Int(2).Id("INFO").Inam("Busy").Anih(1, 5).Icon(frame).Bytes(),
+            OneStep("Busy") },
 
-        { "AnihSize40", Ani().Chunk("anih", anitest::Int32s({ 40, 1, 1, 0, 0, 0, 0, 5, 1, 0 })).Icon(frame).Bytes(), Refused() },
-        { "AnihSize35", Ani().Chunk("anih", 35, anitest::Int32s({ 36, 1, 1, 0, 0, 0, 0, 5, 1 })).Bytes(), Refused() },
+        { "AnihSize40",
+            Ani().Chunk("anih", anitest::Int32s({ 40, 1, 1, 0, 0, 0, 0, 5, 1, 0 })).Icon(frame).Bytes(),
+            Refused() },
+        { "AnihSize35", Ani().Chunk("anih", 35, anitest::Int32s({ 36, 1, 1, 0, 0, 0, 0, 5, 1 })).Bytes(),
+            Refused() },
         { "AnihSizeCutShort", Ani().Id("anih").Raw("\x24\x00").Bytes(), Refused() },
-        { "AnihHeaderCutShort", Ani().Chunk("anih", 36, anitest::Int32s({ 36, 1, 1, 0, 0, 0, 0 })).Bytes(), Refused() },
+        { "AnihHeaderCutShort", Ani().Chunk("anih", 36, anitest::Int32s({ 36, 1, 1, 0, 0, 0, 0 })).Bytes(),
+            Refused() },
         { "AnihTwice", Ani().Anih(3, 7).Anih(1, 5).Icon(frame).Bytes(), OneStep() },
         { "AnihFieldsOtherThanStepsAndRateIgnored",
-            Ani().Chunk("anih", anitest::Int32s({ 99, 42, 1, -1, -1, 77, 0, 5, -1 })).Icon(frame).Bytes(), OneStep() },
+            Ani().Chunk("anih", anitest::Int32s({ 99, 42, 1, -1, -1, 77, 0, 5, -1 })).Icon(frame).Bytes(),
+            OneStep() },
         { "AnihStepsAtTheLimit", Ani().Anih(65535, 5).Seq({ 0 }).Rate({ 5 }).Icon(frame).Bytes(),
             { true, "", "", 65535, 5, { 5 }, { 0 }, 1 } },
         { "AnihStepsBeyondTheLimit", Ani().Anih(65536, 5).Icon(frame).Bytes(), Refused() },
         { "AnihStepsBeyondTheLimitKeepsEarlierHeader", Ani().Anih(2, 9).Anih(0x7FFFFFFF, 5).Bytes(),
             Refused({ true, "", "", 2, 9, {}, {}, 0 }) },
-        { "NoAnih", Ani().Inam("Busy").Seq({ 0 }).Icon(frame).Bytes(), Refused({ true, "Busy", "", 0, 0, {}, { 0 }, 1 }) },
+        { "NoAnih", Ani().Inam("Busy").Seq({ 0 }).Icon(frame).Bytes(),
+            Refused({ true, "Busy", "", 0, 0, {}, { 0 }, 1 }) },
 
-        { "TextWithPadByte", Ani().Chunk("INAM", Text(std::string("Busy\0", 5))).Anih(1, 5).Icon(frame).Bytes(), OneStep("Busy") },
-        { "TextWithFurtherZeros", Ani().Chunk("INAM", Text(std::string("Busy\0", 5))).Raw(Bytes(7, 0)).Anih(1, 5).Icon(frame).Bytes(),
+        { "TextWithPadByte",
+            Ani().Chunk("INAM", Text(std::string("Busy\0", 5))).Anih(1, 5).Icon(frame).Bytes(),
             OneStep("Busy") },
-        { "TextWithoutZero", Ani().Chunk("IART", Text("Jo"), Pad::None).Anih(1, 5).Icon(frame).Bytes(), OneStep("", "Jo") },
-        { "TextWithZeroInTheMiddle", Ani().Chunk("INAM", Text(std::string("Bu\0sy", 5))).Anih(1, 5).Icon(frame).Bytes(), OneStep("Bu") },
+        { "TextWithFurtherZeros",
+            Ani()
+                .Chunk("INAM", Text(std::string("Busy\0", 5)))
+                .Raw(Bytes(7, 0))
+                .Anih(1, 5)
+                .Icon(frame)
+                .Bytes(),
+            OneStep("Busy") },
+        { "TextWithoutZero", Ani().Chunk("IART", Text("Jo"), Pad::None).Anih(1, 5).Icon(frame).Bytes(),
+            OneStep("", "Jo") },
+        { "TextWithZeroInTheMiddle",
+            Ani().Chunk("INAM", Text(std::string("Bu\0sy", 5))).Anih(1, 5).Icon(frame).Bytes(),
+            OneStep("Bu") },
         { "TextEmpty", Ani().Chunk("INAM", Bytes {}).Anih(1, 5).Icon(frame).Bytes(), OneStep() },
-        { "TextEndingTheData", Ani().Anih(1, 5).Icon(frame).Chunk("INAM", Text("End"), Pad::None).Bytes(), OneStep("End") },
-        { "TextFollowedOnlyByZeros", Ani().Anih(1, 5).Icon(frame).Chunk("INAM", Text("End"), Pad::None).Raw(Bytes(5, 0)).Bytes(),
+        { "TextEndingTheData", Ani().Anih(1, 5).Icon(frame).Chunk("INAM", Text("End"), Pad::None).Bytes(),
             OneStep("End") },
-        { "TextTwice", Ani().Inam("First").Inam("Second").Iart("A").Iart("B").Anih(1, 5).Icon(frame).Bytes(), OneStep("Second", "B") },
-        { "TextNegativeSize", Ani().Inam("Busy").Chunk("IART", -1, Text("Me")).Bytes(), Refused({ true, "Busy", "", 0, 0, {}, {}, 0 }) },
+        { "TextFollowedOnlyByZeros",
+            Ani().Anih(1, 5).Icon(frame).Chunk("INAM", Text("End"), Pad::None).Raw(Bytes(5, 0)).Bytes(),
+            OneStep("End") },
+        { "TextTwice", Ani().Inam("First").Inam("Second").Iart("A").Iart("B").Anih(1, 5).Icon(frame).Bytes(),
+            OneStep("Second", "B") },
+        { "TextNegativeSize", Ani().Inam("Busy").Chunk("IART", -1, Text("Me")).Bytes(),
+            Refused({ true, "Busy", "", 0, 0, {}, {}, 0 }) },
         { "TextCutShortStoresItsPart", Ani().Anih(1, 5).Chunk("INAM", 10, Text("Bus")).Bytes(),
             Refused({ true, "Bus", "", 1, 5, {}, {}, 0 }) },
-        { "TextSizeFarBeyondTheData", Ani().Chunk("INAM", 0x7FFFFFFF, Text("Busy")).Bytes(), Refused({ true, "Busy", "", 0, 0, {}, {}, 0 }) },
+        { "TextSizeFarBeyondTheData", Ani().Chunk("INAM", 0x7FFFFFFF, Text("Busy")).Bytes(),
+            Refused({ true, "Busy", "", 0, 0, {}, {}, 0 }) },
         { "TextSizeCutShort", Ani().Id("INAM").Raw("\x01").Bytes(), Refused() },
 
         { "OneByteLeftOver", Ani().Anih(1, 5).Icon(frame).Raw("\x01").Bytes(), OneStep() },
-        { "TwoBytesLeftOver", Ani().Anih(1, 5).Icon(frame).Raw("\x01\x02").Bytes(), Refused({ true, "", "", 1, 5, {}, {}, 1 }) },
-        { "ThreeBytesLeftOver", Ani().Anih(1, 5).Icon(frame).Raw("\x01\x02\x03").Bytes(), Refused({ true, "", "", 1, 5, {}, {}, 1 }) },
-        { "UnknownId", Ani().Anih(1, 5).Chunk("JUNK", Bytes(4, 0)).Icon(frame).Bytes(), Refused({ true, "", "", 1, 5, {}, {}, 0 }) },
+        { "TwoBytesLeftOver", Ani().Anih(1, 5).Icon(frame).Raw("\x01\x02").Bytes(),
+            Refused({ true, "", "", 1, 5, {}, {}, 1 }) },
+        { "ThreeBytesLeftOver", Ani().Anih(1, 5).Icon(frame).Raw("\x01\x02\x03").Bytes(),
+            Refused({ true, "", "", 1, 5, {}, {}, 1 }) },
+        { "UnknownId", Ani().Anih(1, 5).Chunk("JUNK", Bytes(4, 0)).Icon(frame).Bytes(),
+            Refused({ true, "", "", 1, 5, {}, {}, 0 }) },
 
-        { "OddIconWithPadBeforeFurtherEntries", Ani().Anih(1, 5).Icon(OddFrame()).Inam("After").Bytes(), OneStep("After") },
+        { "OddIconWithPadBeforeFurtherEntries", Ani().Anih(1, 5).Icon(OddFrame()).Inam("After").Bytes(),
+            OneStep("After") },
         { "OddIconWithPadAtTheEnd", Ani().Anih(1, 5).Icon(OddFrame()).Bytes(), OneStep() },
         { "OddIconWithoutPadAtTheEnd", Ani().Anih(1, 5).Icon(OddFrame(), Pad::None).Bytes(), OneStep() },
-        { "OddIconFollowedByNonZeroByte", Ani().Anih(1, 5).Icon(OddFrame(), Pad::None).Raw("xINAM").Int(2).Raw("A").Bytes(),
+        { "OddIconFollowedByNonZeroByte",
+            Ani().Anih(1, 5).Icon(OddFrame(), Pad::None).Raw("xINAM").Int(2).Raw("A").Bytes(),
             Refused({ true, "", "", 1, 5, {}, {}, 1 }) },
-        { "OddIconFollowedDirectlyByEntry", Ani().Anih(1, 5).Icon(OddFrame(), Pad::None).Inam("After").Bytes(), OneStep("After") },
+        { "OddIconFollowedDirectlyByEntry",
+            Ani().Anih(1, 5).Icon(OddFrame(), Pad::None).Inam("After").Bytes(), OneStep("After") },
         { "EvenIconZeroByteNotSkipped", Ani().Anih(1, 5).Icon(frame).Raw(Bytes(1, 0)).Inam("After").Bytes(),
             Refused({ true, "", "", 1, 5, {}, {}, 1 }) },
-        { "IconSizeZero", Ani().Anih(1, 5).Icon(Bytes {}).Inam("After").Bytes(), Refused({ true, "", "", 1, 5, {}, {}, 0 }) },
-        { "IconTooShortForItsType", Ani().Anih(1, 5).Icon(Bytes { 0, 0 }).Bytes(), Refused({ true, "", "", 1, 5, {}, {}, 0 }) },
-        { "IconNegativeSize", Ani().Anih(1, 5).Chunk("icon", -2, frame).Bytes(), Refused({ true, "", "", 1, 5, {}, {}, 0 }) },
-        { "IconBeyondTheData", Ani().Anih(1, 5).Icon(frame).Chunk("icon", static_cast<int32_t>(frame.size() + 1), frame).Bytes(),
+        { "IconSizeZero", Ani().Anih(1, 5).Icon(Bytes {}).Inam("After").Bytes(),
+            Refused({ true, "", "", 1, 5, {}, {}, 0 }) },
+        { "IconTooShortForItsType", Ani().Anih(1, 5).Icon(Bytes { 0, 0 }).Bytes(),
+            Refused({ true, "", "", 1, 5, {}, {}, 0 }) },
+        { "IconNegativeSize", Ani().Anih(1, 5).Chunk("icon", -2, frame).Bytes(),
+            Refused({ true, "", "", 1, 5, {}, {}, 0 }) },
+        { "IconBeyondTheData",
+            Ani().Anih(1, 5).Icon(frame).Chunk("icon", static_cast<int32_t>(frame.size() + 1), frame).Bytes(),
             Refused({ true, "", "", 1, 5, {}, {}, 1 }) },
-        { "IconSizeFarBeyondTheData", Ani().Anih(1, 5).Chunk("icon", 0x7FFFFFF0, frame).Bytes(), Refused({ true, "", "", 1, 5, {}, {}, 0 }) },
-        { "IconThatDoesNotDecode", Ani().Anih(2, 5).Icon(frame).Icon(Text("not an icon at all")).Icon(frame).Bytes(),
+        { "IconSizeFarBeyondTheData", Ani().Anih(1, 5).Chunk("icon", 0x7FFFFFF0, frame).Bytes(),
+            Refused({ true, "", "", 1, 5, {}, {}, 0 }) },
+        { "IconThatDoesNotDecode",
+            Ani().Anih(2, 5).Icon(frame).Icon(Text("not an icon at all")).Icon(frame).Bytes(),
             Refused({ true, "", "", 2, 5, {}, {}, 1 }) },
         { "IconCutShortInsideItsImage", Ani().Anih(1, 5).Icon(Bytes(frame.begin(), frame.end() - 40)).Bytes(),
             Refused({ true, "", "", 1, 5, {}, {}, 0 }) },
 
-        { "RateOfSize10", Ani().Anih(2, 5).Chunk("rate", 10, Concat(anitest::Int32s({ 3, 4 }), Text("se"))).Raw("q ").Int(4).Int(1).Icon(frame).Bytes(),
+        { "RateOfSize10",
+            Ani()
+                .Anih(2, 5)
+                .Chunk("rate", 10, Concat(anitest::Int32s({ 3, 4 }), Text("se")))
+                .Raw("q ")
+                .Int(4)
+                .Int(1)
+                .Icon(frame)
+                .Bytes(),
             { true, "", "", 2, 5, { 3, 4 }, { 1 }, 1 } },
-        { "SeqOfSize6KeepsTwoBytesForTheNextId", Ani().Anih(1, 5).Chunk("seq ", 6, Concat(anitest::Int32s({ 0 }), Text("ic"))).Raw("on").Int(static_cast<int32_t>(frame.size())).Raw(frame).Bytes(),
+        { "SeqOfSize6KeepsTwoBytesForTheNextId",
+            Ani()
+                .Anih(1, 5)
+                .Chunk("seq ", 6, Concat(anitest::Int32s({ 0 }), Text("ic")))
+                .Raw("on")
+                .Int(static_cast<int32_t>(frame.size()))
+                .Raw(frame)
+                .Bytes(),
             OneStep() },
-        { "RateOfSizeBelowFour", Ani().Anih(2, 5).Chunk("rate", 3, Bytes {}).Raw("seq ").Int(0).Icon(frame).Bytes(),
+        { "RateOfSizeBelowFour",
+            Ani().Anih(2, 5).Chunk("rate", 3, Bytes {}).Raw("seq ").Int(0).Icon(frame).Bytes(),
             { true, "", "", 2, 5, { 5, 5 }, { 0, 1 }, 1 } },
         { "RateOfNegativeSizeAddsNothing", Ani().Anih(2, 5).Chunk("rate", -8, Bytes {}).Icon(frame).Bytes(),
             { true, "", "", 2, 5, { 5, 5 }, { 0, 1 }, 1 } },
-        { "RateCutShortKeepsLeadingValues", Ani().Anih(4, 5).Icon(frame).Chunk("rate", 16, Concat(anitest::Int32s({ 7, 8 }), Bytes { 1, 2 })).Bytes(),
+        { "RateCutShortKeepsLeadingValues",
+            Ani()
+                .Anih(4, 5)
+                .Icon(frame)
+                .Chunk("rate", 16, Concat(anitest::Int32s({ 7, 8 }), Bytes { 1, 2 }))
+                .Bytes(),
             Refused({ true, "", "", 4, 5, { 7, 8 }, {}, 1 }) },
-        { "RateSizeFarBeyondTheData", Ani().Anih(4, 5).Chunk("rate", 0x7FFFFFFC, anitest::Int32s({ 7, 8 })).Bytes(),
+        { "RateSizeFarBeyondTheData",
+            Ani().Anih(4, 5).Chunk("rate", 0x7FFFFFFC, anitest::Int32s({ 7, 8 })).Bytes(),
             Refused({ true, "", "", 4, 5, { 7, 8 }, {}, 0 }) },
-        { "SeqTwice", Ani().Anih(4, 5).Seq({ 3, 2 }).Icon(frame).Seq({ 1, 0 }).Bytes(), { true, "", "", 4, 5, { 5, 5, 5, 5 }, { 3, 2, 1, 0 }, 1 } },
+        { "SeqTwice", Ani().Anih(4, 5).Seq({ 3, 2 }).Icon(frame).Seq({ 1, 0 }).Bytes(),
+            { true, "", "", 4, 5, { 5, 5, 5, 5 }, { 3, 2, 1, 0 }, 1 } },
         { "ValuesTakenAsStored", Ani().Anih(2, 5).Rate({ -1, 0 }).Seq({ 99, -7 }).Icon(frame).Bytes(),
             { true, "", "", 2, 5, { -1, 0 }, { 99, -7 }, 1 } },
-        { "DefaultsFromTheHeader", Ani().Anih(4, 10).Icon(frame).Bytes(), { true, "", "", 4, 10, { 10, 10, 10, 10 }, { 0, 1, 2, 3 }, 1 } },
+        { "DefaultsFromTheHeader", Ani().Anih(4, 10).Icon(frame).Bytes(),
+            { true, "", "", 4, 10, { 10, 10, 10, 10 }, { 0, 1, 2, 3 }, 1 } },
         { "SeqWithoutRateGetsDefaultRates", Ani().Anih(3, 6).Seq({ 0, 0, 0 }).Icon(frame).Bytes(),
             { true, "", "", 3, 6, { 6, 6, 6 }, { 0, 0, 0 }, 1 } },
-        { "RateWithoutSeqGetsDefaultSequence", Ani().Anih(2, 6).Rate({ 1, 2 }).Icon(frame).Bytes(), { true, "", "", 2, 6, { 1, 2 }, { 0, 1 }, 1 } },
-        { "EmptySeqAndRateGetDefaults", Ani().Anih(2, 6).Seq({}).Rate({}).Icon(frame).Bytes(), { true, "", "", 2, 6, { 6, 6 }, { 0, 1 }, 1 } },
+        { "RateWithoutSeqGetsDefaultSequence", Ani().Anih(2, 6).Rate({ 1, 2 }).Icon(frame).Bytes(),
+            { true, "", "", 2, 6, { 1, 2 }, { 0, 1 }, 1 } },
+        { "EmptySeqAndRateGetDefaults", Ani().Anih(2, 6).Seq({}).Rate({}).Icon(frame).Bytes(),
+            { true, "", "", 2, 6, { 6, 6 }, { 0, 1 }, 1 } },
         { "ZeroStepsNoDefaults", Ani().Anih(0, 6).Icon(frame).Bytes(), { true, "", "", 0, 6, {}, {}, 1 } },
-        { "NegativeStepsNoDefaults", Ani().Anih(-3, 6).Icon(frame).Bytes(), { true, "", "", -3, 6, {}, {}, 1 } },
-        { "CountsNotCompared", Ani().Anih(3, 6).Seq({ 0, 1 }).Rate({ 4 }).Icon(frame).Icon(frame).Icon(frame).Icon(frame).Bytes(),
+        { "NegativeStepsNoDefaults", Ani().Anih(-3, 6).Icon(frame).Bytes(),
+            { true, "", "", -3, 6, {}, {}, 1 } },
+        { "CountsNotCompared",
+            Ani()
+                .Anih(3, 6)
+                .Seq({ 0, 1 })
+                .Rate({ 4 })
+                .Icon(frame)
+                .Icon(frame)
+                .Icon(frame)
+                .Icon(frame)
+                .Bytes(),
             { true, "", "", 3, 6, { 4 }, { 0, 1 }, 4 } },
         { "ACompleteFile",
-            Ani().Info("Busy", "Somebody").Anih(4, 10).Rate({ 10, 20, 30, 40 }).Seq({ 3, 2, 1, 0 }).List("fram")
-                .Frame(16, 16, Red).Frame(16, 16, Green).Frame(16, 16, Blue).Frame(32, 32, Red).End().Bytes(),
+            Ani()
+                .Info("Busy", "Somebody")
+                .Anih(4, 10)
+                .Rate({ 10, 20, 30, 40 })
+                .Seq({ 3, 2, 1, 0 })
+                .List("fram")
+                .Frame(16, 16, Red)
+                .Frame(16, 16, Green)
+                .Frame(16, 16, Blue)
+                .Frame(32, 32, Red)
+                .End()
+                .Bytes(),
             { true, "Busy", "Somebody", 4, 10, { 10, 20, 30, 40 }, { 3, 2, 1, 0 }, 4 } },
     };
 }
 
-class Reading : public testing::TestWithParam<ReadCase> { };
+class TANICursorReaderCases : public testing::TestWithParam<ReadCase> { };
 
-TEST_P(Reading, LeavesTheCursorAsExpected)
+TEST_P(TANICursorReaderCases, LeavesTheCursorAsExpected)
 {
     const ReadCase& c = GetParam();
     EXPECT_EQ(Read(c.File), c.Expected);
     EXPECT_EQ(anitest::Headless().MessageBoxes().size(), c.Expected.Ok ? 0u : 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Reading, testing::ValuesIn(ReadCases()), [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, TANICursorReaderCases, testing::ValuesIn(ReadCases()),
+    [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(Reader, RefusalShowsOneErrorBoxThenRaisesAnExceptionWithoutText)
+TEST(TANICursorReader, RefusalShowsOneErrorBoxThenRaisesAnExceptionWithoutText)
 {
     TANICursor cursor;
     anitest::SetData(cursor, Ani().Anih(1, 5).Id("JUNK").Bytes());
@@ -246,7 +346,7 @@ TEST(Reader, RefusalShowsOneErrorBoxThenRaisesAnExceptionWithoutText)
     EXPECT_EQ(boxes[0].HelpContext, 0);
 }
 
-TEST(Reader, RefusedFrameImageRaisesTheLoadersOwnExceptionAfterTheBox)
+TEST(TANICursorReader, RefusedFrameImageRaisesTheLoadersOwnExceptionAfterTheBox)
 {
     TANICursor cursor;
     anitest::SetData(cursor, Ani().Anih(1, 5).Icon(Text("garbage bytes")).Bytes());
@@ -261,10 +361,11 @@ TEST(Reader, RefusedFrameImageRaisesTheLoadersOwnExceptionAfterTheBox)
     EXPECT_EQ(anitest::Headless().MessageBoxes()[0].Text, "Error reading cursor file");
 }
 
-TEST(Reader, LeavesTheDataAsGivenOnSuccessAndOnFailure)
+TEST(TANICursorReader, LeavesTheDataAsGivenOnSuccessAndOnFailure)
 {
     Bytes cursorFrame = anitest::Ico().Cursor(3, 4).Bmp32(16, 16, std::vector<uint32_t>(256, Blue)).Bytes();
-    for (const Bytes& file : { Ani().Anih(1, 5).Icon(cursorFrame).Bytes(), Ani().Anih(1, 5).Icon(cursorFrame).Id("JUNK").Bytes() }) {
+    for (const Bytes& file : { Ani().Anih(1, 5).Icon(cursorFrame).Bytes(),
+             Ani().Anih(1, 5).Icon(cursorFrame).Id("JUNK").Bytes() }) {
         TANICursor cursor;
         anitest::SetData(cursor, file);
         try {
@@ -276,9 +377,10 @@ TEST(Reader, LeavesTheDataAsGivenOnSuccessAndOnFailure)
     }
 }
 
-TEST(Reader, LoadsCursorFramesAsIcons)
+TEST(TANICursorReader, LoadsCursorFramesAsIcons)
 {
-    Bytes cursorFrame = anitest::Ico().Cursor(3, 4).Bmp32(24, 24, std::vector<uint32_t>(24 * 24, Blue)).Bytes();
+    Bytes cursorFrame
+        = anitest::Ico().Cursor(3, 4).Bmp32(24, 24, std::vector<uint32_t>(24 * 24, Blue)).Bytes();
     Bytes file = Ani().Anih(1, 5).Icon(cursorFrame).Bytes();
     TANICursor cursor;
     anitest::SetData(cursor, file);
@@ -293,11 +395,12 @@ TEST(Reader, LoadsCursorFramesAsIcons)
     EXPECT_EQ(cursor.FData->Memory()[typeField], 2);
 }
 
-TEST(Reader, RefusedCursorIsDestroyedWithTheFramesItLoaded)
+TEST(TANICursorReader, RefusedCursorIsDestroyedWithTheFramesItLoaded)
 {
     // Run under the leak checker: the two icons read before the refusal are freed with the cursor.
     auto cursor = std::make_unique<TANICursor>();
-    anitest::SetData(*cursor, Ani().Anih(3, 5).Frame(8, 8, Red).Frame(8, 8, Green).Icon(Bytes { 0, 0, 1 }).Bytes());
+    anitest::SetData(
+        *cursor, Ani().Anih(3, 5).Frame(8, 8, Red).Frame(8, 8, Green).Icon(Bytes { 0, 0, 1 }).Bytes());
     EXPECT_THROW(cursor->SetFields(), vcl::EInvalidGraphic);
     EXPECT_EQ(cursor->FIcons->Count(), 2);
     cursor.reset();
@@ -305,7 +408,7 @@ TEST(Reader, RefusedCursorIsDestroyedWithTheFramesItLoaded)
 
 // The real-world files: every one reads, and its frames are those that a walk of the RIFF
 // tree as RIFF defines it finds, in the same order.
-TEST(Corpus, EveryFileReadsWithTheFramesOfItsRiffTree)
+TEST(TANICursorReaderCorpus, EveryFileReadsWithTheFramesOfItsRiffTree)
 {
     ANI_REQUIRE_SHARED();
     auto files = anitest::CorpusFiles();

@@ -30,10 +30,20 @@ std::unique_ptr<TANICursor> ReadCursor(const anitest::Bytes& file)
 // Four frames told apart by colour and size, shown in reverse: step s shows frame 3 - s.
 std::unique_ptr<TANICursor> FourFramesReversed()
 {
-    return ReadCursor(Ani().Anih(4, 10).Seq({ 3, 2, 1, 0 }).Frame(4, 4, Red).Frame(6, 6, Green).Frame(8, 8, Blue).Frame(10, 10, Yellow).Bytes());
+    return ReadCursor(Ani()
+                          .Anih(4, 10)
+                          .Seq({ 3, 2, 1, 0 })
+                          .Frame(4, 4, Red)
+                          .Frame(6, 6, Green)
+                          .Frame(8, 8, Blue)
+                          .Frame(10, 10, Yellow)
+                          .Bytes());
 }
 
-vcl::TIcon* IconAt(const TANICursor& cursor, int index) { return static_cast<vcl::TIcon*>(cursor.FIcons->Get(index)); }
+vcl::TIcon* IconAt(const TANICursor& cursor, int index)
+{
+    return static_cast<vcl::TIcon*>(cursor.FIcons->Get(index));
+}
 
 // A bitmap of paper colour to draw on.
 class Sheet {
@@ -89,7 +99,7 @@ public:
     bool TimerEnabledWhenInvalidated = true;
 };
 
-TEST(Cursor, StartsEmptyAndUnbound)
+TEST(TANICursor, StartsEmptyAndUnbound)
 {
     TANICursor cursor;
     ASSERT_NE(cursor.FData, nullptr);
@@ -107,14 +117,15 @@ TEST(Cursor, StartsEmptyAndUnbound)
     EXPECT_FALSE(cursor.FAnimated);
     EXPECT_EQ(cursor.FControl, nullptr);
     EXPECT_EQ(cursor.FBrush, nullptr);
-    EXPECT_EQ(cursor.FX + cursor.FY + cursor.FWidth + cursor.FHeight + cursor.FStep, 0);
+    for (int field : { cursor.FX, cursor.FY, cursor.FWidth, cursor.FHeight, cursor.FStep })
+        EXPECT_EQ(field, 0);
     ASSERT_NE(cursor.FTimer, nullptr);
     EXPECT_EQ(cursor.FTimer->Owner(), nullptr);
     EXPECT_FALSE(cursor.FTimer->Enabled());
     EXPECT_TRUE(cursor.FTimer->OnTimer() == vcl::TNotifyEvent::Bind(&cursor, &TANICursor::TimerEvent));
 }
 
-TEST(Cursor, AccessorsAnswerWhatWasRead)
+TEST(TANICursor, AccessorsAnswerWhatWasRead)
 {
     auto cursor = ReadCursor(Ani().Info("Busy \xE9t\xE9", "Somebody").Anih(3, 10).Frame(4, 4, Red).Bytes());
     EXPECT_EQ(cursor->GetTitle(), "Busy \xE9t\xE9");
@@ -122,7 +133,7 @@ TEST(Cursor, AccessorsAnswerWhatWasRead)
     EXPECT_EQ(cursor->GetStepCount(), 3);
 }
 
-TEST(Cursor, DestroyingRunningAnimationDisablesTimerThenInvalidatesControl)
+TEST(TANICursor, DestroyingRunningAnimationDisablesTimerThenInvalidatesControl)
 {
     WatchedControl control;
     auto cursor = FourFramesReversed();
@@ -135,7 +146,7 @@ TEST(Cursor, DestroyingRunningAnimationDisablesTimerThenInvalidatesControl)
     EXPECT_FALSE(control.TimerEnabledWhenInvalidated);
 }
 
-TEST(Cursor, DestroyingStoppedAnimationTouchesNoControl)
+TEST(TANICursor, DestroyingStoppedAnimationTouchesNoControl)
 {
     WatchedControl control;
     auto cursor = FourFramesReversed();
@@ -144,13 +155,13 @@ TEST(Cursor, DestroyingStoppedAnimationTouchesNoControl)
     EXPECT_EQ(control.Invalidations, 0);
 }
 
-TEST(Cursor, FreshCursorIsDestroyedWithoutError)
+TEST(TANICursor, FreshCursorIsDestroyedWithoutError)
 {
     auto cursor = std::make_unique<TANICursor>();
     EXPECT_NO_THROW(cursor.reset());
 }
 
-TEST(Cursor, GetIconFollowsTheSequence)
+TEST(TANICursor, GetIconFollowsTheSequence)
 {
     auto cursor = FourFramesReversed();
     for (int step = 0; step < 4; ++step)
@@ -158,7 +169,7 @@ TEST(Cursor, GetIconFollowsTheSequence)
     EXPECT_EQ(cursor->GetIcon(0)->Width(), 10);
 }
 
-TEST(Cursor, GetIconRaisesTheListErrorOutsideTheLists)
+TEST(TANICursor, GetIconRaisesTheListErrorOutsideTheLists)
 {
     struct Case {
         const char* Name;
@@ -166,9 +177,11 @@ TEST(Cursor, GetIconRaisesTheListErrorOutsideTheLists)
         int Step;
         const char* Message;
     } cases[] = {
-        { "step equal to the sequence length", Ani().Anih(2, 5).Frame(4, 4, Red).Frame(4, 4, Green).Bytes(), 2, "List index out of bounds (2)" },
+        { "step equal to the sequence length", Ani().Anih(2, 5).Frame(4, 4, Red).Frame(4, 4, Green).Bytes(),
+            2, "List index out of bounds (2)" },
         { "negative step", Ani().Anih(2, 5).Frame(4, 4, Red).Bytes(), -1, "List index out of bounds (-1)" },
-        { "sequence value equal to the frame count", Ani().Anih(2, 5).Seq({ 0, 2 }).Frame(4, 4, Red).Frame(4, 4, Green).Bytes(), 1,
+        { "sequence value equal to the frame count",
+            Ani().Anih(2, 5).Seq({ 0, 2 }).Frame(4, 4, Red).Frame(4, 4, Green).Bytes(), 1,
             "List index out of bounds (2)" },
     };
     for (const Case& c : cases) {
@@ -183,14 +196,15 @@ TEST(Cursor, GetIconRaisesTheListErrorOutsideTheLists)
     }
 }
 
-TEST(Cursor, DrawIconClampsTheStep)
+TEST(TANICursor, DrawIconClampsTheStep)
 {
     auto cursor = FourFramesReversed();
     struct Case {
         int Step;
         uint32_t Shown;
         int Size;
-    } cases[] = { { -5, Yellow, 10 }, { 0, Yellow, 10 }, { 2, Green, 6 }, { 3, Red, 4 }, { 4, Red, 4 }, { 1000, Red, 4 } };
+    } cases[] = { { -5, Yellow, 10 }, { 0, Yellow, 10 }, { 2, Green, 6 }, { 3, Red, 4 }, { 4, Red, 4 },
+        { 1000, Red, 4 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Step);
         Sheet sheet(20, 20);
@@ -200,16 +214,14 @@ TEST(Cursor, DrawIconClampsTheStep)
     }
 }
 
-TEST(Cursor, DrawIconTakesTheFramesOwnSizeForEachNegativeDimension)
+TEST(TANICursor, DrawIconTakesTheFramesOwnSizeForEachNegativeDimension)
 {
     auto cursor = FourFramesReversed();
     struct Case {
         int Width, Height;
         std::array<int, 4> Extent;
     } cases[] = {
-        { -1, 20, { 1, 1, 10, 20 } },
-        { 20, -1, { 1, 1, 20, 10 } },
-        { -7, -1, { 1, 1, 10, 10 } },
+        { -1, 20, { 1, 1, 10, 20 } }, { 20, -1, { 1, 1, 20, 10 } }, { -7, -1, { 1, 1, 10, 10 } },
         { 5, 3, { 1, 1, 5, 3 } },
         { 0, 0, { 1, 1, 10, 10 } }, // a size of 0 stays 0, which draws at the icon's own size
     };
@@ -222,7 +234,7 @@ TEST(Cursor, DrawIconTakesTheFramesOwnSizeForEachNegativeDimension)
     }
 }
 
-TEST(Cursor, DrawIconPaintsTheBackgroundWithTheBrushOrTheCanvasBrush)
+TEST(TANICursor, DrawIconPaintsTheBackgroundWithTheBrushOrTheCanvasBrush)
 {
     // A frame transparent but for its top-left pixel: the rest of it shows the background.
     std::vector<uint32_t> pixels(16, 0x00000000);
@@ -245,7 +257,7 @@ TEST(Cursor, DrawIconPaintsTheBackgroundWithTheBrushOrTheCanvasBrush)
     EXPECT_EQ(withoutBrush.At(0, 0), Paper);
 }
 
-TEST(Cursor, DrawIconWithoutStepsRaisesTheListErrorAndDrawsNothing)
+TEST(TANICursor, DrawIconWithoutStepsRaisesTheListErrorAndDrawsNothing)
 {
     auto cursor = ReadCursor(Ani().Anih(0, 5).Frame(4, 4, Red).Bytes());
     for (int step : { 0, 3 }) {

@@ -9,26 +9,26 @@ namespace anitest {
 
 namespace {
 
-    void PutInt(Bytes& bytes, int32_t value)
-    {
-        auto v = static_cast<uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(static_cast<uint8_t>(v >> shift));
-    }
+void PutInt(Bytes& bytes, int32_t value)
+{
+    auto v = static_cast<uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<uint8_t>(v >> shift));
+}
 
-    void PutId(Bytes& bytes, const char* id)
-    {
-        if (std::strlen(id) != 4)
-            throw std::invalid_argument(std::string("an entry ID has four characters: '") + id + "'");
-        bytes.insert(bytes.end(), id, id + 4);
-    }
+void PutId(Bytes& bytes, const char* id)
+{
+    if (std::strlen(id) != 4)
+        throw std::invalid_argument(std::string("an entry ID has four characters: '") + id + "'");
+    bytes.insert(bytes.end(), id, id + 4);
+}
 
-    Bytes TextBody(const std::string& text)
-    {
-        Bytes body(text.begin(), text.end());
-        body.push_back(0);
-        return body;
-    }
+Bytes TextBody(const std::string& text)
+{
+    Bytes body(text.begin(), text.end());
+    body.push_back(0);
+    return body;
+}
 
 } // namespace
 
@@ -42,7 +42,9 @@ Bytes Int32s(std::initializer_list<int32_t> values)
 
 Bytes SolidIcon(int width, int height, uint32_t argb)
 {
-    return Ico().Bmp32(width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), argb)).Bytes();
+    return Ico()
+        .Bmp32(width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), argb))
+        .Bytes();
 }
 
 Ani::Ani()
@@ -76,17 +78,35 @@ Ani& Ani::Anih(int32_t steps, int32_t rate, int32_t frames, int32_t flags)
     return Chunk("anih", Int32s({ 36, frames < 0 ? steps : frames, steps, 0, 0, 0, 0, rate, flags }));
 }
 
-Ani& Ani::Rate(std::initializer_list<int32_t> rates) { return Chunk("rate", Int32s(rates)); }
+Ani& Ani::Rate(std::initializer_list<int32_t> rates)
+{
+    return Chunk("rate", Int32s(rates));
+}
 
-Ani& Ani::Seq(std::initializer_list<int32_t> sequence) { return Chunk("seq ", Int32s(sequence)); }
+Ani& Ani::Seq(std::initializer_list<int32_t> sequence)
+{
+    return Chunk("seq ", Int32s(sequence));
+}
 
-Ani& Ani::Inam(const std::string& text) { return Chunk("INAM", TextBody(text)); }
+Ani& Ani::Inam(const std::string& text)
+{
+    return Chunk("INAM", TextBody(text));
+}
 
-Ani& Ani::Iart(const std::string& text) { return Chunk("IART", TextBody(text)); }
+Ani& Ani::Iart(const std::string& text)
+{
+    return Chunk("IART", TextBody(text));
+}
 
-Ani& Ani::Icon(const anitest::Bytes& image, Pad pad) { return Chunk("icon", image, pad); }
+Ani& Ani::Icon(const anitest::Bytes& image, Pad pad)
+{
+    return Chunk("icon", image, pad);
+}
 
-Ani& Ani::Frame(int width, int height, uint32_t argb) { return Icon(SolidIcon(width, height, argb)); }
+Ani& Ani::Frame(int width, int height, uint32_t argb)
+{
+    return Icon(SolidIcon(width, height, argb));
+}
 
 Ani& Ani::List(const char* type)
 {

@@ -29,7 +29,10 @@ void SetU16(std::vector<uint8_t>& out, size_t at, uint32_t v)
     out[at + 1] = uint8_t(v >> 8);
 }
 
-uint8_t DirByte(int size) { return size >= 256 ? 0 : uint8_t(size); }
+uint8_t DirByte(int size)
+{
+    return size >= 256 ? 0 : uint8_t(size);
+}
 
 std::vector<uint32_t> DefaultPalette(int bits)
 {
@@ -67,8 +70,8 @@ bool PngWriteAll(png_structp png, png_infop info, int width, int height, png_byt
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA,
+        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);

@@ -23,20 +23,22 @@ public:
     // bits they are the stored 5-5-5 values, for 24 bits 0x00RRGGBB, for 32 bits 0xAARRGGBB.
     Ico& Bmp(int bits, int width, int height, const std::vector<uint32_t>& pixels,
         const std::vector<uint32_t>& palette = {}, const std::vector<uint8_t>& mask = {});
-    Ico& Bmp32(int width, int height, const std::vector<uint32_t>& argb, const std::vector<uint8_t>& mask = {});
-    Ico& Bmp24(int width, int height, const std::vector<uint32_t>& rgb, const std::vector<uint8_t>& mask = {});
+    Ico& Bmp32(
+        int width, int height, const std::vector<uint32_t>& argb, const std::vector<uint8_t>& mask = {});
+    Ico& Bmp24(
+        int width, int height, const std::vector<uint32_t>& rgb, const std::vector<uint8_t>& mask = {});
     // An 8-bit RGBA PNG image of 0xAARRGGBB pixels.
     Ico& Png(int width, int height, const std::vector<uint32_t>& argb);
     // Any bytes as an image, with the directory size given.
     Ico& Raw(const std::vector<uint8_t>& bytes, int dirWidth, int dirHeight);
 
     // Changes to the last image added, for broken fixtures.
-    Ico& DirSize(int width, int height);   // the directory's width and height bytes (0 is 256)
-    Ico& DirBytes(uint32_t bytesInRes);    // the stated size of the image
-    Ico& DirOffset(uint32_t offset);       // the stated offset of the image
+    Ico& DirSize(int width, int height); // the directory's width and height bytes (0 is 256)
+    Ico& DirBytes(uint32_t bytesInRes); // the stated size of the image
+    Ico& DirOffset(uint32_t offset); // the stated offset of the image
     Ico& PatchU16(size_t offset, uint16_t value); // bytes of the image itself
     Ico& PatchU32(size_t offset, uint32_t value);
-    Ico& Truncate(size_t size);            // cuts the image's bytes, leaving the directory as it was
+    Ico& Truncate(size_t size); // cuts the image's bytes, leaving the directory as it was
     // Turns the last 16- or 32-bit BMP image into BI_BITFIELDS with these colour masks; its
     // pixels must already be stored in that layout.
     Ico& Bitfields(uint32_t red, uint32_t green, uint32_t blue);

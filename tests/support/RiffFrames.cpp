@@ -7,12 +7,19 @@ namespace anitest {
 
 namespace {
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t U32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 
-bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+bool IdIs(const uint8_t* p, const char* id)
+{
+    return std::memcmp(p, id, 4) == 0;
+}
 
 // Walks the chunks in [begin, end), descending into LIST chunks.
-void Walk(const std::vector<uint8_t>& file, size_t begin, size_t end, std::vector<std::vector<uint8_t>>& frames)
+void Walk(
+    const std::vector<uint8_t>& file, size_t begin, size_t end, std::vector<std::vector<uint8_t>>& frames)
 {
     size_t at = begin;
     while (end - at >= 8) {
@@ -24,7 +31,8 @@ void Walk(const std::vector<uint8_t>& file, size_t begin, size_t end, std::vecto
             if (bodyEnd - bodyStart >= 4)
                 Walk(file, bodyStart + 4, bodyEnd, frames);
         } else if (IdIs(header, "icon")) {
-            frames.emplace_back(file.begin() + std::ptrdiff_t(bodyStart), file.begin() + std::ptrdiff_t(bodyEnd));
+            frames.emplace_back(
+                file.begin() + std::ptrdiff_t(bodyStart), file.begin() + std::ptrdiff_t(bodyEnd));
         }
         uint64_t next = uint64_t(bodyStart) + size + (size & 1);
         if (next >= end)

@@ -20,7 +20,10 @@ extern char** environ;
 
 namespace anitest {
 
-inline std::string AnicursorPath() { return ANI_BINARY_DIR "/tools/anicursor/anicursor"; }
+inline std::string AnicursorPath()
+{
+    return ANI_BINARY_DIR "/tools/anicursor/anicursor";
+}
 
 struct CliResult {
     int Exit = -1;
@@ -55,8 +58,7 @@ inline CliResult RunAnicursor(const std::vector<std::string>& args, const std::f
     if (spawned != 0)
         throw std::runtime_error("cannot run " + AnicursorPath());
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     CliResult result;
     result.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.Out = ReadText(out);

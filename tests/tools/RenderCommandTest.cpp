@@ -26,14 +26,18 @@ protected:
         anitest::WriteBytes(path, bytes);
         return path;
     }
-    anitest::CliResult Run(const std::vector<std::string>& args) { return anitest::RunAnicursor(args, FDir.Path()); }
+    anitest::CliResult Run(const std::vector<std::string>& args)
+    {
+        return anitest::RunAnicursor(args, FDir.Path());
+    }
 
     // Two steps: a 4 x 2 red frame whose last pixel is transparent, then a 3 x 3 green one.
     std::string TwoSteps()
     {
         std::vector<uint32_t> red(8, Red);
         red[7] = 0;
-        return Write("two.ani", Ani().Anih(2, 5).Icon(anitest::Ico().Bmp32(4, 2, red).Bytes()).Frame(3, 3, Green).Bytes());
+        return Write("two.ani",
+            Ani().Anih(2, 5).Icon(anitest::Ico().Bmp32(4, 2, red).Bytes()).Frame(3, 3, Green).Bytes());
     }
 
     std::unique_ptr<vcl::TBitmap> Picture(const std::string& name)
@@ -102,8 +106,12 @@ TEST_F(RenderCommand, RefusalWritesNothingAndLeavesAnOldPictureAlone)
         EXPECT_EQ(result.Exit, 1);
         EXPECT_EQ(anitest::ReadText(FDir / "old.png"), "old");
     }
-    EXPECT_NE(Run({ "render", refused, "-o", (FDir / "out.png").string() }).Err.find("Error reading cursor file"), std::string::npos);
-    EXPECT_NE(Run({ "render", noSteps, "-o", (FDir / "out.png").string() }).Err.find("List index out of bounds (-1)"), std::string::npos);
+    EXPECT_NE(
+        Run({ "render", refused, "-o", (FDir / "out.png").string() }).Err.find("Error reading cursor file"),
+        std::string::npos);
+    EXPECT_NE(Run({ "render", noSteps, "-o", (FDir / "out.png").string() })
+                  .Err.find("List index out of bounds (-1)"),
+        std::string::npos);
     EXPECT_EQ(FDir.Entries(), (std::vector<std::string> { "junk.ani", "nosteps.ani", "old.png" }));
 }
 
@@ -135,7 +143,8 @@ TEST_F(RenderCommand, WrongUsageExits2WithTheUsageLine)
         SCOPED_TRACE(testing::PrintToString(args));
         auto result = Run(args);
         EXPECT_EQ(result.Exit, 2);
-        EXPECT_NE(result.Err.find("usage: anicursor render FILE -o OUT.png"), std::string::npos) << result.Err;
+        EXPECT_NE(result.Err.find("usage: anicursor render FILE -o OUT.png"), std::string::npos)
+            << result.Err;
     }
     EXPECT_FALSE(std::filesystem::exists(out));
 }
@@ -152,7 +161,8 @@ struct ReferenceRow {
 std::vector<ReferenceRow> ReferenceRows()
 {
     std::vector<ReferenceRow> rows;
-    std::istringstream manifest(anitest::ReadText(anitest::SharedDir() / "reference" / "frames" / "MANIFEST.tsv"));
+    std::istringstream manifest(
+        anitest::ReadText(anitest::SharedDir() / "reference" / "frames" / "MANIFEST.tsv"));
     std::string line;
     std::getline(manifest, line);
     while (std::getline(manifest, line)) {
@@ -162,7 +172,8 @@ std::vector<ReferenceRow> ReferenceRows()
             fields.push_back(cell);
         if (fields.size() < 14 || fields[13] != "OK")
             continue;
-        rows.push_back({ fields[0], std::atoi(fields[1].c_str()), std::atoi(fields[8].c_str()), std::atoi(fields[9].c_str()), fields[10], fields[11] });
+        rows.push_back({ fields[0], std::atoi(fields[1].c_str()), std::atoi(fields[8].c_str()),
+            std::atoi(fields[9].c_str()), fields[10], fields[11] });
     }
     return rows;
 }
@@ -198,8 +209,9 @@ TEST_F(RenderCommand, MatchesTheReferenceRenderings)
         std::filesystem::path file = anitest::SharedDir() / row.Ani;
         int step = StepShowing(file, row.Frame);
         ASSERT_GE(step, 0) << "no step shows frame " << row.Frame;
-        auto result = Run({ "render", file.string(), "-o", (FDir / "out.png").string(), "--step", std::to_string(step), "--width",
-            std::to_string(row.Width), "--height", std::to_string(row.Height), "--brush", row.Brush });
+        auto result = Run({ "render", file.string(), "-o", (FDir / "out.png").string(), "--step",
+            std::to_string(step), "--width", std::to_string(row.Width), "--height",
+            std::to_string(row.Height), "--brush", row.Brush });
         ASSERT_EQ(result.Exit, 0) << result.Err;
         auto ours = Picture("out.png");
         vcl::TBitmap reference;
@@ -214,7 +226,8 @@ TEST_F(RenderCommand, MatchesTheReferenceRenderings)
                 rowNear += Near(ours->Pixel(x, y), reference.Pixel(x, y));
             }
         }
-        EXPECT_GE(rowNear * 1000, rowPixels * 999) << rowNear << " of " << rowPixels << " pixels within 2 levels";
+        EXPECT_GE(rowNear * 1000, rowPixels * 999)
+            << rowNear << " of " << rowPixels << " pixels within 2 levels";
         pixels += rowPixels;
         near += rowNear;
     }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace anicursor {
@@ -94,7 +95,8 @@ bool ParseColor(const std::string& text, vcl::TColor& color)
     auto [ptr, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), rgb, 16);
     if (ec != std::errc() || ptr != hex.data() + hex.size())
         return false;
-    color = vcl::RGB(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
+    color = vcl::RGB(
+        static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
     return true;
 }
 
@@ -137,9 +139,9 @@ std::string AnsiToUtf8(const std::string& text)
 {
     // The printable characters that Windows-1252 puts at 0x80 .. 0x9F; the five codes it
     // leaves undefined stay the C1 controls of the same number.
-    static const char16_t upper[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
-        0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
+    static const char16_t upper[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C,
+        0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
@@ -163,7 +165,11 @@ static size_t Utf8Sequence(const std::string& text, size_t i)
 {
     auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char lead = byte(i);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    size_t length = lead < 0x80        ? 1
+        : lead >= 0xC2 && lead <= 0xDF ? 2
+        : lead >= 0xE0 && lead <= 0xEF ? 3
+        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                       : 0;
     if (length == 0 || i + length > text.size())
         return 0;
     for (size_t k = 1; k < length; ++k)
@@ -230,7 +236,12 @@ void WriteFileAtomically(const std::string& fileName, const std::function<void(c
     std::string pattern = folder + "." + vcl::ExtractFileName(fileName) + ".XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0)
-        throw vcl::EFCreateError(vcl::Format("Cannot create file \"%s\": %s", fileName.c_str(), std::strerror(errno)));
+        throw vcl::EFCreateError(
+            vcl::Format("Cannot create file \"%s\": %s", fileName.c_str(), std::strerror(errno)));
+    // mkstemp makes the file private; the finished file gets the permissions a new file gets.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
     try {
         write(pattern);
@@ -241,7 +252,8 @@ void WriteFileAtomically(const std::string& fileName, const std::function<void(c
     if (std::rename(pattern.c_str(), fileName.c_str()) != 0) {
         int error = errno;
         ::unlink(pattern.c_str());
-        throw vcl::EFCreateError(vcl::Format("Cannot create file \"%s\": %s", fileName.c_str(), std::strerror(error)));
+        throw vcl::EFCreateError(
+            vcl::Format("Cannot create file \"%s\": %s", fileName.c_str(), std::strerror(error)));
     }
 }
 

@@ -8,93 +8,94 @@ namespace anicursor {
 
 namespace {
 
-    constexpr const char* InfoUsage = "info [--json] FILE...";
+constexpr const char* InfoUsage = "info [--json] FILE...";
 
-    std::vector<int> Integers(const vcl::TList* list)
-    {
-        std::vector<int> values;
-        for (int i = 0; i < list->Count(); ++i)
-            values.push_back(list->GetInteger(i));
-        return values;
+std::vector<int> Integers(const vcl::TList* list)
+{
+    std::vector<int> values;
+    for (int i = 0; i < list->Count(); ++i)
+        values.push_back(list->GetInteger(i));
+    return values;
+}
+
+std::string JoinIntegers(const std::vector<int>& values, const char* separator)
+{
+    std::string out;
+    for (size_t i = 0; i < values.size(); ++i)
+        out += (i ? separator : "") + std::to_string(values[i]);
+    return out;
+}
+
+std::string FrameSizes(const ANICursorList::TANICursor* cursor, bool json)
+{
+    std::string out;
+    for (int i = 0; i < cursor->FIcons->Count(); ++i) {
+        auto* icon = static_cast<vcl::TIcon*>(cursor->FIcons->Get(i));
+        if (i)
+            out += json ? "," : " ";
+        out += json ? vcl::Format("{\"width\":%d,\"height\":%d}", icon->Width(), icon->Height())
+                    : vcl::Format("%dx%d", icon->Width(), icon->Height());
     }
+    return out;
+}
 
-    std::string JoinIntegers(const std::vector<int>& values, const char* separator)
-    {
-        std::string out;
-        for (size_t i = 0; i < values.size(); ++i)
-            out += (i ? separator : "") + std::to_string(values[i]);
-        return out;
+std::string JsonLine(const std::string& file, const TLoadedCursor& loaded)
+{
+    const ANICursorList::TANICursor* cursor = loaded.Cursor.get();
+    std::string line = "{\"file\":" + JsonString(file);
+    if (cursor == nullptr) {
+        // A refused file keeps every key, empty, so that readers of the lines need no cases.
+        return line + ",\"ok\":false,\"error\":" + JsonString(loaded.Error)
+            + ",\"title\":\"\",\"author\":\"\",\"steps\":0,\"default_rate\":0,\"rates\":[],\"sequence\":[],"
+              "\"frames\":[]}";
     }
+    return line + ",\"ok\":true,\"title\":" + JsonString(AnsiToUtf8(cursor->GetTitle())) + ",\"author\":"
+        + JsonString(AnsiToUtf8(cursor->GetAuthor())) + ",\"steps\":" + std::to_string(cursor->GetStepCount())
+        + ",\"default_rate\":" + std::to_string(cursor->FDefaultRate) + ",\"rates\":["
+        + JoinIntegers(Integers(cursor->FRates), ",") + "]" + ",\"sequence\":["
+        + JoinIntegers(Integers(cursor->FSequence), ",") + "]" + ",\"frames\":[" + FrameSizes(cursor, true)
+        + "]}";
+}
 
-    std::string FrameSizes(const ANICursorList::TANICursor* cursor, bool json)
-    {
-        std::string out;
-        for (int i = 0; i < cursor->FIcons->Count(); ++i) {
-            auto* icon = static_cast<vcl::TIcon*>(cursor->FIcons->Get(i));
-            if (i)
-                out += json ? "," : " ";
-            out += json ? vcl::Format("{\"width\":%d,\"height\":%d}", icon->Width(), icon->Height())
-                        : vcl::Format("%dx%d", icon->Width(), icon->Height());
+std::string TextLine(const std::string& file, const TLoadedCursor& loaded)
+{
+    const ANICursorList::TANICursor* cursor = loaded.Cursor.get();
+    if (cursor == nullptr)
+        return file + ": refused: " + loaded.Error;
+    return file + ": title \"" + AnsiToUtf8(cursor->GetTitle()) + "\" author \""
+        + AnsiToUtf8(cursor->GetAuthor()) + "\" steps " + std::to_string(cursor->GetStepCount())
+        + " default_rate " + std::to_string(cursor->FDefaultRate) + " rates "
+        + JoinIntegers(Integers(cursor->FRates), ",") + " sequence "
+        + JoinIntegers(Integers(cursor->FSequence), ",") + " frames " + FrameSizes(cursor, false);
+}
+
+int RunInfo(const std::vector<std::string>& args)
+{
+    TArguments arguments({ "--json" }, {});
+    if (!arguments.Parse(args))
+        return UsageError(InfoUsage, arguments.Error());
+    if (arguments.Operands().empty())
+        return UsageError(InfoUsage, "no cursor file given");
+    UseHeadlessBackend();
+    bool json = arguments.Flag("--json");
+    bool refused = false;
+    for (const std::string& file : arguments.Operands()) {
+        TLoadedCursor loaded = LoadCursorFile(file);
+        if (!loaded.Cursor) {
+            refused = true;
+            std::fprintf(stderr, "anicursor: %s: %s\n", file.c_str(), loaded.Error.c_str());
         }
-        return out;
+        std::string line = json ? JsonLine(file, loaded) : TextLine(file, loaded);
+        std::fprintf(stdout, "%s\n", line.c_str());
     }
+    std::fflush(stdout);
+    return refused ? ExitRefused : ExitOk;
+}
 
-    std::string JsonLine(const std::string& file, const TLoadedCursor& loaded)
-    {
-        const ANICursorList::TANICursor* cursor = loaded.Cursor.get();
-        std::string line = "{\"file\":" + JsonString(file);
-        if (cursor == nullptr) {
-            // A refused file keeps every key, empty, so that readers of the lines need no cases.
-            return line + ",\"ok\":false,\"error\":" + JsonString(loaded.Error)
-                + ",\"title\":\"\",\"author\":\"\",\"steps\":0,\"default_rate\":0,\"rates\":[],\"sequence\":[],\"frames\":[]}";
-        }
-        return line + ",\"ok\":true,\"title\":" + JsonString(AnsiToUtf8(cursor->GetTitle()))
-            + ",\"author\":" + JsonString(AnsiToUtf8(cursor->GetAuthor()))
-            + ",\"steps\":" + std::to_string(cursor->GetStepCount())
-            + ",\"default_rate\":" + std::to_string(cursor->FDefaultRate)
-            + ",\"rates\":[" + JoinIntegers(Integers(cursor->FRates), ",") + "]"
-            + ",\"sequence\":[" + JoinIntegers(Integers(cursor->FSequence), ",") + "]"
-            + ",\"frames\":[" + FrameSizes(cursor, true) + "]}";
-    }
-
-    std::string TextLine(const std::string& file, const TLoadedCursor& loaded)
-    {
-        const ANICursorList::TANICursor* cursor = loaded.Cursor.get();
-        if (cursor == nullptr)
-            return file + ": refused: " + loaded.Error;
-        return file + ": title \"" + AnsiToUtf8(cursor->GetTitle()) + "\" author \"" + AnsiToUtf8(cursor->GetAuthor())
-            + "\" steps " + std::to_string(cursor->GetStepCount()) + " default_rate " + std::to_string(cursor->FDefaultRate)
-            + " rates " + JoinIntegers(Integers(cursor->FRates), ",") + " sequence "
-            + JoinIntegers(Integers(cursor->FSequence), ",") + " frames " + FrameSizes(cursor, false);
-    }
-
-    int RunInfo(const std::vector<std::string>& args)
-    {
-        TArguments arguments({ "--json" }, {});
-        if (!arguments.Parse(args))
-            return UsageError(InfoUsage, arguments.Error());
-        if (arguments.Operands().empty())
-            return UsageError(InfoUsage, "no cursor file given");
-        UseHeadlessBackend();
-        bool json = arguments.Flag("--json");
-        bool refused = false;
-        for (const std::string& file : arguments.Operands()) {
-            TLoadedCursor loaded = LoadCursorFile(file);
-            if (!loaded.Cursor) {
-                refused = true;
-                std::fprintf(stderr, "anicursor: %s: %s\n", file.c_str(), loaded.Error.c_str());
-            }
-            std::string line = json ? JsonLine(file, loaded) : TextLine(file, loaded);
-            std::fprintf(stdout, "%s\n", line.c_str());
-        }
-        std::fflush(stdout);
-        return refused ? ExitRefused : ExitOk;
-    }
-
-    const CommandRegistrar Registrar({ "info", InfoUsage,
-        "prints, one line per file, the title, author, steps, default rate, rates, sequence and frame sizes "
-        "that the reader takes from each cursor file; --json prints one JSON object a line",
-        &RunInfo });
+const CommandRegistrar Registrar({ "info", InfoUsage,
+    "prints, one line per file, the title, author, steps, default rate, rates, sequence and frame sizes "
+    "that the reader takes from each cursor file; --json prints one JSON object a line",
+    &RunInfo });
 
 } // namespace
 

@@ -22,8 +22,9 @@ std::string Describe(int number, const vcl::TCursorResource* cursor)
     std::string rates;
     for (const vcl::TCursorStep& step : cursor->Steps)
         rates += (rates.empty() ? "" : ",") + std::to_string(step.Jiffies);
-    return vcl::Format("%d frames=%zu steps=%zu size=%dx%d hotspot=%d,%d rates=%s", number, cursor->Frames.size(),
-        cursor->Steps.size(), cursor->Width, cursor->Height, first.HotspotX, first.HotspotY, rates.c_str());
+    return vcl::Format("%d frames=%zu steps=%zu size=%dx%d hotspot=%d,%d rates=%s", number,
+        cursor->Frames.size(), cursor->Steps.size(), cursor->Width, cursor->Height, first.HotspotX,
+        first.HotspotY, rates.c_str());
 }
 
 constexpr const char* RegisterUsage = "register FILE...";
@@ -59,7 +60,8 @@ int RunRegister(const std::vector<std::string>& args)
 }
 
 const CommandRegistrar registrar({ "register", RegisterUsage,
-    "adds the files to a cursor list, which registers each as a screen cursor (1, 2, ...), and prints per number "
+    "adds the files to a cursor list, which registers each as a screen cursor (1, 2, ...), and prints per "
+    "number "
     "what the system loaded: frames, steps, size, hotspot and rates in jiffies, or 'none'",
     RunRegister });
 

@@ -12,7 +12,10 @@ namespace {
 
 vcl::HCURSOR NewCursor(int hotspotX)
 {
-    auto bytes = anitest::Ico().Cursor(hotspotX, 0).Bmp32(2, 2, { 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000 }).Bytes();
+    auto bytes = anitest::Ico()
+                     .Cursor(hotspotX, 0)
+                     .Bmp32(2, 2, { 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000 })
+                     .Bytes();
     vcl::HCURSOR cursor = vcl::LoadCursorFromMemory(bytes.data(), bytes.size());
     EXPECT_NE(cursor, nullptr);
     return cursor;
@@ -33,7 +36,8 @@ TEST(TScreen, ShowsEachNewCursorAndKeepsEverySetting)
     EXPECT_EQ(Screen()->Cursor(), vcl::crDefault);
     for (vcl::TCursor value : { vcl::crHourGlass, vcl::crHourGlass, vcl::crDefault, vcl::crIBeam })
         Screen()->SetCursor(value);
-    EXPECT_EQ(Screen()->CursorHistory(), (std::vector<vcl::TCursor> { vcl::crHourGlass, vcl::crHourGlass, vcl::crDefault, vcl::crIBeam }));
+    EXPECT_EQ(Screen()->CursorHistory(),
+        (std::vector<vcl::TCursor> { vcl::crHourGlass, vcl::crHourGlass, vcl::crDefault, vcl::crIBeam }));
     EXPECT_EQ(ShownNumbers(), (std::vector<int> { vcl::crHourGlass, vcl::crDefault, vcl::crIBeam }));
     for (const auto& shown : anitest::Headless().ShownCursors())
         EXPECT_EQ(shown.Cursor, nullptr);

@@ -11,7 +11,10 @@ using vcl::TBitmap;
 
 namespace {
 
-std::string TempFile(const char* name) { return ::testing::TempDir() + name; }
+std::string TempFile(const char* name)
+{
+    return ::testing::TempDir() + name;
+}
 
 TEST(TBitmap, NewAndEnlargedAreasAreWhiteAndKeptPixelsStay)
 {
@@ -34,7 +37,8 @@ TEST(TCanvas, FillRectUsesTheBrushAndClips)
     vcl::TCanvas* canvas = bitmap.Canvas();
     canvas->Brush()->SetColor(vcl::RGB(0x10, 0x20, 0x30));
     canvas->FillRect({ 1, -4, 10, 1 });
-    EXPECT_EQ(bitmap.Pixels(), (std::vector<uint32_t> { 0xFFFFFFFF, 0xFF102030, 0xFF102030, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF }));
+    EXPECT_EQ(bitmap.Pixels(),
+        (std::vector<uint32_t> { 0xFFFFFFFF, 0xFF102030, 0xFF102030, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF }));
 
     canvas->Brush()->SetStyle(vcl::TBrushStyle::bsClear);
     canvas->Brush()->SetColor(vcl::clBlack);
@@ -60,7 +64,8 @@ TEST(TBitmapDC, PutPixelsClipsAndKeepsPixelsOpaque)
 TEST(TBitmap, PngRoundTrip)
 {
     TBitmap bitmap(3, 2);
-    const std::vector<uint32_t> pixels = { 0xFF000000, 0xFFFFFFFF, 0xFF123456, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF };
+    const std::vector<uint32_t> pixels
+        = { 0xFF000000, 0xFFFFFFFF, 0xFF123456, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF };
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             bitmap.ScanLine(y)[x] = pixels[size_t(y * 3 + x)];

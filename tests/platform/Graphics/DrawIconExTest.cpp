@@ -24,7 +24,10 @@ std::unique_ptr<vcl::TIconImage> Decode(const std::vector<uint8_t>& bytes)
     return vcl::DecodeIconImage(bytes.data(), bytes.size());
 }
 
-Pixels Row(const TBitmap& bitmap, int y) { return Pixels(bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Width()); }
+Pixels Row(const TBitmap& bitmap, int y)
+{
+    return Pixels(bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Width());
+}
 
 void Fill(TBitmap& bitmap, uint32_t pixel)
 {
@@ -68,7 +71,7 @@ TEST(DrawIconEx, AlphaOverEveryColourAndAlpha)
     for (uint32_t brushColor : { 0x000000u, 0xFFFFFFu, 0x3366CCu, 0x7F8081u }) {
         SCOPED_TRACE(testing::Message() << std::hex << brushColor);
         TBrush brush;
-    brush.SetColor(vcl::RGB(uint8_t(brushColor >> 16), uint8_t(brushColor >> 8), uint8_t(brushColor)));
+        brush.SetColor(vcl::RGB(uint8_t(brushColor >> 16), uint8_t(brushColor >> 8), uint8_t(brushColor)));
         TBitmap bitmap(256, 256);
         DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, icon.get(), 0, 0, 0, brush.Handle(), DI_NORMAL);
         int wrong = 0;
@@ -93,7 +96,8 @@ TEST(DrawIconEx, NearestNeighbourTakesFloorOfTheScaledIndex)
     TBrush brush;
     DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, icon.get(), 7, 5, 0, brush.Handle(), DI_NORMAL);
     const Pixels top = { 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000001, 0xFF000001, 0xFF000002, 0xFF000002 };
-    const Pixels bottom = { 0xFF000010, 0xFF000010, 0xFF000010, 0xFF000011, 0xFF000011, 0xFF000012, 0xFF000012 };
+    const Pixels bottom
+        = { 0xFF000010, 0xFF000010, 0xFF000010, 0xFF000011, 0xFF000011, 0xFF000012, 0xFF000012 };
     for (int y : { 0, 1, 2 })
         EXPECT_EQ(Row(bitmap, y), top) << y;
     for (int y : { 3, 4 })
@@ -104,6 +108,44 @@ TEST(DrawIconEx, NearestNeighbourTakesFloorOfTheScaledIndex)
     TBitmap small(3, 1);
     DrawIconEx(small.Canvas()->Handle(), 0, 0, wide.get(), 3, 1, 0, brush.Handle(), DI_NORMAL);
     EXPECT_EQ(Row(small, 0), (Pixels { 0xFF00000A, 0xFF00000B, 0xFF00000C }));
+}
+
+// Every way of enlarging (by a whole factor or not) and every clipping offset gives the pixel
+// that floor(x * width / cx) and floor(y * height / cy) name.
+TEST(DrawIconEx, ScaledAndClippedPixelsFollowTheIndexRule)
+{
+    const int w = 3, h = 2;
+    const Pixels colors = { 0x000001, 0x000002, 0x000003, 0x000004, 0x000005, 0x000006 };
+    auto icon = Decode(Ico().Bmp24(w, h, colors).Bytes());
+    TBrush brush;
+    for (int cx : { 3, 5, 6, 7, 12, 13 })
+        for (int x : { -5, -2, -1, 0, 1 }) {
+            SCOPED_TRACE(testing::Message() << "cx " << cx << " at " << x);
+            TBitmap bitmap(8, 5);
+            DrawIconEx(bitmap.Canvas()->Handle(), x, -1, icon.get(), cx, 6, 0, brush.Handle(), DI_NORMAL);
+            for (int by = 0; by < 5; ++by)
+                for (int bx = 0; bx < 8; ++bx) {
+                    int px = bx - x, py = by + 1;
+                    uint32_t expected = 0xFFFFFFFF;
+                    if (px >= 0 && px < cx && py < 6)
+                        expected = 0xFF000000 | colors[size_t(py * h / 6 * w + px * w / cx)];
+                    ASSERT_EQ(bitmap.Pixel(bx, by), expected) << bx << "," << by;
+                }
+        }
+}
+
+TEST(DrawIconEx, EachBrushGetsItsOwnRendering)
+{
+    auto icon = Decode(Ico().Bmp32(1, 1, { 0x80000000 }).Bytes());
+    TBitmap bitmap(2, 1);
+    TBrush white, black;
+    black.SetColor(vcl::clBlack);
+    DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, icon.get(), 0, 0, 0, white.Handle(), DI_NORMAL);
+    EXPECT_EQ(bitmap.Pixel(0, 0), 0xFF7F7F7Fu);
+    DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, icon.get(), 2, 1, 0, black.Handle(), DI_NORMAL);
+    EXPECT_EQ(Row(bitmap, 0), (Pixels { 0xFF000000, 0xFF000000 }));
+    DrawIconEx(bitmap.Canvas()->Handle(), 1, 0, icon.get(), 0, 0, 0, white.Handle(), DI_NORMAL);
+    EXPECT_EQ(Row(bitmap, 0), (Pixels { 0xFF000000, 0xFF7F7F7F }));
 }
 
 TEST(DrawIconEx, PaintsTheWholeRectangleAndNothingElse)
@@ -153,7 +195,8 @@ TEST(DrawIconEx, HugeSizeOnlyCostsTheVisiblePart)
     auto icon = Decode(Ico().Bmp24(2, 2, { 1, 2, 3, 4 }).Bytes());
     TBrush brush;
     TBitmap bitmap(3, 3);
-    EXPECT_TRUE(DrawIconEx(bitmap.Canvas()->Handle(), 0, 0, icon.get(), 1 << 30, 1 << 30, 0, brush.Handle(), DI_NORMAL));
+    EXPECT_TRUE(DrawIconEx(
+        bitmap.Canvas()->Handle(), 0, 0, icon.get(), 1 << 30, 1 << 30, 0, brush.Handle(), DI_NORMAL));
     EXPECT_EQ(bitmap.Pixel(2, 2), 0xFF000001u);
     EXPECT_TRUE(DrawIconEx(bitmap.Canvas()->Handle(), 5, 5, icon.get(), 0, 0, 0, brush.Handle(), DI_NORMAL));
 }

@@ -1,5 +1,5 @@
-#include "platform/Classes.h"
 #include "platform/Graphics/IconDecoder.h"
+#include "platform/Classes.h"
 #include "platform/Graphics/TBitmap.h"
 #include "platform/Graphics/TIcon.h"
 #include "tests/support/IcoBuilder.h"
@@ -20,7 +20,10 @@ namespace {
 using Pixels = std::vector<uint32_t>;
 using Mask = std::vector<uint8_t>;
 
-std::unique_ptr<TIconImage> Decode(const std::vector<uint8_t>& bytes) { return DecodeIconImage(bytes.data(), bytes.size()); }
+std::unique_ptr<TIconImage> Decode(const std::vector<uint8_t>& bytes)
+{
+    return DecodeIconImage(bytes.data(), bytes.size());
+}
 
 // Masked images as the decoder keeps them: opaque XOR colours and 0x00FFFFFF where AND is 1.
 Pixels Opaque(const Pixels& rgb)
@@ -59,7 +62,8 @@ std::vector<DepthCase> DepthCases()
         Pixels colors;
         for (uint32_t i : index)
             colors.push_back(palette[i]);
-        cases.push_back({ "1 bit", Ico().Bmp(1, 9, 2, index, palette, NineMask).Bytes(), 9, 2, 1, colors, NineMask });
+        cases.push_back(
+            { "1 bit", Ico().Bmp(1, 9, 2, index, palette, NineMask).Bytes(), 9, 2, 1, colors, NineMask });
     }
     {
         Pixels palette(16);
@@ -69,7 +73,8 @@ std::vector<DepthCase> DepthCases()
         Pixels colors;
         for (uint32_t i : index)
             colors.push_back(palette[i]);
-        cases.push_back({ "4 bit", Ico().Bmp(4, 9, 2, index, palette, NineMask).Bytes(), 9, 2, 4, colors, NineMask });
+        cases.push_back(
+            { "4 bit", Ico().Bmp(4, 9, 2, index, palette, NineMask).Bytes(), 9, 2, 4, colors, NineMask });
     }
     {
         // A short palette: indexes beyond it are black.
@@ -78,29 +83,39 @@ std::vector<DepthCase> DepthCases()
         Pixels colors;
         for (uint32_t i : index)
             colors.push_back(i < 3 ? palette[i] : 0);
-        cases.push_back({ "8 bit", Ico().Bmp(8, 9, 2, index, palette, NineMask).Bytes(), 9, 2, 8, colors, NineMask });
+        cases.push_back(
+            { "8 bit", Ico().Bmp(8, 9, 2, index, palette, NineMask).Bytes(), 9, 2, 8, colors, NineMask });
     }
     {
         // 5-5-5, each channel widened by repeating its top bits: 16 -> 0x84, 31 -> 0xFF, 1 -> 0x08.
-        Pixels stored = { 0x7C00, 0x03E0, 0x001F, 0x4210, 0x0000, 0x7FFF, 0x0421, 0x8000, 0x7C1F, /**/ 0, 0, 0, 0, 0, 0, 0, 0, 0x03FF };
-        Pixels colors = { 0xFF0000, 0x00FF00, 0x0000FF, 0x848484, 0, 0xFFFFFF, 0x080808, 0, 0xFF00FF, /**/ 0, 0, 0, 0, 0, 0, 0, 0, 0x00FFFF };
-        cases.push_back({ "16 bit", Ico().Bmp(16, 9, 2, stored, {}, NineMask).Bytes(), 9, 2, 16, colors, NineMask });
+        Pixels stored = { 0x7C00, 0x03E0, 0x001F, 0x4210, 0x0000, 0x7FFF, 0x0421, 0x8000, 0x7C1F, /**/ 0, 0,
+            0, 0, 0, 0, 0, 0, 0x03FF };
+        Pixels colors = { 0xFF0000, 0x00FF00, 0x0000FF, 0x848484, 0, 0xFFFFFF, 0x080808, 0, 0xFF00FF, /**/ 0,
+            0, 0, 0, 0, 0, 0, 0, 0x00FFFF };
+        cases.push_back(
+            { "16 bit", Ico().Bmp(16, 9, 2, stored, {}, NineMask).Bytes(), 9, 2, 16, colors, NineMask });
     }
     {
-        Pixels stored = { 0xF800, 0x07E0, 0x001F, 0x8410, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFF };
-        Pixels colors = { 0xFF0000, 0x00FF00, 0x0000FF, 0x848284, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF };
+        Pixels stored
+            = { 0xF800, 0x07E0, 0x001F, 0x8410, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFF };
+        Pixels colors = { 0xFF0000, 0x00FF00, 0x0000FF, 0x848284, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0,
+            0xFFFFFF };
         cases.push_back({ "16 bit 5-6-5 bit fields",
-            Ico().Bmp(16, 9, 2, stored, {}, NineMask).Bitfields(0xF800, 0x07E0, 0x001F).Bytes(), 9, 2, 16, colors,
-            NineMask });
+            Ico().Bmp(16, 9, 2, stored, {}, NineMask).Bitfields(0xF800, 0x07E0, 0x001F).Bytes(), 9, 2, 16,
+            colors, NineMask });
     }
     {
-        Pixels colors = { 0x123456, 0xFEDCBA, 0, 0xFFFFFF, 1, 2, 3, 4, 5, /**/ 6, 7, 8, 9, 10, 11, 12, 13, 0x808080 };
-        cases.push_back({ "24 bit", Ico().Bmp24(9, 2, colors, NineMask).Bytes(), 9, 2, 24, colors, NineMask });
+        Pixels colors
+            = { 0x123456, 0xFEDCBA, 0, 0xFFFFFF, 1, 2, 3, 4, 5, /**/ 6, 7, 8, 9, 10, 11, 12, 13, 0x808080 };
+        cases.push_back(
+            { "24 bit", Ico().Bmp24(9, 2, colors, NineMask).Bytes(), 9, 2, 24, colors, NineMask });
     }
     {
         // Every alpha byte 0: an old-style image drawn by its AND mask.
-        Pixels colors = { 0x123456, 0xFEDCBA, 0, 0xFFFFFF, 1, 2, 3, 4, 5, /**/ 6, 7, 8, 9, 10, 11, 12, 13, 0x808080 };
-        cases.push_back({ "32 bit without alpha", Ico().Bmp32(9, 2, colors, NineMask).Bytes(), 9, 2, 32, colors, NineMask });
+        Pixels colors
+            = { 0x123456, 0xFEDCBA, 0, 0xFFFFFF, 1, 2, 3, 4, 5, /**/ 6, 7, 8, 9, 10, 11, 12, 13, 0x808080 };
+        cases.push_back({ "32 bit without alpha", Ico().Bmp32(9, 2, colors, NineMask).Bytes(), 9, 2, 32,
+            colors, NineMask });
     }
     return cases;
 }
@@ -195,18 +210,31 @@ struct SelectionCase {
     int Expected;
 };
 
-Pixels Black(int w, int h) { return Pixels(size_t(w) * size_t(h), 0); }
+Pixels Black(int w, int h)
+{
+    return Pixels(size_t(w) * size_t(h), 0);
+}
 
 std::vector<SelectionCase> SelectionCases()
 {
     Pixels png32(32 * 32, 0xFF000000);
     return {
-        { "nearest to 32 x 32", Ico().Bmp24(16, 16, Black(16, 16)).Bmp24(32, 32, Black(32, 32)).Bmp24(48, 48, Black(48, 48)).Bytes(), 1 },
-        { "same distance and depth: the first", Ico().Bmp24(48, 48, Black(48, 48)).Bmp24(16, 16, Black(16, 16)).Bytes(), 0 },
-        { "width and height add up", Ico().Bmp24(40, 20, Black(40, 20)).Bmp24(24, 24, Black(24, 24)).Bytes(), 1 },
-        { "same distance: the higher bit count", Ico().Bmp(8, 32, 32, Black(32, 32)).Bmp32(32, 32, Black(32, 32)).Bytes(), 1 },
+        { "nearest to 32 x 32",
+            Ico()
+                .Bmp24(16, 16, Black(16, 16))
+                .Bmp24(32, 32, Black(32, 32))
+                .Bmp24(48, 48, Black(48, 48))
+                .Bytes(),
+            1 },
+        { "same distance and depth: the first",
+            Ico().Bmp24(48, 48, Black(48, 48)).Bmp24(16, 16, Black(16, 16)).Bytes(), 0 },
+        { "width and height add up", Ico().Bmp24(40, 20, Black(40, 20)).Bmp24(24, 24, Black(24, 24)).Bytes(),
+            1 },
+        { "same distance: the higher bit count",
+            Ico().Bmp(8, 32, 32, Black(32, 32)).Bmp32(32, 32, Black(32, 32)).Bytes(), 1 },
         { "a PNG counts as 32 bits", Ico().Bmp24(32, 32, Black(32, 32)).Png(32, 32, png32).Bytes(), 1 },
-        { "a PNG ties with 32 bits: the first", Ico().Bmp32(32, 32, Black(32, 32)).Png(32, 32, png32).Bytes(), 0 },
+        { "a PNG ties with 32 bits: the first", Ico().Bmp32(32, 32, Black(32, 32)).Png(32, 32, png32).Bytes(),
+            0 },
         { "0 in the directory means 256",
             Ico().Bmp24(1, 1, Black(1, 1)).DirSize(0, 0).Bmp24(96, 96, Black(96, 96)).Bytes(), 1 },
         { "the bit count is the image's, not a cursor's hotspot field",
@@ -259,21 +287,27 @@ std::vector<BadCase> BadCases()
         { "type 0", Header(0, 0, 1), "bad type 0" },
         { "type 3", Header(0, 3, 1), "bad type 3" },
         { "no images", Header(0, 1, 0), "the directory holds no images" },
-        { "directory cut short", Header(0, 1, 2), "the directory of 2 images needs 38 bytes, the data holds 6" },
-        { "image beyond the data", Ico().Bmp24(2, 2, two).DirOffset(5000).Bytes(), "cut short: image 0 claims bytes 5000" },
-        { "image size beyond the data", Ico().Bmp24(2, 2, two).DirBytes(0xFFFFFFF0u).Bytes(), "cut short: image 0" },
-        { "offset and size overflow 32 bits", Ico().Bmp24(2, 2, two).DirOffset(0xFFFFFFF0u).DirBytes(0x20).Bytes(),
+        { "directory cut short", Header(0, 1, 2),
+            "the directory of 2 images needs 38 bytes, the data holds 6" },
+        { "image beyond the data", Ico().Bmp24(2, 2, two).DirOffset(5000).Bytes(),
+            "cut short: image 0 claims bytes 5000" },
+        { "image size beyond the data", Ico().Bmp24(2, 2, two).DirBytes(0xFFFFFFF0u).Bytes(),
             "cut short: image 0" },
+        { "offset and size overflow 32 bits",
+            Ico().Bmp24(2, 2, two).DirOffset(0xFFFFFFF0u).DirBytes(0x20).Bytes(), "cut short: image 0" },
         { "image of 0 bytes", Ico().Bmp24(2, 2, two).DirBytes(0).Bytes(), "image 0 is empty" },
         { "last image cut short", Ico().Bmp24(2, 2, two).Truncate(30).Bytes(), "cut short: image 0" },
-        { "BMP header too short", Ico().Raw({ 1, 2, 3 }, 2, 2).Bytes(), "the BMP header needs at least 4 bytes" },
+        { "BMP header too short", Ico().Raw({ 1, 2, 3 }, 2, 2).Bytes(),
+            "the BMP header needs at least 4 bytes" },
         { "BMP header size", Ico().Bmp24(2, 2, two).PatchU32(0, 20).Bytes(), "bad BMP header size 20" },
         { "BMP header larger than the image", Ico().Bmp24(2, 2, two).PatchU32(0, 4000).Bytes(),
             "the BMP header needs 4000 bytes" },
         { "bit depth 2", Ico().Bmp24(2, 2, two).PatchU16(14, 2).Bytes(), "unsupported bit depth 2" },
         { "bit depth 0", Ico().Bmp24(2, 2, two).PatchU16(14, 0).Bytes(), "unsupported bit depth 0" },
-        { "RLE compression", Ico().Bmp(8, 2, 2, two).PatchU32(16, 1).Bytes(), "unsupported BMP compression 1" },
-        { "bit fields on 24 bits", Ico().Bmp24(2, 2, two).PatchU32(16, 3).Bytes(), "unsupported BMP compression 3" },
+        { "RLE compression", Ico().Bmp(8, 2, 2, two).PatchU32(16, 1).Bytes(),
+            "unsupported BMP compression 1" },
+        { "bit fields on 24 bits", Ico().Bmp24(2, 2, two).PatchU32(16, 3).Bytes(),
+            "unsupported BMP compression 3" },
         { "width 0", Ico().Bmp24(2, 2, two).PatchU32(4, 0).Bytes(), "bad BMP size 0 x 2" },
         { "height of one row", Ico().Bmp24(2, 2, two).PatchU32(8, 1).Bytes(), "bad BMP size 2 x 0" },
         { "negative height", Ico().Bmp24(2, 2, two).PatchU32(8, uint32_t(-4)).Bytes(), "bad BMP height -4" },
@@ -283,7 +317,8 @@ std::vector<BadCase> BadCases()
             "is larger than the limit of 1024 x 1024" },
         { "pixels beyond the entry", Ico().Bmp24(2, 2, two).DirBytes(50).Bytes(),
             "a 2 x 2 image of 24 bits needs 64 bytes, the entry holds 50" },
-        { "AND mask missing", Ico().Bmp24(2, 2, two).DirBytes(56).Bytes(), "needs 64 bytes, the entry holds 56" },
+        { "AND mask missing", Ico().Bmp24(2, 2, two).DirBytes(56).Bytes(),
+            "needs 64 bytes, the entry holds 56" },
         { "palette beyond the entry", Ico().Bmp(8, 2, 2, two, { 0, 0xFFFFFF }).PatchU32(32, 200).Bytes(),
             "a 2 x 2 image of 8 bits needs 856 bytes, the entry holds 64" },
         { "bit field masks missing", Ico().Bmp(16, 1, 1, { 0 }).PatchU32(16, 3).DirBytes(44).Bytes(),

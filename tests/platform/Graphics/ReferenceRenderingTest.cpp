@@ -110,7 +110,10 @@ TEST(ReferenceRendering, FramesMatchTheSystemsDrawing)
         SCOPED_TRACE(row.Ani + " frame " + std::to_string(row.Frame) + " " + row.Png);
         auto found = framesOf.find(row.Ani);
         if (found == framesOf.end())
-            found = framesOf.emplace(row.Ani, anitest::RiffIconFrames(anitest::ReadFileBytes(anitest::SharedDir() / row.Ani))).first;
+            found = framesOf
+                        .emplace(row.Ani,
+                            anitest::RiffIconFrames(anitest::ReadFileBytes(anitest::SharedDir() / row.Ani)))
+                        .first;
         ASSERT_LT(size_t(row.Frame), found->second.size());
         const std::vector<uint8_t>& frame = found->second[size_t(row.Frame)];
 
@@ -130,8 +133,8 @@ TEST(ReferenceRendering, FramesMatchTheSystemsDrawing)
         vcl::TBitmap drawn(row.CanvasWidth, row.CanvasHeight);
         vcl::TBrush brush;
         brush.SetColor(vcl::RGB(uint8_t(row.Brush >> 16), uint8_t(row.Brush >> 8), uint8_t(row.Brush)));
-        ASSERT_TRUE(vcl::DrawIconEx(drawn.Canvas()->Handle(), 0, 0, icon.Handle(), row.CanvasWidth, row.CanvasHeight, 0,
-            brush.Handle(), vcl::DI_NORMAL));
+        ASSERT_TRUE(vcl::DrawIconEx(drawn.Canvas()->Handle(), 0, 0, icon.Handle(), row.CanvasWidth,
+            row.CanvasHeight, 0, brush.Handle(), vcl::DI_NORMAL));
 
         vcl::TBitmap expected;
         expected.LoadFromPngFile((frames / row.Png).string());
@@ -163,11 +166,11 @@ TEST(ReferenceRendering, FramesMatchTheSystemsDrawing)
 
     std::cout << "reference renderings, exact pixels per file:\n";
     for (const auto& [ani, t] : perFile)
-        std::cout << "  " << ani << ": " << t.ExactRenderings << "/" << t.Renderings << " renderings exact, " << t.Exact
-                  << "/" << t.Pixels << " pixels exact, " << t.Close << " within 2\n";
-    std::cout << "total: " << total.ExactRenderings << "/" << total.Renderings << " renderings exact, " << total.Exact
-              << "/" << total.Pixels << " pixels exact, " << total.Close << " within 2; " << refused
-              << " refused frames refused\n";
+        std::cout << "  " << ani << ": " << t.ExactRenderings << "/" << t.Renderings << " renderings exact, "
+                  << t.Exact << "/" << t.Pixels << " pixels exact, " << t.Close << " within 2\n";
+    std::cout << "total: " << total.ExactRenderings << "/" << total.Renderings << " renderings exact, "
+              << total.Exact << "/" << total.Pixels << " pixels exact, " << total.Close << " within 2; "
+              << refused << " refused frames refused\n";
     ASSERT_GT(total.Pixels, 0);
     EXPECT_GE(double(total.Close), 0.999 * double(total.Pixels));
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -16,7 +17,10 @@ struct CursorDeleter {
 };
 using CursorPtr = std::unique_ptr<vcl::TCursorResource, CursorDeleter>;
 
-CursorPtr Load(const std::vector<uint8_t>& bytes) { return CursorPtr(vcl::LoadCursorFromMemory(bytes.data(), bytes.size())); }
+CursorPtr Load(const std::vector<uint8_t>& bytes)
+{
+    return CursorPtr(vcl::LoadCursorFromMemory(bytes.data(), bytes.size()));
+}
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at)
 {
@@ -79,7 +83,8 @@ StatedCursor Walk(const std::vector<uint8_t>& file)
                     break;
                 }
                 if (U32(file, in) == 0x6E6F6369)
-                    stated.Frames.emplace_back(file.begin() + static_cast<long>(in) + 8, file.begin() + static_cast<long>(in + 8 + iconSize));
+                    stated.Frames.emplace_back(file.begin() + static_cast<long>(in) + 8,
+                        file.begin() + static_cast<long>(in + 8 + iconSize));
                 in += 8 + iconSize + (iconSize & 1);
             }
         }
@@ -91,7 +96,8 @@ StatedCursor Walk(const std::vector<uint8_t>& file)
 std::pair<int, int> StatedHotspot(const std::vector<uint8_t>& frame)
 {
     vcl::TIconDirectory directory = vcl::ReadIconDirectory(frame.data(), frame.size());
-    const vcl::TIconDirEntry& entry = directory.Entries[static_cast<size_t>(vcl::SelectIconImage(frame.data(), frame.size()))];
+    const vcl::TIconDirEntry& entry
+        = directory.Entries[static_cast<size_t>(vcl::SelectIconImage(frame.data(), frame.size()))];
     if (directory.Type == 2)
         return { entry.HotspotX, entry.HotspotY };
     auto image = vcl::DecodeIconImage(frame.data(), frame.size());
@@ -119,11 +125,13 @@ TEST(LoadCursorFromFileA, LoadsEveryCorpusCursorAsItsFileStatesIt)
         ASSERT_NE(cursor, nullptr);
         ASSERT_EQ(cursor->Frames.size(), stated.FrameCount);
         bool sequenced = (stated.Flags & vcl::AF_SEQUENCE) != 0 && stated.Sequence;
-        ASSERT_EQ(cursor->Steps.size(), sequenced ? stated.StepCount : std::min(stated.StepCount, stated.FrameCount));
+        ASSERT_EQ(cursor->Steps.size(),
+            sequenced ? stated.StepCount : std::min(stated.StepCount, stated.FrameCount));
         for (size_t s = 0; s < cursor->Steps.size(); ++s) {
             SCOPED_TRACE("step " + std::to_string(s));
             EXPECT_EQ(cursor->Steps[s].Frame, static_cast<int>(sequenced ? (*stated.Sequence)[s] : s));
-            uint32_t jiffies = stated.Rates && s < stated.Rates->size() ? (*stated.Rates)[s] : stated.DisplayRate;
+            uint32_t jiffies
+                = stated.Rates && s < stated.Rates->size() ? (*stated.Rates)[s] : stated.DisplayRate;
             EXPECT_EQ(cursor->Steps[s].Jiffies, jiffies);
             EXPECT_EQ(cursor->Steps[s].DelayMs, (jiffies * 1000 + 30) / 60);
         }
@@ -192,9 +200,15 @@ Chunk Values(const char* id, const std::vector<uint32_t>& values)
     return chunk;
 }
 
-Chunk Icon(std::vector<uint8_t> body = TinyImage(2)) { return { "icon", std::move(body), {} }; }
+Chunk Icon(std::vector<uint8_t> body = TinyImage(2))
+{
+    return { "icon", std::move(body), {} };
+}
 
-Chunk Frames(int count) { return List("fram", std::vector<Chunk>(static_cast<size_t>(count), Icon())); }
+Chunk Frames(int count)
+{
+    return List("fram", std::vector<Chunk>(static_cast<size_t>(count), Icon()));
+}
 
 std::vector<uint8_t> Riff(const std::vector<Chunk>& chunks, const char* form = "ACON", int extraSize = 0)
 {
@@ -222,7 +236,8 @@ TEST(LoadCursorFromMemory, RefusesWhatMakesNoCursor)
 {
     std::vector<uint8_t> cutIcon = Riff({ Anih(1, 1, 5, vcl::AF_ICON), List("fram", { Icon() }) });
     cutIcon.resize(cutIcon.size() - 10);
-    std::vector<uint8_t> garbage = anitest::Ico().Cursor(0, 0).Bmp32(2, 2, { 0, 0, 0, 0 }).Truncate(10).Bytes();
+    std::vector<uint8_t> garbage
+        = anitest::Ico().Cursor(0, 0).Bmp32(2, 2, { 0, 0, 0, 0 }).Truncate(10).Bytes();
     const Refused cases[] = {
         { "empty", {} },
         { "three bytes", { 'R', 'I', 'F' } },
@@ -241,13 +256,16 @@ TEST(LoadCursorFromMemory, RefusesWhatMakesNoCursor)
         { "a sequence naming a frame that is not there",
             Riff({ Anih(2, 2, 5, vcl::AF_ICON | vcl::AF_SEQUENCE), Values("seq ", { 0, 2 }), Frames(2) }) },
         { "a sequence value of -1",
-            Riff({ Anih(2, 2, 5, vcl::AF_ICON | vcl::AF_SEQUENCE), Values("seq ", { 0, 0xFFFFFFFF }), Frames(2) }) },
+            Riff({ Anih(2, 2, 5, vcl::AF_ICON | vcl::AF_SEQUENCE), Values("seq ", { 0, 0xFFFFFFFF }),
+                Frames(2) }) },
         { "an icon cut short by the end of the file", cutIcon },
         { "an icon running past its list",
             Riff({ Anih(1, 1, 5, vcl::AF_ICON), List("fram", { { "icon", TinyImage(2), 200 } }) }) },
-        { "an icon that is no image", Riff({ Anih(1, 1, 5, vcl::AF_ICON), List("fram", { Icon(garbage) }) }) },
+        { "an icon that is no image",
+            Riff({ Anih(1, 1, 5, vcl::AF_ICON), List("fram", { Icon(garbage) }) }) },
         { "an empty icon", Riff({ Anih(1, 1, 5, vcl::AF_ICON), List("fram", { Icon({}) }) }) },
-        { "a frame list of huge size", Riff({ Anih(1, 1, 5, vcl::AF_ICON), { "LIST", { 'f', 'r', 'a', 'm' }, 0xFFFFFFFF } }) },
+        { "a frame list of huge size",
+            Riff({ Anih(1, 1, 5, vcl::AF_ICON), { "LIST", { 'f', 'r', 'a', 'm' }, 0xFFFFFFFF } }) },
         { "a header of huge size", Riff({ { "anih", {}, 0xFFFFFFF0 }, Frames(1) }) },
         { "a static file that is no image", garbage },
     };
@@ -258,8 +276,9 @@ TEST(LoadCursorFromMemory, RefusesWhatMakesNoCursor)
 TEST(LoadCursorFromMemory, WalksTheTreeByItsChunkSizes)
 {
     Chunk odd { "junk", { 1, 2, 3 }, {} };
-    auto cursor = Load(Riff({ odd, List("INFO", { { "INAM", { 'x', 0, 0 }, {} } }), Anih(2, 4, 7, vcl::AF_ICON | vcl::AF_SEQUENCE),
-        Values("rate", { 1, 2, 3 }), List("fram", { Icon(), odd, Icon(TinyImage(2, 0, 1)) }), Values("seq ", { 1, 0, 1, 1 }) }));
+    auto cursor = Load(Riff({ odd, List("INFO", { { "INAM", { 'x', 0, 0 }, {} } }),
+        Anih(2, 4, 7, vcl::AF_ICON | vcl::AF_SEQUENCE), Values("rate", { 1, 2, 3 }),
+        List("fram", { Icon(), odd, Icon(TinyImage(2, 0, 1)) }), Values("seq ", { 1, 0, 1, 1 }) }));
     ASSERT_NE(cursor, nullptr);
     ASSERT_EQ(cursor->Frames.size(), 2u);
     EXPECT_EQ(cursor->Frames[1].HotspotX, 0);
@@ -316,12 +335,15 @@ TEST(LoadCursorFromFileA, ReadsTheFileAndNeedsItNoLonger)
 {
     anitest::ScopedTempDir dir;
     auto bytes = Riff({ Anih(1, 1, 5, vcl::AF_ICON), Frames(1) });
-    std::ofstream(dir / "a.ani", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir / "a.ani", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     CursorPtr cursor(vcl::LoadCursorFromFileA((dir / "a.ani").c_str()));
     ASSERT_NE(cursor, nullptr);
     std::filesystem::remove(dir / "a.ani");
     EXPECT_EQ(cursor->Frames[0].Image->Width, 2);
     EXPECT_EQ(vcl::LoadCursorFromFileA((dir / "missing.ani").c_str()), nullptr);
     EXPECT_EQ(vcl::LoadCursorFromFileA(dir.Path().c_str()), nullptr);
+    ASSERT_EQ(::mkfifo((dir / "pipe.ani").c_str(), 0600), 0);
+    EXPECT_EQ(vcl::LoadCursorFromFileA((dir / "pipe.ani").c_str()), nullptr);
     EXPECT_EQ(vcl::LoadCursorFromFileA(nullptr), nullptr);
 }

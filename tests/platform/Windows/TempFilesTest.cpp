@@ -82,7 +82,7 @@ TEST(GetTempFileNameA, CreatesAnEmptyFileOnlyItsOwnerCanReadOrWrite)
     char expected[32];
     std::snprintf(expected, sizeof expected, "ANI%04X.tmp", unique);
     EXPECT_EQ(std::string(name), path + expected);
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::lstat(name, &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_size, 0);

@@ -5,9 +5,9 @@
 #include "tests/support/AniBuilder.h"
 #include "tests/support/IcoBuilder.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 
@@ -15,26 +15,15 @@
 
 namespace {
 
-// The Qt backend on a QApplication, made here unless the test program made one already.
+// Each test runs on a fresh Qt backend.
 class QtScreenCursor : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test";
-            static char* argv[] = { name, nullptr };
-            static QApplication application(argc, argv);
-        }
-        auto backend = std::make_unique<vcl::TQtWidgetset>();
-        Backend = backend.get();
-        vcl::SetWidgetset(std::move(backend));
+        Backend = dynamic_cast<vcl::TQtWidgetset*>(&vcl::Widgetset());
+        ASSERT_NE(Backend, nullptr);
     }
-    void TearDown() override
-    {
-        vcl::SetWidgetset(nullptr);
-        vcl::DestroyCursor(Cursor);
-    }
+    void TearDown() override { vcl::DestroyCursor(Cursor); }
 
     // Two frames of 2 x 2, red with hotspot (1, 0) and blue with hotspot (0, 1), shown for a
     // jiffy each.
@@ -43,7 +32,13 @@ protected:
         auto frame = [](int x, int y, uint32_t argb) {
             return anitest::Ico().Cursor(x, y).Bmp32(2, 2, { argb, argb, argb, argb }).Bytes();
         };
-        auto bytes = anitest::Ani().Anih(2, 1, 2, 1).List("fram").Icon(frame(1, 0, 0xFFFF0000)).Icon(frame(0, 1, 0xFF0000FF)).End().Bytes();
+        auto bytes = anitest::Ani()
+                         .Anih(2, 1, 2, 1)
+                         .List("fram")
+                         .Icon(frame(1, 0, 0xFFFF0000))
+                         .Icon(frame(0, 1, 0xFF0000FF))
+                         .End()
+                         .Bytes();
         Cursor = vcl::LoadCursorFromMemory(bytes.data(), bytes.size());
         ASSERT_NE(Cursor, nullptr);
     }
@@ -95,6 +90,6 @@ TEST_F(QtScreenCursor, TheBackendTakesItsOverrideAwayWhenItGoes)
 {
     LoadTwoFrames();
     Backend->ShowCursor(1, Cursor);
-    vcl::SetWidgetset(nullptr);
+    vcl::SetWidgetset(std::make_unique<vcl::TQtWidgetset>());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

@@ -1,0 +1,280 @@
+// The cost of one animation step (TimerEvent with its painting through GetDC, DrawIcon and
+// ReleaseDC) at 32 x 32 and 128 x 128 on the headless backend; and, on the Qt backend
+// (offscreen), the CPU share of ten cursors animating at once for 5 s, with how late each step
+// was painted against the time it was due. The Qt figures are printed after the runs.
+#include "ANICursorList/TANICursor.h"
+#include "platform/Controls/TApplication.h"
+#include "platform/Controls/TScreen.h"
+#include "platform/Controls/TTimer.h"
+#include "platform/Controls/TWinControl.h"
+#include "platform/headless/HeadlessWidgetset.h"
+
+// The Qt part is built where the benchmarks link the Qt backend.
+#if __has_include(<QApplication>)
+#define ANI_BENCH_QT 1
+#include "platform/qt/QtWidgetset.h"
+
+#include <QApplication>
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using ANICursorList::TANICursor;
+
+void PutU16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    PutU16(out, v & 0xFFFF);
+    PutU16(out, v >> 16);
+}
+
+void PutId(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
+
+// A cursor-like frame of size x size: a disc with a soft rim, the rest transparent, as a 32-bit
+// BMP with alpha in a one-image ICO file; shade tells frames apart.
+std::vector<uint8_t> FrameFile(int size, int shade)
+{
+    std::vector<uint8_t> file;
+    PutU16(file, 0);
+    PutU16(file, 1);
+    PutU16(file, 1);
+    const uint32_t imageSize = 40 + uint32_t(size * size * 4) + uint32_t(((size + 31) / 32) * 4 * size);
+    file.push_back(uint8_t(size >= 256 ? 0 : size));
+    file.push_back(uint8_t(size >= 256 ? 0 : size));
+    file.push_back(0);
+    file.push_back(0);
+    PutU16(file, 1);
+    PutU16(file, 32);
+    PutU32(file, imageSize);
+    PutU32(file, 22);
+    PutU32(file, 40);
+    PutU32(file, uint32_t(size));
+    PutU32(file, uint32_t(size * 2));
+    PutU16(file, 1);
+    PutU16(file, 32);
+    for (int i = 0; i < 6; ++i)
+        PutU32(file, 0);
+    double centre = (size - 1) / 2.0, radius = size * 0.4;
+    for (int y = size - 1; y >= 0; --y)
+        for (int x = 0; x < size; ++x) {
+            double coverage = std::clamp(radius - std::hypot(x - centre, y - centre), 0.0, 1.0);
+            auto a = uint32_t(std::lround(255 * coverage));
+            PutU32(file, (a << 24) | (uint32_t(shade) << 16) | (uint32_t(x * 255 / size) << 8) | 0x40);
+        }
+    file.insert(file.end(), size_t(((size + 31) / 32) * 4 * size), 0);
+    return file;
+}
+
+// An ANI file of steps steps, one frame each, with the given rates in jiffies.
+std::vector<uint8_t> AniFile(int size, const std::vector<int>& rates)
+{
+    int steps = int(rates.size());
+    std::vector<uint8_t> body;
+    PutId(body, "ACON");
+    PutId(body, "anih");
+    PutU32(body, 36);
+    PutU32(body, 36);
+    PutU32(body, uint32_t(steps));
+    PutU32(body, uint32_t(steps));
+    for (int i = 0; i < 4; ++i)
+        PutU32(body, 0);
+    PutU32(body, uint32_t(rates[0]));
+    PutU32(body, 1);
+    PutId(body, "rate");
+    PutU32(body, uint32_t(steps * 4));
+    for (int rate : rates)
+        PutU32(body, uint32_t(rate));
+    std::vector<uint8_t> frames;
+    PutId(frames, "fram");
+    for (int i = 0; i < steps; ++i) {
+        auto frame = FrameFile(size, i * 255 / steps);
+        PutId(frames, "icon");
+        PutU32(frames, uint32_t(frame.size()));
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    }
+    PutId(body, "LIST");
+    PutU32(body, uint32_t(frames.size()));
+    body.insert(body.end(), frames.begin(), frames.end());
+    std::vector<uint8_t> file;
+    PutId(file, "RIFF");
+    PutU32(file, uint32_t(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+std::unique_ptr<TANICursor> MakeCursor(int size, const std::vector<int>& rates)
+{
+    auto cursor = std::make_unique<TANICursor>();
+    auto bytes = AniFile(size, rates);
+    cursor->FData->Write(bytes.data(), int32_t(bytes.size()));
+    cursor->SetFields();
+    return cursor;
+}
+
+void StepOnHeadless(benchmark::State& state)
+{
+    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    int size = int(state.range(0));
+    {
+        vcl::TWinControl control(nullptr);
+        control.SetBounds(0, 0, size + 8, size + 8);
+        vcl::TBrush brush;
+        brush.SetColor(vcl::clSilver);
+        // Equal rates: the interval stays, as it does for most cursors, so the timer is not re-armed.
+        auto cursor = MakeCursor(size, { 4, 4, 4, 4 });
+        cursor->Animate(&control, 4, 4, -1, -1, &brush, true);
+        for (auto _ : state)
+            cursor->TimerEvent(cursor->FTimer);
+        cursor->HideAnimation();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    vcl::SetWidgetset(nullptr);
+}
+BENCHMARK(StepOnHeadless)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+// The same step as the loop delivers it: the virtual clock moves to the due time and the timer
+// fires from inside the processing of messages.
+void StepThroughHeadlessLoop(benchmark::State& state)
+{
+    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    int size = int(state.range(0));
+    {
+        vcl::TWinControl control(nullptr);
+        control.SetBounds(0, 0, size + 8, size + 8);
+        auto cursor = MakeCursor(size, { 4, 4, 4, 4 });
+        cursor->Animate(&control, 4, 4, -1, -1, nullptr, true);
+        auto* headless = vcl::Headless();
+        for (auto _ : state)
+            headless->AdvanceToNextTimer();
+        cursor->HideAnimation();
+    }
+    vcl::SetWidgetset(nullptr);
+}
+BENCHMARK(StepThroughHeadlessLoop)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+#ifdef ANI_BENCH_QT
+
+double Seconds(clockid_t clock)
+{
+    timespec ts {};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Records how late each step of one cursor is painted: a step is due one interval after the
+// previous one was painted (when the interval was set).
+class LatenessProbe : public vcl::TObject {
+public:
+    LatenessProbe(TANICursor* cursor, std::vector<double>* errors)
+        : FCursor(cursor)
+        , FErrors(errors)
+    {
+        cursor->FTimer->SetOnTimer(vcl::TNotifyEvent::Bind(this, &LatenessProbe::OnTimer));
+    }
+    void Started() { FLast = Seconds(CLOCK_MONOTONIC); }
+    void OnTimer(vcl::TObject* sender)
+    {
+        double due = FLast + FCursor->FTimer->Interval() * 1e-3;
+        FCursor->TimerEvent(sender);
+        FLast = Seconds(CLOCK_MONOTONIC);
+        FErrors->push_back((FLast - due) * 1e3);
+    }
+
+private:
+    TANICursor* FCursor;
+    std::vector<double>* FErrors;
+    double FLast = 0;
+};
+
+struct TQtFigures {
+    double CpuShare = 0, MedianErrorMs = 0, P95ErrorMs = 0, MaxErrorMs = 0;
+    size_t Steps = 0;
+    bool Measured = false;
+} QtFigures;
+
+void TenCursorsOnQt(benchmark::State& state)
+{
+    constexpr int Cursors = 10;
+    constexpr double Duration = 5.0;
+    vcl::SetWidgetset(std::make_unique<vcl::TQtWidgetset>());
+    for (auto _ : state) {
+        std::vector<double> errors;
+        {
+            vcl::TWinControl window(nullptr);
+            window.SetBounds(0, 0, Cursors * 40, 48);
+            std::vector<std::unique_ptr<TANICursor>> cursors;
+            std::vector<std::unique_ptr<LatenessProbe>> probes;
+            for (int i = 0; i < Cursors; ++i) {
+                cursors.push_back(MakeCursor(32, { 3 + i % 4, 4, 5, 6 - i % 3 }));
+                probes.push_back(std::make_unique<LatenessProbe>(cursors.back().get(), &errors));
+            }
+            vcl::Application()->ProcessMessages();
+            for (int i = 0; i < Cursors; ++i) {
+                cursors[size_t(i)]->Animate(&window, 4 + 40 * i, 8, -1, -1, nullptr, true);
+                probes[size_t(i)]->Started();
+            }
+            double wallStart = Seconds(CLOCK_MONOTONIC), cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+            while (Seconds(CLOCK_MONOTONIC) - wallStart < Duration)
+                vcl::Application()->HandleMessage();
+            double wall = Seconds(CLOCK_MONOTONIC) - wallStart, cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+            for (auto& cursor : cursors)
+                cursor->HideAnimation();
+            QtFigures.CpuShare = cpu / wall;
+        }
+        std::sort(errors.begin(), errors.end());
+        QtFigures.Steps = errors.size();
+        if (!errors.empty()) {
+            QtFigures.MedianErrorMs = errors[errors.size() / 2];
+            QtFigures.P95ErrorMs = errors[errors.size() * 95 / 100];
+            QtFigures.MaxErrorMs = errors.back();
+        }
+        QtFigures.Measured = true;
+        state.counters["cpu_share_pct"] = QtFigures.CpuShare * 100;
+        state.counters["median_late_ms"] = QtFigures.MedianErrorMs;
+        state.counters["steps"] = double(QtFigures.Steps);
+    }
+    vcl::FreeApplication();
+    vcl::FreeScreen();
+    vcl::SetWidgetset(nullptr);
+}
+BENCHMARK(TenCursorsOnQt)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#endif
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+#ifdef ANI_BENCH_QT
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+#ifdef ANI_BENCH_QT
+    if (QtFigures.Measured)
+        std::printf("\nten cursors on Qt (offscreen), 5 s: CPU %.2f%% of one core (goal < 1%%); %zu steps painted, "
+                    "late by median %.3f ms, 95th percentile %.3f ms, max %.3f ms (goal: median < 2 ms)\n",
+            QtFigures.CpuShare * 100, QtFigures.Steps, QtFigures.MedianErrorMs, QtFigures.P95ErrorMs, QtFigures.MaxErrorMs);
+#endif
+    return 0;
+}
