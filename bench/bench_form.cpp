@@ -66,7 +66,8 @@ public:
     static const vcl::TClassInfo& Class()
     {
         static const vcl::TClassInfo info(
-            "TANICursorList", &vcl::TComponentClass(), [](vcl::TComponent* owner) { return new TUndecodedList(owner); },
+            "TANICursorList", &vcl::TComponentClass(),
+            [](vcl::TComponent* owner) { return new TUndecodedList(owner); },
             [](vcl::TClassInfo& c) { c.RawProperty("Cursors"); });
         return info;
     }
@@ -198,7 +199,8 @@ public:
     {
         for (const Run& run : reports)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-                Seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                Seconds[run.run_name.function_name]
+                    = run.real_accumulated_time / static_cast<double>(run.iterations);
         ConsoleReporter::ReportRuns(reports);
     }
     std::map<std::string, double> Seconds;

@@ -164,18 +164,31 @@ void BM_GdkPixbuf(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
 }
 
-// Prints as the console does and keeps each benchmark's seconds per pass over the corpus.
+// Prints as the console does and keeps each benchmark's seconds per pass over the corpus: the
+// mean of its repetitions, or the mean aggregate when only aggregates are reported.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& reports) override
     {
-        for (const Run& run : reports)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-                Seconds[run.run_name.function_name]
-                    = run.real_accumulated_time / static_cast<double>(run.iterations);
+        for (const Run& run : reports) {
+            if (run.iterations <= 0 || run.error_occurred)
+                continue;
+            double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration) {
+                FSum[name] += seconds;
+                Seconds[name] = FSum[name] / ++FCount[name];
+            } else if (run.aggregate_name == "mean" && FCount[name] == 0) {
+                Seconds[name] = seconds;
+            }
+        }
         ConsoleReporter::ReportRuns(reports);
     }
     std::map<std::string, double> Seconds;
+
+private:
+    std::map<std::string, double> FSum;
+    std::map<std::string, int> FCount;
 };
 
 } // namespace

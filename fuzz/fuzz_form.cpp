@@ -22,7 +22,9 @@ void RegisterClasses()
 {
     static const vcl::TClassInfo form(
         "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TFuzzForm(owner); },
-        [](vcl::TClassInfo& c) { c.Method<TFuzzForm>("ANICursorList1Change", &TFuzzForm::ANICursorList1Change); });
+        [](vcl::TClassInfo& c) {
+            c.Method<TFuzzForm>("ANICursorList1Change", &TFuzzForm::ANICursorList1Change);
+        });
     vcl::RegisterClass(form);
     vcl::RegisterClass(ANICursorList::TANICursorListClass());
 }

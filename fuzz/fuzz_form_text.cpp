@@ -8,7 +8,8 @@
 
 namespace {
 
-bool Convert(void (*convert)(vcl::TStream*, vcl::TStream*), const uint8_t* data, size_t size, vcl::TMemoryStream& out)
+bool Convert(
+    void (*convert)(vcl::TStream*, vcl::TStream*), const uint8_t* data, size_t size, vcl::TMemoryStream& out)
 {
     vcl::TMemoryStream in;
     in.WriteBuffer(data, static_cast<int32_t>(size));
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     if (!Convert(vcl::ObjectTextToBinary, text.Memory(), static_cast<size_t>(text.Size()), again))
         __builtin_trap();
-    if (again.Size() != binary.Size() || std::memcmp(again.Memory(), binary.Memory(), static_cast<size_t>(binary.Size())) != 0)
+    if (again.Size() != binary.Size()
+        || std::memcmp(again.Memory(), binary.Memory(), static_cast<size_t>(binary.Size())) != 0)
         __builtin_trap();
     return 0;
 }

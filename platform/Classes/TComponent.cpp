@@ -31,10 +31,9 @@ TComponent::~TComponent()
 
 static bool SameText(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 void TComponent::SetName(const std::string& name)
@@ -92,7 +91,10 @@ void TComponent::SetDesigning(bool value, bool setChildren)
             component->SetDesigning(value, true);
 }
 
-void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+void TComponent::Loaded()
+{
+    FComponentState.Exclude(csLoading);
+}
 
 void TPersistent::DefineProperties(TFiler*) { }
 

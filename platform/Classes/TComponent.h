@@ -23,7 +23,18 @@ public:
     virtual void DefineProperties(TFiler* filer);
 };
 
-enum class TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups, csInline, csDesignInstance };
+enum class TComponentStateItem {
+    csLoading,
+    csReading,
+    csWriting,
+    csDestroying,
+    csDesigning,
+    csAncestor,
+    csUpdating,
+    csFixups,
+    csInline,
+    csDesignInstance
+};
 using TComponentState = TSet<TComponentStateItem>;
 using enum TComponentStateItem;
 
@@ -47,8 +58,14 @@ public:
     TComponentState ComponentState() const { return FComponentState; }
     // The design-state flag (csDesigning) of this component and of every component it owns.
     void SetDesigning(bool value, bool setChildren = true);
-    void SetLoading(bool value) { value ? FComponentState.Include(csLoading) : FComponentState.Exclude(csLoading); }
-    void SetReading(bool value) { value ? FComponentState.Include(csReading) : FComponentState.Exclude(csReading); }
+    void SetLoading(bool value)
+    {
+        value ? FComponentState.Include(csLoading) : FComponentState.Exclude(csLoading);
+    }
+    void SetReading(bool value)
+    {
+        value ? FComponentState.Include(csReading) : FComponentState.Exclude(csReading);
+    }
 
     int Tag() const { return FTag; }
     void SetTag(int tag) { FTag = tag; }

@@ -34,6 +34,12 @@ void TControl::SetParent(TWinControl* parent)
     }
 }
 
+void TControl::SetParentComponent(TComponent* parent)
+{
+    if (auto* windowed = dynamic_cast<TWinControl*>(parent))
+        SetParent(windowed);
+}
+
 void TControl::SetBounds(int left, int top, int width, int height)
 {
     if (left == FLeft && top == FTop && width == FWidth && height == FHeight)

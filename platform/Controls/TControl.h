@@ -18,6 +18,9 @@ public:
 
     TWinControl* Parent() const { return FParent; }
     virtual void SetParent(TWinControl* parent);
+    // In a form stream a control is written inside its parent, and read back onto it.
+    bool HasParent() const override { return true; }
+    void SetParentComponent(TComponent* parent) override;
 
     int Left() const { return FLeft; }
     int Top() const { return FTop; }

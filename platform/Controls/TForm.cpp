@@ -32,7 +32,8 @@ void TForm::GetChildren(const TGetChildProc& proc, TComponent* root)
 
 const TClassInfo& TFormClass()
 {
-    static const TClassInfo info("TForm", &TComponentClass(), [](TComponent* owner) { return new TForm(owner); });
+    static const TClassInfo info(
+        "TForm", &TComponentClass(), [](TComponent* owner) { return new TForm(owner); });
     return info;
 }
 

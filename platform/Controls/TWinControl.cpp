@@ -76,6 +76,13 @@ TControl* TWinControl::Controls(int index) const
     return FControls[static_cast<size_t>(index)];
 }
 
+void TWinControl::GetChildren(const TGetChildProc& proc, TComponent* root)
+{
+    for (TControl* control : FControls)
+        if (control->Owner() == root)
+            proc(control);
+}
+
 void TWinControl::InsertControl(TControl* control) { FControls.push_back(control); }
 
 void TWinControl::RemoveControl(TControl* control) { std::erase(FControls, control); }

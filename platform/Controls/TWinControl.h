@@ -29,6 +29,8 @@ public:
 
     int ControlCount() const { return static_cast<int>(FControls.size()); }
     TControl* Controls(int index) const;
+    // In a form stream: the controls on this one that belong to the root.
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override;
 
     // IWindowClient: the window asks for its client area, or the user closed the window.
     void PaintClient(HDC dc) override;

@@ -5,7 +5,6 @@
 #include "platform/Graphics/PngCodec.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -405,14 +404,10 @@ const uint32_t* TIconImage::OverBackground(uint32_t background) const
     if (!FOver.empty() && FOverBackground == background)
         return FOver.data();
     FOver.resize(Colors.size());
-    if (Alpha) {
-        const std::array<uint32_t, 256> table = pixel::OverTable(background);
-        for (size_t i = 0; i < Colors.size(); ++i)
-            FOver[i] = (Colors[i] & 0x00FFFFFFu) + table[Colors[i] >> 24];
-    } else {
-        for (size_t i = 0; i < Colors.size(); ++i)
-            FOver[i] = (background & Mask[i]) ^ Colors[i];
-    }
+    if (Alpha)
+        pixel::OverSolid(Colors.data(), FOver.data(), Colors.size(), background);
+    else
+        pixel::MaskedOverSolid(Colors.data(), Mask.data(), FOver.data(), Colors.size(), background);
     FOverBackground = background;
     return FOver.data();
 }

@@ -12,9 +12,9 @@ namespace vcl {
 
 namespace {
 
-// Bitmaps loaded from PNG files are references and screenshots, not icons; this only keeps a
-// hostile file from asking for gigabytes.
-constexpr int MaxPngFileDimension = 16384;
+// Bitmaps loaded from PNG files are references and screenshots, not icons; the limit only
+// keeps a hostile file from asking for more than 256 MB of pixels.
+constexpr int MaxPngFileDimension = 8192;
 constexpr uint32_t White = 0xFFFFFFFFu;
 
 } // namespace

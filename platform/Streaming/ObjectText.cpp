@@ -59,14 +59,16 @@ private:
         FOut += indent + "end\n";
     }
 
-    void ReadPropList(const std::string& indent, const std::string& className, const std::string& name, int depth)
+    void ReadPropList(
+        const std::string& indent, const std::string& className, const std::string& name, int depth)
     {
         const TClassInfo* info = GetClass(className);
         while (!FInput.EndOfList()) {
             std::string property = FInput.ReadStr();
             if (info != nullptr && info->IsRawProperty(property))
-                throw EReadError(Format("Cannot convert %s.%s to text: the property holds raw bytes, not values",
-                    name.c_str(), property.c_str()));
+                throw EReadError(
+                    Format("Cannot convert %s.%s to text: the property holds raw bytes, not values",
+                        name.c_str(), property.c_str()));
             FOut += indent + property + " = ";
             ProcessValue(FInput.ReadValue(), indent, depth + 1);
         }
@@ -147,7 +149,8 @@ private:
             ProcessCollection(indent, depth);
             return;
         default:
-            throw EReadError(Format("Invalid property type from streamed property: %d", static_cast<int>(type)));
+            throw EReadError(
+                Format("Invalid property type from streamed property: %d", static_cast<int>(type)));
         }
     }
 
@@ -193,7 +196,12 @@ private:
         std::u32string result;
         for (size_t i = 0; i < bytes.size();) {
             auto lead = static_cast<unsigned char>(bytes[i]);
-            int extra = lead < 0x80 ? 0 : lead >= 0xF8 ? -1 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+            int extra = lead < 0x80 ? 0
+                : lead >= 0xF8      ? -1
+                : lead >= 0xF0      ? 3
+                : lead >= 0xE0      ? 2
+                : lead >= 0xC0      ? 1
+                                    : -1;
             bool valid = extra >= 0 && i + static_cast<size_t>(extra) < bytes.size();
             char32_t point = extra <= 0 ? lead : lead & (0x3F >> extra);
             for (int k = 1; valid && k <= extra; ++k) {
@@ -290,11 +298,15 @@ private:
         if (FToken != TToken::Symbol || FTokenText.size() != std::strlen(word))
             return false;
         for (size_t i = 0; i < FTokenText.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(FTokenText[i])) != std::tolower(static_cast<unsigned char>(word[i])))
+            if (std::tolower(static_cast<unsigned char>(FTokenText[i]))
+                != std::tolower(static_cast<unsigned char>(word[i])))
                 return false;
         return true;
     }
-    bool CharIs(char c) const { return FToken == TToken::Char && FTokenText.size() == 1 && FTokenText[0] == c; }
+    bool CharIs(char c) const
+    {
+        return FToken == TToken::Char && FTokenText.size() == 1 && FTokenText[0] == c;
+    }
     void ExpectChar(char c)
     {
         if (!CharIs(c))
@@ -607,13 +619,15 @@ private:
                     ++FPos;
                 size_t start = FPos;
                 auto digit = [hex](char ch) {
-                    return hex ? std::isxdigit(static_cast<unsigned char>(ch)) : std::isdigit(static_cast<unsigned char>(ch));
+                    return hex ? std::isxdigit(static_cast<unsigned char>(ch))
+                               : std::isdigit(static_cast<unsigned char>(ch));
                 };
                 while (FPos < FText.size() && digit(FText[FPos]))
                     ++FPos;
                 if (FPos == start || FPos - start > 8)
                     Error("Invalid character code after '#'");
-                unsigned long code = std::strtoul(FText.substr(start, FPos - start).c_str(), nullptr, hex ? 16 : 10);
+                unsigned long code
+                    = std::strtoul(FText.substr(start, FPos - start).c_str(), nullptr, hex ? 16 : 10);
                 if (code > 0x10FFFF)
                     Error("Invalid character code after '#'");
                 FString.push_back(static_cast<char32_t>(code));
@@ -646,7 +660,8 @@ private:
             char c = FText[FPos];
             if (std::isdigit(static_cast<unsigned char>(c))) {
                 ++FPos;
-            } else if (c == '.' && FPos + 1 < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos + 1]))) {
+            } else if (c == '.' && FPos + 1 < FText.size()
+                && std::isdigit(static_cast<unsigned char>(FText[FPos + 1]))) {
                 isFloat = true;
                 ++FPos;
             } else if ((c == 'e' || c == 'E') && FPos + 1 < FText.size()) {

@@ -39,8 +39,8 @@ void TBinaryObjectReader::CheckAvailable(int64_t count) const
     if (count < 0)
         throw EReadError(Format("Invalid length %lld", static_cast<long long>(count)));
     if (count > Remaining())
-        throw EReadError(Format("Stream read error: %lld bytes wanted, %lld left", static_cast<long long>(count),
-            static_cast<long long>(Remaining())));
+        throw EReadError(Format("Stream read error: %lld bytes wanted, %lld left",
+            static_cast<long long>(count), static_cast<long long>(Remaining())));
 }
 
 void TBinaryObjectReader::Fill()
@@ -50,7 +50,8 @@ void TBinaryObjectReader::Fill()
     size_t kept = static_cast<size_t>(FEnd - FCurrent);
     FConsumed += FCurrent - FStart;
     std::memmove(FBuffer.data(), FCurrent, kept);
-    int32_t wanted = static_cast<int32_t>(std::min<int64_t>(FStreamLeft, static_cast<int64_t>(FBuffer.size() - kept)));
+    int32_t wanted
+        = static_cast<int32_t>(std::min<int64_t>(FStreamLeft, static_cast<int64_t>(FBuffer.size() - kept)));
     int32_t got = FStream->Read(FBuffer.data() + kept, wanted);
     if (got <= 0)
         throw EReadError("Stream read error");
@@ -124,7 +125,8 @@ void TBinaryObjectReader::ReadSignature()
         throw EReadError("Invalid stream format: the signature \"TPF0\" is missing");
 }
 
-void TBinaryObjectReader::BeginComponent(uint8_t& flags, int32_t& childPos, std::string& className, std::string& name)
+void TBinaryObjectReader::BeginComponent(
+    uint8_t& flags, int32_t& childPos, std::string& className, std::string& name)
 {
     flags = 0;
     childPos = -1;
@@ -150,7 +152,10 @@ TValueType TBinaryObjectReader::NextValue()
     return static_cast<TValueType>(*FCurrent);
 }
 
-TValueType TBinaryObjectReader::ReadValue() { return static_cast<TValueType>(ReadByte()); }
+TValueType TBinaryObjectReader::ReadValue()
+{
+    return static_cast<TValueType>(ReadByte());
+}
 
 std::string TBinaryObjectReader::ReadStr()
 {
@@ -257,7 +262,10 @@ std::vector<uint8_t> TBinaryObjectReader::ReadBinary()
     return bytes;
 }
 
-void TBinaryObjectReader::SkipValue() { SkipValue(0); }
+void TBinaryObjectReader::SkipValue()
+{
+    SkipValue(0);
+}
 
 void TBinaryObjectReader::SkipValue(int depth)
 {

@@ -81,9 +81,13 @@ void TBinaryObjectWriter::WriteCount(int64_t count)
     WriteU32(static_cast<uint32_t>(count));
 }
 
-void TBinaryObjectWriter::WriteSignature() { Write("TPF0", 4); }
+void TBinaryObjectWriter::WriteSignature()
+{
+    Write("TPF0", 4);
+}
 
-void TBinaryObjectWriter::BeginComponent(uint8_t flags, int32_t childPos, const std::string& className, const std::string& name)
+void TBinaryObjectWriter::BeginComponent(
+    uint8_t flags, int32_t childPos, const std::string& className, const std::string& name)
 {
     if (flags != 0) {
         WriteByte(static_cast<uint8_t>(0xF0 | (flags & 0x0F)));
@@ -181,7 +185,8 @@ void TBinaryObjectWriter::WriteExtended(long double value)
         mantissa = 0x8000000000000000ull;
     } else if (magnitude != 0) {
         int binary = 0;
-        long double fraction = std::frexp(magnitude, &binary); // magnitude = fraction * 2^binary, 0.5 <= fraction < 1
+        long double fraction
+            = std::frexp(magnitude, &binary); // magnitude = fraction * 2^binary, 0.5 <= fraction < 1
         exponent = binary - 1 + 16383;
         if (exponent <= 0) {
             mantissa = static_cast<uint64_t>(std::ldexp(magnitude, 16382 + 63));

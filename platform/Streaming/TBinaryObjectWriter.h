@@ -23,7 +23,8 @@ public:
 
     void WriteSignature();
     // flags are the prefix flags (no prefix byte when 0); childPos is written with ffChildPos.
-    void BeginComponent(uint8_t flags, int32_t childPos, const std::string& className, const std::string& name);
+    void BeginComponent(
+        uint8_t flags, int32_t childPos, const std::string& className, const std::string& name);
     void BeginList() { WriteValue(vaList); }
     void EndList() { WriteValue(vaNull); }
     void BeginProperty(const std::string& name) { WriteStr(name); }

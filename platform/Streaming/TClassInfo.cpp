@@ -9,10 +9,9 @@ namespace vcl {
 
 static bool SameName(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 TClassInfo::TClassInfo(std::string className, const TClassInfo* parent, TFactory factory,
@@ -128,7 +127,9 @@ const TClassInfo& TComponentClass()
         "TComponent", &TPersistentClass(), [](TComponent* owner) { return new TComponent(owner); },
         [](TClassInfo& c) {
             // The name is the component's own and is written with its head, never as a property.
-            c.String<TComponent>("Name", &TComponent::Name, &TComponent::SetName).StoredWhen([](TObject*) { return false; });
+            c.String<TComponent>("Name", &TComponent::Name, &TComponent::SetName).StoredWhen([](TObject*) {
+                return false;
+            });
             c.Integer<TComponent>("Tag", &TComponent::Tag, &TComponent::SetTag, 0);
         });
     return info;

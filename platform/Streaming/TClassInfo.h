@@ -28,16 +28,14 @@ struct TMethod {
     bool HasCode = false;
     bool Assigned() const { return Data != nullptr && HasCode; }
 
-    template <typename M>
-    static TCode CodeOf(M method)
+    template <typename M> static TCode CodeOf(M method)
     {
         static_assert(sizeof(M) == sizeof(TCode), "method pointers of TObject differ in size");
         TCode code {};
         std::memcpy(code.data(), &method, sizeof method);
         return code;
     }
-    template <typename M>
-    static M CodeAs(const TCode& code)
+    template <typename M> static M CodeAs(const TCode& code)
     {
         static_assert(sizeof(M) == sizeof(TCode), "method pointers of TObject differ in size");
         M method;
@@ -82,7 +80,8 @@ struct TMethodInfo {
 // the platform), published properties and published methods. Instances are made once (a
 // function-level static of the class) and registered with RegisterClass:
 //
-//     static const TClassInfo info("TMyList", &TComponentClass(), [](TComponent* o) { return new TMyList(o); },
+//     static const TClassInfo info("TMyList", &TComponentClass(), [](TComponent* o) { return new TMyList(o);
+//     },
 //         [](TClassInfo& c) { c.Event<TMyList>("OnChange", &TMyList::OnChange, &TMyList::SetOnChange); });
 class TClassInfo {
 public:
@@ -118,14 +117,15 @@ public:
     template <typename C, typename Getter, typename Setter>
     TClassInfo& String(const std::string& name, Getter get, Setter set);
     template <typename C, typename Getter, typename Setter>
-    TClassInfo& Enumeration(const std::string& name, std::vector<std::string> names, Getter get, Setter set, int64_t defaultValue = 0);
+    TClassInfo& Enumeration(const std::string& name, std::vector<std::string> names, Getter get, Setter set,
+        int64_t defaultValue = 0);
     template <typename C, typename E, typename Getter, typename Setter>
-    TClassInfo& Set(const std::string& name, std::vector<std::string> names, Getter get, Setter set, TSet<E> defaultValue = {});
+    TClassInfo& Set(const std::string& name, std::vector<std::string> names, Getter get, Setter set,
+        TSet<E> defaultValue = {});
     template <typename C, typename... Args>
     TClassInfo& Event(const std::string& name, const TMethodEvent<Args...>& (C::*get)() const,
         void (C::*set)(const TMethodEvent<Args...>&));
-    template <typename C, typename Getter>
-    TClassInfo& Object(const std::string& name, Getter get);
+    template <typename C, typename Getter> TClassInfo& Object(const std::string& name, Getter get);
     template <typename C, typename... Args>
     TClassInfo& Method(const std::string& name, void (C::*method)(Args...));
     // Only stores the last declared property when the predicate holds.
@@ -136,8 +136,7 @@ public:
     TClassInfo& AddProperty(TPropInfo info);
 
 private:
-    template <typename C>
-    static C* As(TObject* instance, const std::string& property);
+    template <typename C> static C* As(TObject* instance, const std::string& property);
 
     std::string FClassName;
     const TClassInfo* FParent;
@@ -161,8 +160,7 @@ const TClassInfo& ClassInfoOf(const TObject* instance);
 const TClassInfo& TPersistentClass();
 const TClassInfo& TComponentClass();
 
-template <typename C>
-C* TClassInfo::As(TObject* instance, const std::string& property)
+template <typename C> C* TClassInfo::As(TObject* instance, const std::string& property)
 {
     auto* typed = dynamic_cast<C*>(instance);
     if (typed == nullptr)
@@ -179,7 +177,8 @@ TClassInfo& TClassInfo::Integer(const std::string& name, Getter get, Setter set,
     info.Kind = tkInteger;
     info.Default = defaultValue;
     info.GetOrd = [get, name](TObject* o) -> int64_t { return std::invoke(get, As<C>(o, name)); };
-    info.SetOrd = [set, name](TObject* o, int64_t v) { std::invoke(set, As<C>(o, name), static_cast<int32_t>(v)); };
+    info.SetOrd
+        = [set, name](TObject* o, int64_t v) { std::invoke(set, As<C>(o, name), static_cast<int32_t>(v)); };
     return AddProperty(std::move(info));
 }
 
@@ -207,14 +206,17 @@ TClassInfo& TClassInfo::String(const std::string& name, Getter get, Setter set)
 }
 
 template <typename C, typename Getter, typename Setter>
-TClassInfo& TClassInfo::Enumeration(const std::string& name, std::vector<std::string> names, Getter get, Setter set, int64_t defaultValue)
+TClassInfo& TClassInfo::Enumeration(
+    const std::string& name, std::vector<std::string> names, Getter get, Setter set, int64_t defaultValue)
 {
     TPropInfo info;
     info.Name = name;
     info.Kind = tkEnumeration;
     info.Names = std::move(names);
     info.Default = defaultValue;
-    info.GetOrd = [get, name](TObject* o) -> int64_t { return static_cast<int64_t>(std::invoke(get, As<C>(o, name))); };
+    info.GetOrd = [get, name](TObject* o) -> int64_t {
+        return static_cast<int64_t>(std::invoke(get, As<C>(o, name)));
+    };
     info.SetOrd = [set, name](TObject* o, int64_t v) {
         using Value = std::decay_t<std::invoke_result_t<Getter, C*>>;
         std::invoke(set, As<C>(o, name), static_cast<Value>(v));
@@ -223,7 +225,8 @@ TClassInfo& TClassInfo::Enumeration(const std::string& name, std::vector<std::st
 }
 
 template <typename C, typename E, typename Getter, typename Setter>
-TClassInfo& TClassInfo::Set(const std::string& name, std::vector<std::string> names, Getter get, Setter set, TSet<E> defaultValue)
+TClassInfo& TClassInfo::Set(
+    const std::string& name, std::vector<std::string> names, Getter get, Setter set, TSet<E> defaultValue)
 {
     TPropInfo info;
     info.Name = name;
@@ -271,8 +274,7 @@ TClassInfo& TClassInfo::Event(const std::string& name, const TMethodEvent<Args..
     return AddProperty(std::move(info));
 }
 
-template <typename C, typename Getter>
-TClassInfo& TClassInfo::Object(const std::string& name, Getter get)
+template <typename C, typename Getter> TClassInfo& TClassInfo::Object(const std::string& name, Getter get)
 {
     TPropInfo info;
     info.Name = name;

@@ -23,12 +23,12 @@ public:
 
     // A property read by readData and written by writeData. A writer writes the name and calls
     // writeData only when hasData is true; a reader calls readData when it meets the name.
-    virtual void DefineProperty(const std::string& name, const TReaderProc& readData, const TWriterProc& writeData,
-        bool hasData)
+    virtual void DefineProperty(
+        const std::string& name, const TReaderProc& readData, const TWriterProc& writeData, bool hasData)
         = 0;
     // A property whose value is one block of bytes (vaBinary): the routines see it as a stream.
-    virtual void DefineBinaryProperty(const std::string& name, const TStreamProc& readData,
-        const TStreamProc& writeData, bool hasData)
+    virtual void DefineBinaryProperty(
+        const std::string& name, const TStreamProc& readData, const TStreamProc& writeData, bool hasData)
         = 0;
 
     TComponent* Root() const { return FRoot; }

@@ -9,10 +9,9 @@ namespace vcl {
 
 static bool SameName(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 static std::vector<std::string> SplitPath(const std::string& path)
@@ -148,7 +147,8 @@ void TReader::ReadProperty(TComponent* component)
         TPersistent* instance = component;
         for (size_t i = 0; i + 1 < parts.size(); ++i) {
             const TPropInfo* nested = ClassInfoOf(instance).FindProperty(parts[i]);
-            TPersistent* object = nested != nullptr && nested->Kind == tkClass ? nested->GetObject(instance) : nullptr;
+            TPersistent* object
+                = nested != nullptr && nested->Kind == tkClass ? nested->GetObject(instance) : nullptr;
             if (object == nullptr)
                 throw EReadError(Format("Unknown property: \"%s\"", parts[i].c_str()));
             instance = object;
@@ -164,12 +164,13 @@ void TReader::ReadProperty(TComponent* component)
         if (!FPropFound)
             throw EReadError(Format("Unknown property: \"%s\"", parts.back().c_str()));
     } catch (const Exception& error) {
-        throw EReadError(
-            Format("Error reading %s.%s: %s", component->Name().c_str(), path.c_str(), error.Message().c_str()));
+        throw EReadError(Format(
+            "Error reading %s.%s: %s", component->Name().c_str(), path.c_str(), error.Message().c_str()));
     }
 }
 
-void TReader::ReadPropValue(TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path)
+void TReader::ReadPropValue(
+    TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path)
 {
     switch (property.Kind) {
     case tkInteger:
@@ -216,7 +217,8 @@ void TReader::ReadPropValue(TComponent* component, TPersistent* instance, const 
     throw EReadError("Invalid value for property");
 }
 
-void TReader::ReadMethod(TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path)
+void TReader::ReadMethod(
+    TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path)
 {
     if (FDriver->NextValue() == vaNil) {
         FDriver->ReadValue();
@@ -247,7 +249,8 @@ void TReader::DefineProperty(const std::string& name, const TReaderProc& readDat
     }
 }
 
-void TReader::DefineBinaryProperty(const std::string& name, const TStreamProc& readData, const TStreamProc&, bool)
+void TReader::DefineBinaryProperty(
+    const std::string& name, const TStreamProc& readData, const TStreamProc&, bool)
 {
     if (FPropFound || !readData || !SameName(name, FPropName))
         return;
@@ -267,11 +270,20 @@ void TReader::CheckValue(TValueType expected)
     FDriver->ReadValue();
 }
 
-void TReader::ReadListBegin() { CheckValue(vaList); }
+void TReader::ReadListBegin()
+{
+    CheckValue(vaList);
+}
 
-void TReader::ReadListEnd() { CheckValue(vaNull); }
+void TReader::ReadListEnd()
+{
+    CheckValue(vaNull);
+}
 
-bool TReader::EndOfList() { return FDriver->EndOfList(); }
+bool TReader::EndOfList()
+{
+    return FDriver->EndOfList();
+}
 
 int32_t TReader::ReadInteger()
 {
@@ -332,10 +344,19 @@ std::string TReader::ReadIdent()
     }
 }
 
-void TReader::Read(void* buffer, int32_t count) { FDriver->Read(buffer, count); }
+void TReader::Read(void* buffer, int32_t count)
+{
+    FDriver->Read(buffer, count);
+}
 
-TValueType TReader::NextValue() { return FDriver->NextValue(); }
+TValueType TReader::NextValue()
+{
+    return FDriver->NextValue();
+}
 
-void TReader::SkipValue() { FDriver->SkipValue(); }
+void TReader::SkipValue()
+{
+    FDriver->SkipValue();
+}
 
 } // namespace vcl

@@ -33,8 +33,8 @@ public:
 
     void DefineProperty(const std::string& name, const TReaderProc& readData, const TWriterProc& writeData,
         bool hasData) override;
-    void DefineBinaryProperty(const std::string& name, const TStreamProc& readData, const TStreamProc& writeData,
-        bool hasData) override;
+    void DefineBinaryProperty(const std::string& name, const TStreamProc& readData,
+        const TStreamProc& writeData, bool hasData) override;
 
     // The values that reading routines of defined properties take.
     void ReadListBegin();
@@ -60,8 +60,10 @@ private:
     void ReadComponent(TComponent* parent, int depth);
     void ReadProperties(TComponent* component);
     void ReadProperty(TComponent* component);
-    void ReadPropValue(TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path);
-    void ReadMethod(TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path);
+    void ReadPropValue(
+        TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path);
+    void ReadMethod(
+        TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path);
     void CheckValue(TValueType expected);
     void Forget(TComponent* component);
 

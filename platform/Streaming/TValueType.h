@@ -37,7 +37,10 @@ using enum TValueType;
 enum class TFilerFlag : uint8_t { ffInherited = 1, ffChildPos = 2, ffInline = 4 };
 using enum TFilerFlag;
 
-constexpr uint8_t FilerFlagBit(TFilerFlag flag) { return static_cast<uint8_t>(flag); }
+constexpr uint8_t FilerFlagBit(TFilerFlag flag)
+{
+    return static_cast<uint8_t>(flag);
+}
 
 // Deeper nesting of lists, collections or components than this is refused: no real form comes
 // near it, and a hostile one must not exhaust the stack.

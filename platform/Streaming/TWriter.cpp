@@ -31,7 +31,8 @@ void TWriter::WriteComponent(TComponent* component)
     FDriver->EndList();
 }
 
-void TWriter::WriteProperties(TComponent* component, TPersistent* instance, const std::string& prefix, int depth)
+void TWriter::WriteProperties(
+    TComponent* component, TPersistent* instance, const std::string& prefix, int depth)
 {
     if (depth > MaxFormNesting)
         throw EWriteError("Form nesting is too deep");
@@ -54,12 +55,13 @@ void TWriter::WriteProperties(TComponent* component, TPersistent* instance, cons
 static std::string MemberName(const TPropInfo& property, uint64_t ordinal)
 {
     if (ordinal >= property.Names.size())
-        throw EWriteError(Format("Value %llu of property %s has no name", static_cast<unsigned long long>(ordinal),
-            property.Name.c_str()));
+        throw EWriteError(Format("Value %llu of property %s has no name",
+            static_cast<unsigned long long>(ordinal), property.Name.c_str()));
     return property.Names[ordinal];
 }
 
-void TWriter::WriteProperty(TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path)
+void TWriter::WriteProperty(
+    TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path)
 {
     if (property.Kind == tkMethod) {
         WriteMethod(component, instance, property, path);
@@ -99,7 +101,8 @@ void TWriter::WriteProperty(TComponent* component, TPersistent* instance, const 
     }
 }
 
-void TWriter::WriteMethod(TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path)
+void TWriter::WriteMethod(
+    TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path)
 {
     TMethod method = property.GetMethod(instance);
     std::string name;
@@ -121,7 +124,8 @@ void TWriter::WriteMethod(TComponent* component, TPersistent* instance, const TP
     FDriver->WriteStr(name);
 }
 
-void TWriter::DefineProperty(const std::string& name, const TReaderProc&, const TWriterProc& writeData, bool hasData)
+void TWriter::DefineProperty(
+    const std::string& name, const TReaderProc&, const TWriterProc& writeData, bool hasData)
 {
     if (!hasData || !writeData)
         return;
@@ -129,7 +133,8 @@ void TWriter::DefineProperty(const std::string& name, const TReaderProc&, const 
     writeData(this);
 }
 
-void TWriter::DefineBinaryProperty(const std::string& name, const TStreamProc&, const TStreamProc& writeData, bool hasData)
+void TWriter::DefineBinaryProperty(
+    const std::string& name, const TStreamProc&, const TStreamProc& writeData, bool hasData)
 {
     if (!hasData || !writeData)
         return;

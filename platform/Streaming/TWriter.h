@@ -24,8 +24,8 @@ public:
 
     void DefineProperty(const std::string& name, const TReaderProc& readData, const TWriterProc& writeData,
         bool hasData) override;
-    void DefineBinaryProperty(const std::string& name, const TStreamProc& readData, const TStreamProc& writeData,
-        bool hasData) override;
+    void DefineBinaryProperty(const std::string& name, const TStreamProc& readData,
+        const TStreamProc& writeData, bool hasData) override;
 
     // The values that writing routines of defined properties produce.
     void WriteListBegin() { FDriver->BeginList(); }
@@ -42,8 +42,10 @@ public:
 
 private:
     void WriteProperties(TComponent* component, TPersistent* instance, const std::string& prefix, int depth);
-    void WriteProperty(TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path);
-    void WriteMethod(TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path);
+    void WriteProperty(
+        TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path);
+    void WriteMethod(
+        TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path);
 
     std::unique_ptr<TBinaryObjectWriter> FDriver;
     std::string FPropPath;

@@ -34,7 +34,9 @@ public:
     {
         static const vcl::TClassInfo info(
             "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TStreamingForm(owner); },
-            [](vcl::TClassInfo& c) { c.Method<TStreamingForm>("ANICursorList1Change", &TStreamingForm::ANICursorList1Change); });
+            [](vcl::TClassInfo& c) {
+                c.Method<TStreamingForm>("ANICursorList1Change", &TStreamingForm::ANICursorList1Change);
+            });
         return info;
     }
 };
@@ -177,7 +179,8 @@ TEST_F(TANICursorListStreaming, AnEmptyListWritesNoCursorsAndReadsBackEmpty)
 TEST_F(TANICursorListStreaming, LoadedRegistersOnceAfterAllCursorsAndFiresNoOnChange)
 {
     AddThree();
-    auto form = MakeForm({ (Files / "one.ani").string(), (Files / "two.ani").string(), (Files / "three.ani").string() });
+    auto form = MakeForm(
+        { (Files / "one.ani").string(), (Files / "two.ani").string(), (Files / "three.ani").string() });
     Bytes bytes = Write(form.get());
     ResetCounts();
     auto read = Read(bytes);
@@ -206,7 +209,8 @@ TEST_F(TANICursorListStreaming, ReadingAppendsWithoutTheChangeProtocol)
 {
     AddThree();
     List->FModified = false;
-    std::string error = ReadDataInto(List.get(), CursorsValue({ CursorFile("four.ani", "four", 4), CursorFile("five.ani", "five", 5) }));
+    std::string error = ReadDataInto(
+        List.get(), CursorsValue({ CursorFile("four.ani", "four", 4), CursorFile("five.ani", "five", 5) }));
     EXPECT_EQ(error, "");
     EXPECT_EQ(Titles(), (std::vector<std::string> { "one", "two", "three", "four", "five" }));
     EXPECT_EQ(List->GetStepCount(4), 5);
@@ -238,7 +242,8 @@ TEST_F(TANICursorListStreaming, AStoredLengthOfZeroIsAnEmptyFileTheReaderRejects
         Read(empty);
         ADD_FAILURE() << "read";
     } catch (const vcl::EReadError& error) {
-        EXPECT_EQ(std::string(error.Message()).rfind("Error reading ANICursorList1.Cursors:", 0), 0u) << error.Message();
+        EXPECT_EQ(std::string(error.Message()).rfind("Error reading ANICursorList1.Cursors:", 0), 0u)
+            << error.Message();
     }
     EXPECT_EQ(MessageTexts(), std::vector<std::string> { "Error reading cursor file" });
 }
@@ -254,7 +259,8 @@ TEST_F(TANICursorListStreaming, NegativeAndOversizedLengthsAddNothing)
     AddThree();
     const LengthCase cases[] = {
         { "negative", Hex("01 04 ff ff ff ff 00"), "raised: Invalid length -1" },
-        { "larger than the stream", Hex("01 04 ff ff ff 7f 52 49 46 46 00"), "raised: Stream read error: 2147483647 bytes wanted, 5 left" },
+        { "larger than the stream", Hex("01 04 ff ff ff 7f 52 49 46 46 00"),
+            "raised: Stream read error: 2147483647 bytes wanted, 5 left" },
         { "cut short", Hex("01 02 10 52 49 46 46"), "raised: Stream read error: 16 bytes wanted, 4 left" },
         { "no integer", Hex("01 06 02 68 69 00"), "raised: Invalid value for property" },
         { "no list", Hex("02 05"), "raised: Invalid value for property" },

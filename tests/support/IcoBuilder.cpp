@@ -184,6 +184,29 @@ Ico& Ico::Bmp(int bits, int width, int height, const std::vector<uint32_t>& pixe
     return *this;
 }
 
+Ico& Ico::Bmp1(int width, int height, const std::vector<uint32_t>& indexes,
+    const std::vector<uint32_t>& palette, const std::vector<uint8_t>& mask)
+{
+    return Bmp(1, width, height, indexes, palette, mask);
+}
+
+Ico& Ico::Bmp4(int width, int height, const std::vector<uint32_t>& indexes,
+    const std::vector<uint32_t>& palette, const std::vector<uint8_t>& mask)
+{
+    return Bmp(4, width, height, indexes, palette, mask);
+}
+
+Ico& Ico::Bmp8(int width, int height, const std::vector<uint32_t>& indexes,
+    const std::vector<uint32_t>& palette, const std::vector<uint8_t>& mask)
+{
+    return Bmp(8, width, height, indexes, palette, mask);
+}
+
+Ico& Ico::Bmp16(int width, int height, const std::vector<uint32_t>& stored, const std::vector<uint8_t>& mask)
+{
+    return Bmp(16, width, height, stored, {}, mask);
+}
+
 Ico& Ico::Bmp32(int width, int height, const std::vector<uint32_t>& argb, const std::vector<uint8_t>& mask)
 {
     return Bmp(32, width, height, argb, {}, mask);

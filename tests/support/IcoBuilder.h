@@ -23,6 +23,14 @@ public:
     // bits they are the stored 5-5-5 values, for 24 bits 0x00RRGGBB, for 32 bits 0xAARRGGBB.
     Ico& Bmp(int bits, int width, int height, const std::vector<uint32_t>& pixels,
         const std::vector<uint32_t>& palette = {}, const std::vector<uint8_t>& mask = {});
+    Ico& Bmp1(int width, int height, const std::vector<uint32_t>& indexes,
+        const std::vector<uint32_t>& palette = {}, const std::vector<uint8_t>& mask = {});
+    Ico& Bmp4(int width, int height, const std::vector<uint32_t>& indexes,
+        const std::vector<uint32_t>& palette = {}, const std::vector<uint8_t>& mask = {});
+    Ico& Bmp8(int width, int height, const std::vector<uint32_t>& indexes,
+        const std::vector<uint32_t>& palette = {}, const std::vector<uint8_t>& mask = {});
+    Ico& Bmp16(
+        int width, int height, const std::vector<uint32_t>& stored, const std::vector<uint8_t>& mask = {});
     Ico& Bmp32(
         int width, int height, const std::vector<uint32_t>& argb, const std::vector<uint8_t>& mask = {});
     Ico& Bmp24(

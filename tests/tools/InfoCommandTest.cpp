@@ -83,7 +83,7 @@ TEST_F(InfoCommand, ConvertsWindows1252TextsToUtf8AndEscapesThemForJson)
         << json.Out;
     auto text = Run({ "info", file });
     EXPECT_NE(text.Out.find("title \"Caf\xC3\xA9 \xE2\x80\x9C"
-                            "a\"b\\c\xE2\x80\x9D\""),
+                            "a\\\"b\\\\c\xE2\x80\x9D\" author \"x\\x09y\\x01\" steps 1"),
         std::string::npos)
         << text.Out;
 }

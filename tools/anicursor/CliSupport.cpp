@@ -160,6 +160,20 @@ std::string AnsiToUtf8(const std::string& text)
     return out;
 }
 
+std::string QuotedText(const std::string& utf8)
+{
+    std::string out = "\"";
+    for (char c : utf8) {
+        if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            out += vcl::Format("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
 // The length of the UTF-8 sequence that starts at text[i], or 0 when none does.
 static size_t Utf8Sequence(const std::string& text, size_t i)
 {

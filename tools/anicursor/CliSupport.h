@@ -70,6 +70,9 @@ std::string ReaderMessage(const std::exception& error);
 
 // The cursor's texts are Windows-1252; terminals and JSON want UTF-8.
 std::string AnsiToUtf8(const std::string& text);
+// Text in double quotes for a line of terminal output: quotes and backslashes escaped, control
+// characters written \xHH, so that every file keeps to its one line.
+std::string QuotedText(const std::string& utf8);
 // A JSON string literal of UTF-8 text; bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(const std::string& utf8);
 

@@ -17,204 +17,208 @@ namespace anicursor {
 
 namespace {
 
-    constexpr const char* FormUsage = "form pack OUT.dfm FILE... | form list [--json] IN.dfm | form extract IN.dfm DIR"
-                                      " | form totext IN.dfm | form tobinary IN.txt OUT.dfm";
+constexpr const char* FormUsage
+    = "form pack OUT.dfm FILE... | form list [--json] IN.dfm | form extract IN.dfm DIR"
+      " | form totext IN.dfm | form tobinary IN.txt OUT.dfm";
 
-    // The form class of the forms these commands make. It publishes no methods: the forms are
-    // read as a designer reads them, so an event keeps its method name without one.
-    class TForm1 : public vcl::TForm {
-    public:
-        using vcl::TForm::TForm;
-        std::string ClassName() const override { return "TForm1"; }
+// The form class of the forms these commands make. It publishes no methods: the forms are
+// read as a designer reads them, so an event keeps its method name without one.
+class TForm1 : public vcl::TForm {
+public:
+    using vcl::TForm::TForm;
+    std::string ClassName() const override { return "TForm1"; }
 
-        static const vcl::TClassInfo& Class()
-        {
-            static const vcl::TClassInfo info(
-                "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TForm1(owner); });
-            return info;
-        }
-    };
-
-    void RegisterFormClasses()
+    static const vcl::TClassInfo& Class()
     {
-        UseHeadlessBackend();
-        vcl::RegisterClass(TForm1::Class());
-        vcl::RegisterClass(ANICursorList::TANICursorListClass());
+        static const vcl::TClassInfo info(
+            "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TForm1(owner); });
+        return info;
     }
+};
 
-    std::unique_ptr<vcl::TMemoryStream> LoadFile(const std::string& fileName)
-    {
-        auto stream = std::make_unique<vcl::TMemoryStream>();
-        stream->LoadFromFile(fileName);
-        return stream;
+void RegisterFormClasses()
+{
+    UseHeadlessBackend();
+    vcl::RegisterClass(TForm1::Class());
+    vcl::RegisterClass(ANICursorList::TANICursorListClass());
+}
+
+std::unique_ptr<vcl::TMemoryStream> LoadFile(const std::string& fileName)
+{
+    auto stream = std::make_unique<vcl::TMemoryStream>();
+    stream->LoadFromFile(fileName);
+    return stream;
+}
+
+void SaveFile(const std::string& fileName, vcl::TMemoryStream& bytes)
+{
+    WriteFileAtomically(fileName, [&](const std::string& temporary) { bytes.SaveToFile(temporary); });
+}
+
+std::unique_ptr<vcl::TComponent> ReadFormFile(const std::string& fileName)
+{
+    auto stream = LoadFile(fileName);
+    vcl::TReader reader(stream.get());
+    reader.SetDesigning(true);
+    return std::unique_ptr<vcl::TComponent>(reader.ReadRootComponent());
+}
+
+struct TStoredCursor {
+    ANICursorList::TANICursor* Cursor;
+    int Index;
+};
+
+// Every cursor of every cursor list on the form, numbered from 0 in the order of the form.
+std::vector<TStoredCursor> StoredCursors(vcl::TComponent* form)
+{
+    std::vector<TStoredCursor> cursors;
+    bool anyList = false;
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+        auto* list = dynamic_cast<ANICursorList::TANICursorList*>(form->Components(i));
+        if (list == nullptr)
+            continue;
+        anyList = true;
+        for (int k = 0; k < list->GetCount(); ++k)
+            cursors.push_back({ static_cast<ANICursorList::TANICursor*>(list->FCursors->Get(k)),
+                static_cast<int>(cursors.size()) });
     }
+    if (!anyList)
+        throw vcl::EReadError("The form holds no TANICursorList");
+    return cursors;
+}
 
-    void SaveFile(const std::string& fileName, vcl::TMemoryStream& bytes)
-    {
-        WriteFileAtomically(fileName, [&](const std::string& temporary) { bytes.SaveToFile(temporary); });
+int Pack(const std::vector<std::string>& operands)
+{
+    if (operands.size() < 2)
+        return UsageError(FormUsage, "form pack needs the output form and at least one cursor file");
+    for (size_t i = 1; i < operands.size(); ++i) {
+        TLoadedCursor loaded = LoadCursorFile(operands[i]);
+        if (!loaded.Cursor)
+            return Refused(operands[i] + ": " + loaded.Error);
     }
+    TForm1 form(nullptr);
+    form.SetName("Form1");
+    form.SetDesigning(true);
+    auto* list = new ANICursorList::TANICursorList(&form);
+    list->SetName("ANICursorList1");
+    list->BeginUpdate();
+    for (size_t i = 1; i < operands.size(); ++i)
+        list->Add(operands[i]);
+    list->EndUpdate();
+    if (list->GetCount() != static_cast<int>(operands.size()) - 1)
+        return Refused("not every cursor file could be added; nothing written");
+    vcl::TMemoryStream bytes;
+    vcl::TWriter writer(&bytes);
+    writer.WriteRootComponent(&form);
+    SaveFile(operands[0], bytes);
+    return ExitOk;
+}
 
-    std::unique_ptr<vcl::TComponent> ReadFormFile(const std::string& fileName)
-    {
-        auto stream = LoadFile(fileName);
-        vcl::TReader reader(stream.get());
-        reader.SetDesigning(true);
-        return std::unique_ptr<vcl::TComponent>(reader.ReadRootComponent());
+int List(const std::vector<std::string>& operands, bool json)
+{
+    if (operands.size() != 1)
+        return UsageError(FormUsage, "form list needs one form");
+    auto form = ReadFormFile(operands[0]);
+    for (const TStoredCursor& stored : StoredCursors(form.get())) {
+        vcl::TMemoryStream* data = stored.Cursor->FData;
+        std::string sha = Sha256Hex(data->Memory(), static_cast<size_t>(data->Size()));
+        std::string title = AnsiToUtf8(stored.Cursor->GetTitle());
+        std::string author = AnsiToUtf8(stored.Cursor->GetAuthor());
+        if (json)
+            std::printf(
+                "{\"index\":%d,\"size\":%lld,\"sha256\":\"%s\",\"title\":%s,\"author\":%s,\"steps\":%d}\n",
+                stored.Index, static_cast<long long>(data->Size()), sha.c_str(), JsonString(title).c_str(),
+                JsonString(author).c_str(), stored.Cursor->GetStepCount());
+        else
+            std::printf("%d size %lld sha256 %s title \"%s\" author \"%s\" steps %d\n", stored.Index,
+                static_cast<long long>(data->Size()), sha.c_str(), title.c_str(), author.c_str(),
+                stored.Cursor->GetStepCount());
     }
+    std::fflush(stdout);
+    return ExitOk;
+}
 
-    struct TStoredCursor {
-        ANICursorList::TANICursor* Cursor;
-        int Index;
-    };
-
-    // Every cursor of every cursor list on the form, numbered from 0 in the order of the form.
-    std::vector<TStoredCursor> StoredCursors(vcl::TComponent* form)
-    {
-        std::vector<TStoredCursor> cursors;
-        bool anyList = false;
-        for (int i = 0; i < form->ComponentCount(); ++i) {
-            auto* list = dynamic_cast<ANICursorList::TANICursorList*>(form->Components(i));
-            if (list == nullptr)
-                continue;
-            anyList = true;
-            for (int k = 0; k < list->GetCount(); ++k)
-                cursors.push_back({ static_cast<ANICursorList::TANICursor*>(list->FCursors->Get(k)),
-                    static_cast<int>(cursors.size()) });
-        }
-        if (!anyList)
-            throw vcl::EReadError("The form holds no TANICursorList");
-        return cursors;
+int Extract(const std::vector<std::string>& operands)
+{
+    if (operands.size() != 2)
+        return UsageError(FormUsage, "form extract needs a form and a directory");
+    auto form = ReadFormFile(operands[0]);
+    std::vector<TStoredCursor> cursors = StoredCursors(form.get());
+    std::filesystem::path folder(operands[1]);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder))
+        return Refused(operands[1] + ": not a directory" + (error ? ": " + error.message() : ""));
+    for (const TStoredCursor& stored : cursors) {
+        std::string target = (folder / ("cursor" + std::to_string(stored.Index) + ".ani")).string();
+        SaveFile(target, *stored.Cursor->FData);
+        std::printf("%s\n", target.c_str());
     }
+    std::fflush(stdout);
+    return ExitOk;
+}
 
-    int Pack(const std::vector<std::string>& operands)
-    {
-        if (operands.size() < 2)
-            return UsageError(FormUsage, "form pack needs the output form and at least one cursor file");
-        for (size_t i = 1; i < operands.size(); ++i) {
-            TLoadedCursor loaded = LoadCursorFile(operands[i]);
-            if (!loaded.Cursor)
-                return Refused(operands[i] + ": " + loaded.Error);
-        }
-        TForm1 form(nullptr);
-        form.SetName("Form1");
-        form.SetDesigning(true);
-        auto* list = new ANICursorList::TANICursorList(&form);
-        list->SetName("ANICursorList1");
-        list->BeginUpdate();
-        for (size_t i = 1; i < operands.size(); ++i)
-            list->Add(operands[i]);
-        list->EndUpdate();
-        if (list->GetCount() != static_cast<int>(operands.size()) - 1)
-            return Refused("not every cursor file could be added; nothing written");
-        vcl::TMemoryStream bytes;
-        vcl::TWriter writer(&bytes);
-        writer.WriteRootComponent(&form);
-        SaveFile(operands[0], bytes);
-        return ExitOk;
+int ToText(const std::vector<std::string>& operands)
+{
+    if (operands.size() != 1)
+        return UsageError(FormUsage, "form totext needs one form");
+    auto input = LoadFile(operands[0]);
+    vcl::TMemoryStream text;
+    vcl::ObjectBinaryToText(input.get(), &text);
+    std::fwrite(text.Memory(), 1, static_cast<size_t>(text.Size()), stdout);
+    std::fflush(stdout);
+    return ExitOk;
+}
+
+int ToBinary(const std::vector<std::string>& operands)
+{
+    if (operands.size() != 2)
+        return UsageError(FormUsage, "form tobinary needs a text form and the output form");
+    auto input = LoadFile(operands[0]);
+    vcl::TMemoryStream binary;
+    vcl::ObjectTextToBinary(input.get(), &binary);
+    SaveFile(operands[1], binary);
+    return ExitOk;
+}
+
+int RunForm(const std::vector<std::string>& args)
+{
+    TArguments arguments({ "--json" }, {});
+    if (!arguments.Parse(args))
+        return UsageError(FormUsage, arguments.Error());
+    std::vector<std::string> operands = arguments.Operands();
+    if (operands.empty())
+        return UsageError(FormUsage, "no form command given");
+    std::string command = operands.front();
+    operands.erase(operands.begin());
+    if (arguments.Flag("--json") && command != "list")
+        return UsageError(FormUsage, "--json belongs to form list");
+    RegisterFormClasses();
+    try {
+        if (command == "pack")
+            return Pack(operands);
+        if (command == "list")
+            return List(operands, arguments.Flag("--json"));
+        if (command == "extract")
+            return Extract(operands);
+        if (command == "totext")
+            return ToText(operands);
+        if (command == "tobinary")
+            return ToBinary(operands);
+    } catch (const vcl::Exception& error) {
+        return Refused(error.Message());
     }
+    return UsageError(FormUsage, "unknown form command '" + command + "'");
+}
 
-    int List(const std::vector<std::string>& operands, bool json)
-    {
-        if (operands.size() != 1)
-            return UsageError(FormUsage, "form list needs one form");
-        auto form = ReadFormFile(operands[0]);
-        for (const TStoredCursor& stored : StoredCursors(form.get())) {
-            vcl::TMemoryStream* data = stored.Cursor->FData;
-            std::string sha = Sha256Hex(data->Memory(), static_cast<size_t>(data->Size()));
-            std::string title = AnsiToUtf8(stored.Cursor->GetTitle());
-            std::string author = AnsiToUtf8(stored.Cursor->GetAuthor());
-            if (json)
-                std::printf("{\"index\":%d,\"size\":%lld,\"sha256\":\"%s\",\"title\":%s,\"author\":%s,\"steps\":%d}\n",
-                    stored.Index, static_cast<long long>(data->Size()), sha.c_str(), JsonString(title).c_str(),
-                    JsonString(author).c_str(), stored.Cursor->GetStepCount());
-            else
-                std::printf("%d size %lld sha256 %s title \"%s\" author \"%s\" steps %d\n", stored.Index,
-                    static_cast<long long>(data->Size()), sha.c_str(), title.c_str(), author.c_str(),
-                    stored.Cursor->GetStepCount());
-        }
-        std::fflush(stdout);
-        return ExitOk;
-    }
-
-    int Extract(const std::vector<std::string>& operands)
-    {
-        if (operands.size() != 2)
-            return UsageError(FormUsage, "form extract needs a form and a directory");
-        auto form = ReadFormFile(operands[0]);
-        std::vector<TStoredCursor> cursors = StoredCursors(form.get());
-        std::filesystem::path folder(operands[1]);
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (!std::filesystem::is_directory(folder))
-            return Refused(operands[1] + ": not a directory" + (error ? ": " + error.message() : ""));
-        for (const TStoredCursor& stored : cursors) {
-            std::string target = (folder / ("cursor" + std::to_string(stored.Index) + ".ani")).string();
-            SaveFile(target, *stored.Cursor->FData);
-            std::printf("%s\n", target.c_str());
-        }
-        std::fflush(stdout);
-        return ExitOk;
-    }
-
-    int ToText(const std::vector<std::string>& operands)
-    {
-        if (operands.size() != 1)
-            return UsageError(FormUsage, "form totext needs one form");
-        auto input = LoadFile(operands[0]);
-        vcl::TMemoryStream text;
-        vcl::ObjectBinaryToText(input.get(), &text);
-        std::fwrite(text.Memory(), 1, static_cast<size_t>(text.Size()), stdout);
-        std::fflush(stdout);
-        return ExitOk;
-    }
-
-    int ToBinary(const std::vector<std::string>& operands)
-    {
-        if (operands.size() != 2)
-            return UsageError(FormUsage, "form tobinary needs a text form and the output form");
-        auto input = LoadFile(operands[0]);
-        vcl::TMemoryStream binary;
-        vcl::ObjectTextToBinary(input.get(), &binary);
-        SaveFile(operands[1], binary);
-        return ExitOk;
-    }
-
-    int RunForm(const std::vector<std::string>& args)
-    {
-        TArguments arguments({ "--json" }, {});
-        if (!arguments.Parse(args))
-            return UsageError(FormUsage, arguments.Error());
-        std::vector<std::string> operands = arguments.Operands();
-        if (operands.empty())
-            return UsageError(FormUsage, "no form command given");
-        std::string command = operands.front();
-        operands.erase(operands.begin());
-        if (arguments.Flag("--json") && command != "list")
-            return UsageError(FormUsage, "--json belongs to form list");
-        RegisterFormClasses();
-        try {
-            if (command == "pack")
-                return Pack(operands);
-            if (command == "list")
-                return List(operands, arguments.Flag("--json"));
-            if (command == "extract")
-                return Extract(operands);
-            if (command == "totext")
-                return ToText(operands);
-            if (command == "tobinary")
-                return ToBinary(operands);
-        } catch (const vcl::Exception& error) {
-            return Refused(error.Message());
-        }
-        return UsageError(FormUsage, "unknown form command '" + command + "'");
-    }
-
-    const CommandRegistrar Registrar({ "form", FormUsage,
-        "binary form streams (\"TPF0\") whose root Form1: TForm1 owns ANICursorList1: TANICursorList holding cursor "
-        "files: pack makes one of the files, list prints index, size, sha256, title, author and steps per cursor "
-        "(--json: one object a line), extract writes each stored file to DIR, totext and tobinary convert between "
-        "the binary and the text form",
-        &RunForm });
+const CommandRegistrar Registrar({ "form", FormUsage,
+    "binary form streams (\"TPF0\") whose root Form1: TForm1 owns ANICursorList1: TANICursorList holding "
+    "cursor "
+    "files: pack makes one of the files, list prints index, size, sha256, title, author and steps per cursor "
+    "(--json: one object a line), extract writes each stored file to DIR, totext and tobinary convert "
+    "between "
+    "the binary and the text form",
+    &RunForm });
 
 } // namespace
 

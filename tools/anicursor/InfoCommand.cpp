@@ -62,8 +62,8 @@ std::string TextLine(const std::string& file, const TLoadedCursor& loaded)
     const ANICursorList::TANICursor* cursor = loaded.Cursor.get();
     if (cursor == nullptr)
         return file + ": refused: " + loaded.Error;
-    return file + ": title \"" + AnsiToUtf8(cursor->GetTitle()) + "\" author \""
-        + AnsiToUtf8(cursor->GetAuthor()) + "\" steps " + std::to_string(cursor->GetStepCount())
+    return file + ": title " + QuotedText(AnsiToUtf8(cursor->GetTitle())) + " author "
+        + QuotedText(AnsiToUtf8(cursor->GetAuthor())) + " steps " + std::to_string(cursor->GetStepCount())
         + " default_rate " + std::to_string(cursor->FDefaultRate) + " rates "
         + JoinIntegers(Integers(cursor->FRates), ",") + " sequence "
         + JoinIntegers(Integers(cursor->FSequence), ",") + " frames " + FrameSizes(cursor, false);

@@ -66,9 +66,8 @@ int RunRender(const std::vector<std::string>& args)
 
 const CommandRegistrar Registrar({ "render", RenderUsage,
     "draws one step (default 0) of the cursor at (0,0) on a canvas of the drawn size, as DrawIcon draws it: "
-    "width and height -1 (the default) take the frame's own, the brush (default FFFFFF) fills the "
-    "background; "
-    "writes an 8-bit RGB PNG",
+    "width and height -1 (the default) take the frame's own, the brush (default FFFFFF) fills "
+    "the background; writes an 8-bit RGB PNG",
     &RunRender });
 
 } // namespace

@@ -63,7 +63,7 @@ std::vector<DepthCase> DepthCases()
         for (uint32_t i : index)
             colors.push_back(palette[i]);
         cases.push_back(
-            { "1 bit", Ico().Bmp(1, 9, 2, index, palette, NineMask).Bytes(), 9, 2, 1, colors, NineMask });
+            { "1 bit", Ico().Bmp1(9, 2, index, palette, NineMask).Bytes(), 9, 2, 1, colors, NineMask });
     }
     {
         Pixels palette(16);
@@ -74,7 +74,7 @@ std::vector<DepthCase> DepthCases()
         for (uint32_t i : index)
             colors.push_back(palette[i]);
         cases.push_back(
-            { "4 bit", Ico().Bmp(4, 9, 2, index, palette, NineMask).Bytes(), 9, 2, 4, colors, NineMask });
+            { "4 bit", Ico().Bmp4(9, 2, index, palette, NineMask).Bytes(), 9, 2, 4, colors, NineMask });
     }
     {
         // A short palette: indexes beyond it are black.
@@ -84,7 +84,7 @@ std::vector<DepthCase> DepthCases()
         for (uint32_t i : index)
             colors.push_back(i < 3 ? palette[i] : 0);
         cases.push_back(
-            { "8 bit", Ico().Bmp(8, 9, 2, index, palette, NineMask).Bytes(), 9, 2, 8, colors, NineMask });
+            { "8 bit", Ico().Bmp8(9, 2, index, palette, NineMask).Bytes(), 9, 2, 8, colors, NineMask });
     }
     {
         // 5-5-5, each channel widened by repeating its top bits: 16 -> 0x84, 31 -> 0xFF, 1 -> 0x08.
@@ -116,6 +116,14 @@ std::vector<DepthCase> DepthCases()
             = { 0x123456, 0xFEDCBA, 0, 0xFFFFFF, 1, 2, 3, 4, 5, /**/ 6, 7, 8, 9, 10, 11, 12, 13, 0x808080 };
         cases.push_back({ "32 bit without alpha", Ico().Bmp32(9, 2, colors, NineMask).Bytes(), 9, 2, 32,
             colors, NineMask });
+    }
+    {
+        // The old 12-byte header: 16-bit sizes and a palette of 3-byte entries.
+        std::vector<uint8_t> core = { 12, 0, 0, 0, 3, 0, 4, 0, 1, 0, 1, 0, /* palette */ 0x30, 0x20, 0x10,
+            0xC0, 0xB0, 0xA0, /* XOR rows, bottom-up */ 0x40, 0, 0, 0, 0xA0, 0, 0, 0, /* AND rows */ 0x20, 0,
+            0, 0, 0x80, 0, 0, 0 };
+        cases.push_back({ "1 bit with a core header", Ico().Raw(core, 3, 2).Bytes(), 3, 2, 1,
+            { 0xA0B0C0, 0x102030, 0xA0B0C0, 0x102030, 0xA0B0C0, 0x102030 }, { 1, 0, 0, 0, 0, 1 } });
     }
     return cases;
 }

@@ -1,8 +1,8 @@
 // The driver's encodings, value by value, against the bytes the platform's classes unit writes.
 #include "tests/platform/Streaming/StreamingFixtures.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace anitest;
@@ -69,7 +69,12 @@ struct ValueCase {
 TEST(BinaryObjectWriter, ValuesAreTaggedAsThePlatformTagsThem)
 {
     const ValueCase cases[] = {
-        { "list markers", [](auto& w) { w.BeginList(); w.EndList(); }, "01 00"_hex },
+        { "list markers",
+            [](auto& w) {
+                w.BeginList();
+                w.EndList();
+            },
+            "01 00"_hex },
         { "false", [](auto& w) { w.WriteBoolean(false); }, "08"_hex },
         { "true", [](auto& w) { w.WriteBoolean(true); }, "09"_hex },
         { "short string", [](auto& w) { w.WriteString("hi"); }, "06 02 68 69"_hex },
@@ -78,7 +83,11 @@ TEST(BinaryObjectWriter, ValuesAreTaggedAsThePlatformTagsThem)
             Cat({ "0c 00 01 00 00"_hex, Bytes(256, 'x') }) },
         { "ident", [](auto& w) { w.WriteIdent("alClient"); }, Cat({ "07"_hex, Str("alClient") }) },
         { "nil", [](auto& w) { w.WriteIdent("nil"); }, "0d"_hex },
-        { "set", [](auto& w) { w.WriteSet({ "deA", "deC" }); }, Cat({ "0b"_hex, Str("deA"), Str("deC"), "00"_hex }) },
+        { "set",
+            [](auto& w) {
+                w.WriteSet({ "deA", "deC" });
+            },
+            Cat({ "0b"_hex, Str("deA"), Str("deC"), "00"_hex }) },
         { "empty set", [](auto& w) { w.WriteSet({}); }, "0b 00"_hex },
         { "binary", [](auto& w) { w.WriteBinary("\xde\xad\xbe\xef", 4); }, "0a 04 00 00 00 de ad be ef"_hex },
         { "extended 1.5", [](auto& w) { w.WriteExtended(1.5L); }, "05 00 00 00 00 00 00 00 c0 ff 3f"_hex },
@@ -88,7 +97,8 @@ TEST(BinaryObjectWriter, ValuesAreTaggedAsThePlatformTagsThem)
             Cat({ "ff"_hex, Bytes(255, 'n') }) },
         { "component with child position", [](auto& w) { w.BeginComponent(3, 1, "TA", "A"); },
             Cat({ "f3 02 01"_hex, Str("TA"), Str("A") }) },
-        { "component without prefix", [](auto& w) { w.BeginComponent(0, -1, "TA", "A"); }, Cat({ Str("TA"), Str("A") }) },
+        { "component without prefix", [](auto& w) { w.BeginComponent(0, -1, "TA", "A"); },
+            Cat({ Str("TA"), Str("A") }) },
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -141,20 +151,37 @@ TEST(BinaryObjectReader, RefusesShortAndHostileInputBeforeAllocating)
     const BadCase cases[] = {
         { "no signature", "54 50 46"_hex, [](auto& r) { r.ReadSignature(); }, "too short" },
         { "wrong signature", "54 50 46 31"_hex, [](auto& r) { r.ReadSignature(); }, "signature" },
-        { "integer cut short", "04 01 02"_hex, [](auto& r) { r.ReadInt(r.ReadValue()); }, "Stream read error" },
-        { "integer of the wrong tag", "06 00"_hex, [](auto& r) { r.ReadInt(r.ReadValue()); }, "Invalid value for property" },
-        { "short string past the end", "06 09 41"_hex, [](auto& r) { r.ReadString(r.ReadValue()); }, "9 bytes wanted, 1 left" },
-        { "LString of 4 GiB - 1", "0c ff ff ff ff"_hex, [](auto& r) { r.ReadString(r.ReadValue()); }, "4294967295 bytes wanted" },
-        { "WString of 2^31 units", "12 00 00 00 80"_hex, [](auto& r) { r.ReadWideString(r.ReadValue()); }, "4294967296 bytes wanted" },
-        { "binary longer than the stream", "0a 00 00 00 7f 01"_hex, [](auto& r) { r.ReadValue(), r.ReadBinary(); }, "2130706432 bytes wanted" },
-        { "raw read past the end", "01 02"_hex, [](auto& r) { Bytes b(3); r.Read(b.data(), 3); }, "3 bytes wanted" },
+        { "integer cut short", "04 01 02"_hex, [](auto& r) { r.ReadInt(r.ReadValue()); },
+            "Stream read error" },
+        { "integer of the wrong tag", "06 00"_hex, [](auto& r) { r.ReadInt(r.ReadValue()); },
+            "Invalid value for property" },
+        { "short string past the end", "06 09 41"_hex, [](auto& r) { r.ReadString(r.ReadValue()); },
+            "9 bytes wanted, 1 left" },
+        { "LString of 4 GiB - 1", "0c ff ff ff ff"_hex, [](auto& r) { r.ReadString(r.ReadValue()); },
+            "4294967295 bytes wanted" },
+        { "WString of 2^31 units", "12 00 00 00 80"_hex, [](auto& r) { r.ReadWideString(r.ReadValue()); },
+            "4294967296 bytes wanted" },
+        { "binary longer than the stream", "0a 00 00 00 7f 01"_hex,
+            [](auto& r) { r.ReadValue(), r.ReadBinary(); }, "2130706432 bytes wanted" },
+        { "raw read past the end", "01 02"_hex,
+            [](auto& r) {
+                Bytes b(3);
+                r.Read(b.data(), 3);
+            },
+            "3 bytes wanted" },
         { "negative raw length", "01 02"_hex, [](auto& r) { r.CheckAvailable(-1); }, "Invalid length -1" },
-        { "unknown tag skipped", "17"_hex, [](auto& r) { r.SkipValue(); }, "Invalid property type from streamed property: 23" },
+        { "unknown tag skipped", "17"_hex, [](auto& r) { r.SkipValue(); },
+            "Invalid property type from streamed property: 23" },
         { "end of stream at a tag", ""_hex, [](auto& r) { r.NextValue(); }, "Stream read error" },
         { "deeply nested lists", Bytes(5000, 0x01), [](auto& r) { r.SkipValue(); }, "too deep" },
-        { "child position of the wrong tag", "f2 06 00"_hex, [](auto& r) {
-             uint8_t flags; int32_t pos; std::string cls, name;
-             r.BeginComponent(flags, pos, cls, name); }, "Invalid value for property" },
+        { "child position of the wrong tag", "f2 06 00"_hex,
+            [](auto& r) {
+                uint8_t flags;
+                int32_t pos;
+                std::string cls, name;
+                r.BeginComponent(flags, pos, cls, name);
+            },
+            "Invalid value for property" },
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -187,8 +214,11 @@ public:
     int32_t Write(const void*, int32_t) override { return 0; }
     int64_t Seek(int64_t offset, TSeekOrigin origin) override
     {
-        int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? FPosition : static_cast<int64_t>(FBytes.size());
-        FPosition = static_cast<size_t>(std::clamp<int64_t>(base + offset, 0, static_cast<int64_t>(FBytes.size())));
+        int64_t base = origin == TSeekOrigin::soBeginning ? 0
+            : origin == TSeekOrigin::soCurrent            ? FPosition
+                                                          : static_cast<int64_t>(FBytes.size());
+        FPosition
+            = static_cast<size_t>(std::clamp<int64_t>(base + offset, 0, static_cast<int64_t>(FBytes.size())));
         return static_cast<int64_t>(FPosition);
     }
 

@@ -47,8 +47,9 @@ TEST_F(Filer, AnEmptyListWritesNoCursors)
 {
     auto form = ExampleForm(false);
     static_cast<TBlobList*>(form->Components(0))->Blobs.clear();
-    EXPECT_EQ(WriteForm(form.get()), Cat({ "54 50 46 30"_hex, Str("TForm1"), Str("Form1"), "00"_hex,
-                                          Str("TANICursorList"), Str("ANICursorList1"), "00 00 00"_hex }));
+    EXPECT_EQ(WriteForm(form.get()),
+        Cat({ "54 50 46 30"_hex, Str("TForm1"), Str("Form1"), "00"_hex, Str("TANICursorList"),
+            Str("ANICursorList1"), "00 00 00"_hex }));
 }
 
 TEST_F(Filer, ReadsTheWorkedExampleIntoNewComponents)
@@ -61,7 +62,8 @@ TEST_F(Filer, ReadsTheWorkedExampleIntoNewComponents)
     auto* list = dynamic_cast<TBlobList*>(form->Components(0));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Name(), "ANICursorList1");
-    EXPECT_EQ(list->Blobs, (std::vector<Bytes> { "03 05 00 09 07 02 68 69"_hex, "52 49 46 46 04 00 00 00 41 43 4f 4e"_hex }));
+    EXPECT_EQ(list->Blobs,
+        (std::vector<Bytes> { "03 05 00 09 07 02 68 69"_hex, "52 49 46 46 04 00 00 00 41 43 4f 4e"_hex }));
     list->OnChange()(list);
     EXPECT_EQ(form->Changes, std::vector<TObject*> { list });
     EXPECT_EQ(WriteForm(form), WorkedExample());
@@ -138,7 +140,8 @@ TEST_F(Filer, AnEventNotPublishedByTheRootIsNotWritten)
     Bytes bytes = WriteForm(form.get());
     auto root = ReadForm(bytes);
     auto* read = static_cast<TBlobList*>(root->Components(0));
-    EXPECT_TRUE(read->OnChange() == TNotifyEvent::Bind(static_cast<TTestForm1*>(root.get()), &TTestForm1::ButtonClick));
+    EXPECT_TRUE(read->OnChange()
+        == TNotifyEvent::Bind(static_cast<TTestForm1*>(root.get()), &TTestForm1::ButtonClick));
 }
 
 TEST_F(Filer, PublishedPropertiesOfEveryKindRoundTrip)
@@ -160,11 +163,12 @@ TEST_F(Filer, PublishedPropertiesOfEveryKindRoundTrip)
     widget->Data = "de ad be ef"_hex;
     Bytes bytes = WriteForm(&form);
 
-    Bytes widgetPart = Cat({ Str("TTestWidget"), Str("W"), Str("Tag"), "02 07"_hex, Str("Count"), "03 d4 fe"_hex,
-        Str("Enabled"), "08"_hex, Str("Caption"), "0c 2c 01 00 00"_hex, Bytes(300, 'c'), Str("Align"), "07"_hex,
-        Str("alClient"), Str("Font.Size"), "02 0a"_hex, Str("Font.Name"), "06"_hex, Str("Tahoma"), Str("Font.Style"),
-        "0b"_hex, Str("fsBold"), Str("fsUnderline"), "00"_hex, Str("OnClick"), "07"_hex, Str("ButtonClick"),
-        Str("Left"), "02 10"_hex, Str("Top"), "02 fe"_hex, Str("Data"), "0a 04 00 00 00 de ad be ef 00 00"_hex });
+    Bytes widgetPart = Cat({ Str("TTestWidget"), Str("W"), Str("Tag"), "02 07"_hex, Str("Count"),
+        "03 d4 fe"_hex, Str("Enabled"), "08"_hex, Str("Caption"), "0c 2c 01 00 00"_hex, Bytes(300, 'c'),
+        Str("Align"), "07"_hex, Str("alClient"), Str("Font.Size"), "02 0a"_hex, Str("Font.Name"), "06"_hex,
+        Str("Tahoma"), Str("Font.Style"), "0b"_hex, Str("fsBold"), Str("fsUnderline"), "00"_hex,
+        Str("OnClick"), "07"_hex, Str("ButtonClick"), Str("Left"), "02 10"_hex, Str("Top"), "02 fe"_hex,
+        Str("Data"), "0a 04 00 00 00 de ad be ef 00 00"_hex });
     EXPECT_EQ(bytes, Cat({ "54 50 46 30"_hex, Str("TForm1"), Str("Form1"), "00"_hex, widgetPart, "00"_hex }));
 
     auto root = ReadForm(bytes);
@@ -189,8 +193,9 @@ TEST_F(Filer, DefaultsAreNotWritten)
     TTestForm1 form(nullptr);
     auto* widget = new TTestWidget(&form);
     widget->SetName("W");
-    EXPECT_EQ(WriteForm(&form), Cat({ "54 50 46 30"_hex, Str("TForm1"), Str(""), "00"_hex, Str("TTestWidget"),
-                                    Str("W"), "00 00 00"_hex }));
+    EXPECT_EQ(WriteForm(&form),
+        Cat({ "54 50 46 30"_hex, Str("TForm1"), Str(""), "00"_hex, Str("TTestWidget"), Str("W"),
+            "00 00 00"_hex }));
 }
 
 struct ReadFailure {
@@ -208,10 +213,14 @@ TEST_F(Filer, FailuresNameTheComponentAndTheProperty)
             "Error reading ANICursorList1.Cursors: Invalid length -2" },
         { "a string where the length belongs", Cat({ Str("Cursors"), "01 06 01 41 00 00"_hex }),
             "Error reading ANICursorList1.Cursors: Invalid value for property" },
-        { "no list", Cat({ Str("Cursors"), "02 01 00"_hex }), "Error reading ANICursorList1.Cursors: Invalid value for property" },
-        { "unknown property", Cat({ Str("Bogus"), "02 01 00"_hex }), "Error reading ANICursorList1.Bogus: Unknown property: \"Bogus\"" },
-        { "path through a non-object", Cat({ Str("Tag.Size"), "02 01 00"_hex }), "Error reading ANICursorList1.Tag.Size: Unknown property: \"Tag\"" },
-        { "integer of the wrong tag", Cat({ Str("Tag"), "09 00"_hex }), "Error reading ANICursorList1.Tag: Invalid value for property" },
+        { "no list", Cat({ Str("Cursors"), "02 01 00"_hex }),
+            "Error reading ANICursorList1.Cursors: Invalid value for property" },
+        { "unknown property", Cat({ Str("Bogus"), "02 01 00"_hex }),
+            "Error reading ANICursorList1.Bogus: Unknown property: \"Bogus\"" },
+        { "path through a non-object", Cat({ Str("Tag.Size"), "02 01 00"_hex }),
+            "Error reading ANICursorList1.Tag.Size: Unknown property: \"Tag\"" },
+        { "integer of the wrong tag", Cat({ Str("Tag"), "09 00"_hex }),
+            "Error reading ANICursorList1.Tag: Invalid value for property" },
         { "list ends with the stream", Cat({ Str("Cursors"), "01 02 05 41 42"_hex }),
             "Error reading ANICursorList1.Cursors: Stream read error: 5 bytes wanted, 4 left" },
     };
@@ -226,10 +235,13 @@ TEST_F(Filer, FailuresNameTheComponentAndTheProperty)
 
 TEST_F(Filer, FailuresOutsideAPropertyAreNotWrapped)
 {
-    EXPECT_EQ(ReadError(Cat({ "54 50 46 30"_hex, Str("TNope"), Str("X"), "00 00"_hex })), "Class TNope not found");
-    EXPECT_EQ(ReadError(Cat({ "54 50 46 30"_hex, Str("TForm1"), Str("F"), "00"_hex, Str("TNope"), Str("X"), "00 00 00"_hex })),
+    EXPECT_EQ(
+        ReadError(Cat({ "54 50 46 30"_hex, Str("TNope"), Str("X"), "00 00"_hex })), "Class TNope not found");
+    EXPECT_EQ(ReadError(Cat({ "54 50 46 30"_hex, Str("TForm1"), Str("F"), "00"_hex, Str("TNope"), Str("X"),
+                  "00 00 00"_hex })),
         "Class TNope not found");
-    EXPECT_EQ(ReadError(Cat({ "54 50 46 30"_hex, Str("TForm1"), Str("F"), "00"_hex, "f1"_hex, Str("TANICursorList"), Str("A"), "00 00 00"_hex })),
+    EXPECT_EQ(ReadError(Cat({ "54 50 46 30"_hex, Str("TForm1"), Str("F"), "00"_hex, "f1"_hex,
+                  Str("TANICursorList"), Str("A"), "00 00 00"_hex })),
         "Ancestor class for \"A\" not found.");
     EXPECT_EQ(ReadError("54 50 46 31"_hex), "Invalid stream format: the signature \"TPF0\" is missing");
 }
@@ -237,8 +249,8 @@ TEST_F(Filer, FailuresOutsideAPropertyAreNotWrapped)
 TEST_F(Filer, AComponentWhoseReadingFailedIsNotLeftInTheRoot)
 {
     TTestForm1 form(nullptr);
-    Bytes bytes = Cat({ "54 50 46 30"_hex, Str("TForm1"), Str("Form1"), "00"_hex, Str("TTestWidget"), Str("Good"),
-        "00 00"_hex, Str("TANICursorList"), Str("Bad"), Str("Cursors"), "01 02 09"_hex });
+    Bytes bytes = Cat({ "54 50 46 30"_hex, Str("TForm1"), Str("Form1"), "00"_hex, Str("TTestWidget"),
+        Str("Good"), "00 00"_hex, Str("TANICursorList"), Str("Bad"), Str("Cursors"), "01 02 09"_hex });
     TMemoryStream stream;
     stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
     stream.SetPosition(0);
@@ -255,7 +267,8 @@ TEST_F(Filer, EveryTruncationOfAFormIsAReadError)
     Bytes whole = WorkedExample();
     for (size_t size = 0; size < whole.size(); ++size) {
         SCOPED_TRACE(size);
-        EXPECT_THROW(ReadForm(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size))), EReadError);
+        EXPECT_THROW(
+            ReadForm(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size))), EReadError);
     }
 }
 

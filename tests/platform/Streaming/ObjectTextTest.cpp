@@ -16,13 +16,15 @@ protected:
 
 Bytes Form(const Bytes& rootProperties, const Bytes& children = {})
 {
-    return Cat({ "54 50 46 30"_hex, Str("TForm1"), Str("Form1"), rootProperties, "00"_hex, children, "00"_hex });
+    return Cat(
+        { "54 50 46 30"_hex, Str("TForm1"), Str("Form1"), rootProperties, "00"_hex, children, "00"_hex });
 }
 
 TEST_F(ObjectText, ShowsAFormAsThePlatformDoes)
 {
-    Bytes binary = Form({}, Cat({ Str("TANICursorList"), Str("ANICursorList1"), Str("OnChange"), "07"_hex,
-                                Str("ANICursorList1Change"), "00 00"_hex }));
+    Bytes binary = Form({},
+        Cat({ Str("TANICursorList"), Str("ANICursorList1"), Str("OnChange"), "07"_hex,
+            Str("ANICursorList1Change"), "00 00"_hex }));
     const std::string text = "object Form1: TForm1\n"
                              "  object ANICursorList1: TANICursorList\n"
                              "    OnChange = ANICursorList1Change\n"
@@ -35,21 +37,51 @@ TEST_F(ObjectText, ShowsAFormAsThePlatformDoes)
 TEST_F(ObjectText, EveryKindOfValueRoundTrips)
 {
     Bytes binary = Form(Cat({
-        Str("Int"), "03 d4 fe"_hex,
-        Str("Big"), "13 00 00 00 80 00 00 00 00"_hex,
-        Str("Text"), "06"_hex, Str("It's\r\nok \xe9"),
-        Str("Empty"), "06 00"_hex,
-        Str("Long"), "0c 2c 01 00 00"_hex, Bytes(300, 'L'),
-        Str("Wide"), "12 02 00 00 00 41 00 ac 20"_hex,
-        Str("Flags"), "0b"_hex, Str("fsBold"), Str("fsItalic"), "00"_hex,
-        Str("NoFlags"), "0b 00"_hex,
-        Str("Yes"), "09"_hex, Str("No"), "08"_hex, Str("Nothing"), "0d"_hex,
-        Str("Font.Name"), "07"_hex, Str("Null"),
-        Str("Items"), "01 02 01 06 01 61 01 02 02 00 00"_hex,
-        Str("None"), "01 00"_hex,
-        Str("Data"), "0a 28 00 00 00"_hex, Bytes(40, 0xAB),
-        Str("Columns"), "0e 01"_hex, Str("Width"), "02 40 00 02 03 01"_hex, Str("Width"), "02 41 00 00"_hex,
-        Str("Ratio"), "05 00 00 00 00 00 00 00 c0 ff 3f"_hex,
+        Str("Int"),
+        "03 d4 fe"_hex,
+        Str("Big"),
+        "13 00 00 00 80 00 00 00 00"_hex,
+        Str("Text"),
+        "06"_hex,
+        Str("It's\r\nok \xe9"),
+        Str("Empty"),
+        "06 00"_hex,
+        Str("Long"),
+        "0c 2c 01 00 00"_hex,
+        Bytes(300, 'L'),
+        Str("Wide"),
+        "12 02 00 00 00 41 00 ac 20"_hex,
+        Str("Flags"),
+        "0b"_hex,
+        Str("fsBold"),
+        Str("fsItalic"),
+        "00"_hex,
+        Str("NoFlags"),
+        "0b 00"_hex,
+        Str("Yes"),
+        "09"_hex,
+        Str("No"),
+        "08"_hex,
+        Str("Nothing"),
+        "0d"_hex,
+        Str("Font.Name"),
+        "07"_hex,
+        Str("Null"),
+        Str("Items"),
+        "01 02 01 06 01 61 01 02 02 00 00"_hex,
+        Str("None"),
+        "01 00"_hex,
+        Str("Data"),
+        "0a 28 00 00 00"_hex,
+        Bytes(40, 0xAB),
+        Str("Columns"),
+        "0e 01"_hex,
+        Str("Width"),
+        "02 40 00 02 03 01"_hex,
+        Str("Width"),
+        "02 41 00 00"_hex,
+        Str("Ratio"),
+        "05 00 00 00 00 00 00 00 c0 ff 3f"_hex,
     }));
     std::string hexLine;
     for (int i = 0; i < 32; ++i)
@@ -59,35 +91,39 @@ TEST_F(ObjectText, EveryKindOfValueRoundTrips)
                              "  Big = 2147483648\n"
                              "  Text = 'It''s'#13#10'ok '#233\n"
                              "  Empty = ''\n"
-                             "  Long = '" + std::string(300, 'L') + "'\n"
-                             "  Wide = 'A'#8364\n"
-                             "  Flags = [fsBold, fsItalic]\n"
-                             "  NoFlags = []\n"
-                             "  Yes = True\n"
-                             "  No = False\n"
-                             "  Nothing = nil\n"
-                             "  Font.Name = Null\n"
-                             "  Items = (\n"
-                             "    1\n"
-                             "    'a'\n"
-                             "    (\n"
-                             "      2\n"
-                             "    )\n"
-                             "  )\n"
-                             "  None = (  )\n"
-                             "  Data = {\n"
-                             "    " + hexLine + "\n"
-                             "    ABABABABABABABAB\n"
-                             "  }\n"
-                             "  Columns = <  \n"
-                             "    item\n"
-                             "      Width = 64\n"
-                             "    end  \n"
-                             "    item[3]\n"
-                             "      Width = 65\n"
-                             "    end>\n"
-                             "  Ratio = 1.5\n"
-                             "end\n";
+                             "  Long = '"
+        + std::string(300, 'L')
+        + "'\n"
+          "  Wide = 'A'#8364\n"
+          "  Flags = [fsBold, fsItalic]\n"
+          "  NoFlags = []\n"
+          "  Yes = True\n"
+          "  No = False\n"
+          "  Nothing = nil\n"
+          "  Font.Name = Null\n"
+          "  Items = (\n"
+          "    1\n"
+          "    'a'\n"
+          "    (\n"
+          "      2\n"
+          "    )\n"
+          "  )\n"
+          "  None = (  )\n"
+          "  Data = {\n"
+          "    "
+        + hexLine
+        + "\n"
+          "    ABABABABABABABAB\n"
+          "  }\n"
+          "  Columns = <  \n"
+          "    item\n"
+          "      Width = 64\n"
+          "    end  \n"
+          "    item[3]\n"
+          "      Width = 65\n"
+          "    end>\n"
+          "  Ratio = 1.5\n"
+          "end\n";
     EXPECT_EQ(ToText(binary), text);
     EXPECT_EQ(ToBinary(text), binary);
 }
@@ -95,9 +131,9 @@ TEST_F(ObjectText, EveryKindOfValueRoundTrips)
 TEST_F(ObjectText, ComponentHeadsKeepTheirFlags)
 {
     // The format's descendant example: an inherited root, a new child at 0, an inherited one at 1.
-    Bytes binary = Cat({ "54 50 46 30 f1"_hex, Str("TForm1"), Str("Form1"), "00 f2 02 00"_hex, Str("TANICursorList"),
-        Str("B"), "00 00 f3 02 01"_hex, Str("TANICursorList"), Str("A"), Str("Tag"), "02 07 00 00"_hex, "f4"_hex,
-        Str("TANICursorList"), Str("Y"), "00 00 00"_hex });
+    Bytes binary = Cat({ "54 50 46 30 f1"_hex, Str("TForm1"), Str("Form1"), "00 f2 02 00"_hex,
+        Str("TANICursorList"), Str("B"), "00 00 f3 02 01"_hex, Str("TANICursorList"), Str("A"), Str("Tag"),
+        "02 07 00 00"_hex, "f4"_hex, Str("TANICursorList"), Str("Y"), "00 00 00"_hex });
     const std::string text = "inherited Form1: TForm1\n"
                              "  object B: TANICursorList[0]\n"
                              "  end\n"
@@ -119,9 +155,10 @@ TEST_F(ObjectText, TextIsReadLeniently)
                              "    'c'#$44\n"
                              "  Data = { de AD\n be ef }\n"
                              "END";
-    EXPECT_EQ(ToBinary(text), Cat({ "54 50 46 30"_hex, Str("TForm1"), Str(""), Str("Tag"), "02 7f"_hex, Str("Small"),
-                                  "02 05"_hex, Str("Neg"), "02 f0"_hex, Str("Caption"), "06"_hex, Str("aBcD"), Str("Data"),
-                                  "0a 04 00 00 00 de ad be ef 00 00"_hex }));
+    EXPECT_EQ(ToBinary(text),
+        Cat({ "54 50 46 30"_hex, Str("TForm1"), Str(""), Str("Tag"), "02 7f"_hex, Str("Small"), "02 05"_hex,
+            Str("Neg"), "02 f0"_hex, Str("Caption"), "06"_hex, Str("aBcD"), Str("Data"),
+            "0a 04 00 00 00 de ad be ef 00 00"_hex }));
 }
 
 TEST_F(ObjectText, NonMinimalIntegersComeBackMinimal)
@@ -140,7 +177,8 @@ TEST_F(ObjectText, TheRawCursorsPropertyHasNoTextForm)
         ObjectBinaryToText(&in, &out);
         ADD_FAILURE() << "converted";
     } catch (const EReadError& error) {
-        EXPECT_EQ(error.Message(), "Cannot convert ANICursorList1.Cursors to text: the property holds raw bytes, not values");
+        EXPECT_EQ(error.Message(),
+            "Cannot convert ANICursorList1.Cursors to text: the property holds raw bytes, not values");
     }
     EXPECT_EQ(out.Size(), 0) << "nothing is written when the conversion fails";
 }

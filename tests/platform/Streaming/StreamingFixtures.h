@@ -25,7 +25,10 @@ inline Bytes operator""_hex(const char* text, size_t length)
     int high = -1;
     for (size_t i = 0; i < length; ++i) {
         char c = text[i];
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int digit = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'f'       ? c - 'a' + 10
+            : c >= 'A' && c <= 'F'       ? c - 'A' + 10
+                                         : -1;
         if (digit < 0)
             continue;
         if (high < 0)
@@ -127,7 +130,8 @@ public:
     static const vcl::TClassInfo& Class()
     {
         static const vcl::TClassInfo info(
-            "TANICursorList", &vcl::TComponentClass(), [](vcl::TComponent* owner) { return new TBlobList(owner); },
+            "TANICursorList", &vcl::TComponentClass(),
+            [](vcl::TComponent* owner) { return new TBlobList(owner); },
             [](vcl::TClassInfo& c) {
                 c.Event<TBlobList>("OnChange", &TBlobList::OnChange, &TBlobList::SetOnChange);
                 c.RawProperty("Cursors");
@@ -152,11 +156,13 @@ public:
 
     static const vcl::TClassInfo& Class()
     {
-        static const vcl::TClassInfo info("TTestFont", &vcl::TPersistentClass(), nullptr, [](vcl::TClassInfo& c) {
-            c.Integer<TTestFont>("Size", &TTestFont::Size, &TTestFont::SetSize, 8);
-            c.String<TTestFont>("Name", &TTestFont::Name, &TTestFont::SetName);
-            c.Set<TTestFont, TTestStyle>("Style", { "fsBold", "fsItalic", "fsUnderline" }, &TTestFont::Style, &TTestFont::SetStyle);
-        });
+        static const vcl::TClassInfo info(
+            "TTestFont", &vcl::TPersistentClass(), nullptr, [](vcl::TClassInfo& c) {
+                c.Integer<TTestFont>("Size", &TTestFont::Size, &TTestFont::SetSize, 8);
+                c.String<TTestFont>("Name", &TTestFont::Name, &TTestFont::SetName);
+                c.Set<TTestFont, TTestStyle>("Style", { "fsBold", "fsItalic", "fsUnderline" },
+                    &TTestFont::Style, &TTestFont::SetStyle);
+            });
         return info;
     }
 
@@ -185,11 +191,14 @@ public:
     {
         vcl::TComponent::DefineProperties(filer);
         filer->DefineBinaryProperty(
-            "Data", [this](vcl::TStream* stream) {
+            "Data",
+            [this](vcl::TStream* stream) {
                 Data.resize(static_cast<size_t>(stream->Size()));
                 stream->ReadBuffer(Data.data(), static_cast<int32_t>(Data.size()));
             },
-            [this](vcl::TStream* stream) { stream->WriteBuffer(Data.data(), static_cast<int32_t>(Data.size())); },
+            [this](vcl::TStream* stream) {
+                stream->WriteBuffer(Data.data(), static_cast<int32_t>(Data.size()));
+            },
             !Data.empty());
     }
 
@@ -198,7 +207,8 @@ public:
     static const vcl::TClassInfo& Class()
     {
         static const vcl::TClassInfo info(
-            "TTestWidget", &vcl::TComponentClass(), [](vcl::TComponent* owner) { return new TTestWidget(owner); },
+            "TTestWidget", &vcl::TComponentClass(),
+            [](vcl::TComponent* owner) { return new TTestWidget(owner); },
             [](vcl::TClassInfo& c) {
                 c.Integer<TTestWidget>("Count", &TTestWidget::Count, &TTestWidget::SetCount, 0);
                 c.Boolean<TTestWidget>("Enabled", &TTestWidget::Enabled, &TTestWidget::SetEnabled, true);

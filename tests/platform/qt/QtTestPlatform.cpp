@@ -6,25 +6,40 @@
 
 #include <QApplication>
 
-#include <cstdlib>
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace anitest {
 
-static void ReleaseQtBackend()
-{
-    // The backend's widgets must go while the QApplication still exists.
-    vcl::FreeApplication();
-    vcl::FreeScreen();
-    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
-}
+namespace {
 
-void StartPlatform(int argc, char** argv)
-{
-    static int count = argc;
-    static std::unique_ptr<QApplication> application = std::make_unique<QApplication>(count, argv);
-    std::atexit(ReleaseQtBackend);
-}
+    // Owns the QApplication for the whole run. It goes when the tests are done, before main
+    // returns: Qt's own globals do not survive into the program's exit, and the backend's
+    // widgets must go before the application.
+    class QtEnvironment : public testing::Environment {
+    public:
+        QtEnvironment(int argc, char** argv)
+            : FArgc(argc)
+            , FApplication(std::make_unique<QApplication>(FArgc, argv))
+        {
+        }
+        void TearDown() override
+        {
+            vcl::FreeApplication();
+            vcl::FreeScreen();
+            vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+            FApplication.reset();
+        }
+
+    private:
+        int FArgc;
+        std::unique_ptr<QApplication> FApplication;
+    };
+
+} // namespace
+
+void StartPlatform(int argc, char** argv) { testing::AddGlobalTestEnvironment(new QtEnvironment(argc, argv)); }
 
 void ResetPlatform()
 {
