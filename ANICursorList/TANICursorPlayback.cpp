@@ -20,7 +20,8 @@ static uint32_t StepInterval(const vcl::TList* rates, int step)
     return static_cast<uint32_t>(rates->GetInteger(step)) * JiffyMilliseconds;
 }
 
-void TANICursor::Animate(vcl::TWinControl* control, int x, int y, int width, int height, vcl::TBrush* brush, bool show)
+void TANICursor::Animate(
+    vcl::TWinControl* control, int x, int y, int width, int height, vcl::TBrush* brush, bool show)
 {
     if (control == nullptr)
         return;
@@ -36,9 +37,15 @@ void TANICursor::Animate(vcl::TWinControl* control, int x, int y, int width, int
         ShowAnimation();
 }
 
-void TANICursor::ShowAnimation() { SetAnimation(true); }
+void TANICursor::ShowAnimation()
+{
+    SetAnimation(true);
+}
 
-void TANICursor::HideAnimation() { SetAnimation(false); }
+void TANICursor::HideAnimation()
+{
+    SetAnimation(false);
+}
 
 void TANICursor::SetAnimation(bool value)
 {

@@ -43,7 +43,10 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v)
     PutU16(out, v >> 16);
 }
 
-void PutId(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
+void PutId(std::vector<uint8_t>& out, const char* id)
+{
+    out.insert(out.end(), id, id + 4);
+}
 
 // A cursor-like frame of size x size: a disc with a soft rim, the rest transparent, as a 32-bit
 // BMP with alpha in a one-image ICO file; shade tells frames apart.
@@ -231,7 +234,8 @@ void TenCursorsOnQt(benchmark::State& state)
             double wallStart = Seconds(CLOCK_MONOTONIC), cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
             while (Seconds(CLOCK_MONOTONIC) - wallStart < Duration)
                 vcl::Application()->HandleMessage();
-            double wall = Seconds(CLOCK_MONOTONIC) - wallStart, cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+            double wall = Seconds(CLOCK_MONOTONIC) - wallStart,
+                   cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
             for (auto& cursor : cursors)
                 cursor->HideAnimation();
             QtFigures.CpuShare = cpu / wall;
@@ -272,9 +276,11 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 #ifdef ANI_BENCH_QT
     if (QtFigures.Measured)
-        std::printf("\nten cursors on Qt (offscreen), 5 s: CPU %.2f%% of one core (goal < 1%%); %zu steps painted, "
-                    "late by median %.3f ms, 95th percentile %.3f ms, max %.3f ms (goal: median < 2 ms)\n",
-            QtFigures.CpuShare * 100, QtFigures.Steps, QtFigures.MedianErrorMs, QtFigures.P95ErrorMs, QtFigures.MaxErrorMs);
+        std::printf(
+            "\nten cursors on Qt (offscreen), 5 s: CPU %.2f%% of one core (goal < 1%%); %zu steps painted, "
+            "late by median %.3f ms, 95th percentile %.3f ms, max %.3f ms (goal: median < 2 ms)\n",
+            QtFigures.CpuShare * 100, QtFigures.Steps, QtFigures.MedianErrorMs, QtFigures.P95ErrorMs,
+            QtFigures.MaxErrorMs);
 #endif
     return 0;
 }

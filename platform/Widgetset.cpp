@@ -2,6 +2,8 @@
 
 #include "platform/headless/HeadlessWidgetset.h"
 
+#include <atomic>
+
 namespace vcl {
 
 static std::unique_ptr<TWidgetset>& ActiveWidgetset()
@@ -16,6 +18,12 @@ TWidgetset& Widgetset()
     if (!active)
         active = std::make_unique<THeadlessWidgetset>();
     return *active;
+}
+
+TTimerId NewTimerId()
+{
+    static std::atomic<TTimerId> last { 0 };
+    return ++last;
 }
 
 std::unique_ptr<TWidgetset> SetWidgetset(std::unique_ptr<TWidgetset> widgetset)

@@ -52,6 +52,9 @@ public:
 
 using TTimerId = uintptr_t;
 constexpr uint32_t TimerMinimumInterval = 10;
+// A timer id never given out before in this process, by any backend: a timer freed after its
+// backend was replaced then never stops a timer of the new one.
+TTimerId NewTimerId();
 
 class TWidgetset {
 public:

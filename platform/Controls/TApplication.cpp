@@ -11,9 +11,15 @@ TApplication::TApplication(TComponent* owner)
 {
 }
 
-void TApplication::ProcessMessages() { Widgetset().ProcessMessages(); }
+void TApplication::ProcessMessages()
+{
+    Widgetset().ProcessMessages();
+}
 
-void TApplication::HandleMessage() { Widgetset().HandleMessage(); }
+void TApplication::HandleMessage()
+{
+    Widgetset().HandleMessage();
+}
 
 void TApplication::Run()
 {
@@ -47,7 +53,10 @@ void TApplication::HandleException(TObject* sender)
     }
 }
 
-void TApplication::ShowException(const Exception& error) { Widgetset().MessageBox(error.Message(), mtError, { mbOK }, 0); }
+void TApplication::ShowException(const Exception& error)
+{
+    Widgetset().MessageBox(error.Message(), mtError, { mbOK }, 0);
+}
 
 static std::unique_ptr<TApplication>& ApplicationObject()
 {
@@ -63,6 +72,9 @@ TApplication* Application()
     return application.get();
 }
 
-void FreeApplication() { ApplicationObject().reset(); }
+void FreeApplication()
+{
+    ApplicationObject().reset();
+}
 
 } // namespace vcl

@@ -2,8 +2,6 @@
 
 #include "platform/Streaming/TClassInfo.h"
 
-#include <algorithm>
-
 namespace vcl {
 
 TForm::TForm(TComponent* owner)
@@ -15,19 +13,10 @@ TForm::~TForm() = default;
 
 void TForm::GetChildren(const TGetChildProc& proc, TComponent* root)
 {
-    std::vector<TComponent*> passed;
-    for (int i = 0; i < ControlCount(); ++i) {
-        TControl* control = Controls(i);
-        if (control->Owner() == root) {
-            proc(control);
-            passed.push_back(control);
-        }
-    }
-    for (int i = 0; i < ComponentCount(); ++i) {
-        TComponent* component = Components(i);
-        if (std::find(passed.begin(), passed.end(), component) == passed.end() && !component->HasParent())
-            proc(component);
-    }
+    TWinControl::GetChildren(proc, root);
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (!Components(i)->HasParent())
+            proc(Components(i));
 }
 
 const TClassInfo& TFormClass()

@@ -15,7 +15,8 @@ public:
     ~TForm() override;
     std::string ClassName() const override { return "TForm"; }
 
-    // Passes back the controls the form owns and then every other component it owns.
+    // Passes back the controls on the form that it owns, then the components it owns that have
+    // no parent (controls are written under their parent).
     void GetChildren(const TGetChildProc& proc, TComponent* root) override;
 };
 

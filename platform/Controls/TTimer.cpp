@@ -10,7 +10,10 @@ TTimer::TTimer(TComponent* owner)
     FTimer = Widgetset().CreateTimer([this] { Fire(); });
 }
 
-TTimer::~TTimer() { Widgetset().DestroyTimer(FTimer); }
+TTimer::~TTimer()
+{
+    Widgetset().DestroyTimer(FTimer);
+}
 
 void TTimer::SetEnabled(bool value)
 {
@@ -34,7 +37,10 @@ void TTimer::SetOnTimer(const TNotifyEvent& handler)
     Update();
 }
 
-void TTimer::Update() { Widgetset().SetTimer(FTimer, FEnabled && FOnTimer.Assigned(), FInterval); }
+void TTimer::Update()
+{
+    Widgetset().SetTimer(FTimer, FEnabled && FOnTimer.Assigned(), FInterval);
+}
 
 void TTimer::Fire()
 {

@@ -46,7 +46,9 @@ public:
     bool GetPixels(int x, int y, int w, int h, uint32_t* pixels, int stride) const override
     {
         if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > FWidth || int64_t(y) + h > FHeight)
-            throw EInvalidOperation(Format("GetPixels: the block %d x %d at (%d, %d) lies outside the %d x %d control", w, h, x, y, FWidth, FHeight));
+            throw EInvalidOperation(
+                Format("GetPixels: the block %d x %d at (%d, %d) lies outside the %d x %d control", w, h, x,
+                    y, FWidth, FHeight));
         return FTarget->GetPixels(FLeft + x, FTop + y, w, h, pixels, stride);
     }
 
@@ -83,9 +85,15 @@ void TWinControl::GetChildren(const TGetChildProc& proc, TComponent* root)
             proc(control);
 }
 
-void TWinControl::InsertControl(TControl* control) { FControls.push_back(control); }
+void TWinControl::InsertControl(TControl* control)
+{
+    FControls.push_back(control);
+}
 
-void TWinControl::RemoveControl(TControl* control) { std::erase(FControls, control); }
+void TWinControl::RemoveControl(TControl* control)
+{
+    std::erase(FControls, control);
+}
 
 HWND TWinControl::Handle()
 {
@@ -192,6 +200,9 @@ void TWinControl::PaintClient(HDC dc)
     }
 }
 
-void TWinControl::WindowClosed() { FVisible = false; }
+void TWinControl::WindowClosed()
+{
+    FVisible = false;
+}
 
 } // namespace vcl

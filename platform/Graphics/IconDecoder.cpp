@@ -251,7 +251,8 @@ TBmpLayout ReadBmpLayout(const TImageBytes& bytes)
         layout.PaletteEntries = colorsUsed != 0 ? colorsUsed : size_t(1) << layout.BitCount;
     else
         layout.PaletteEntries = colorsUsed;
-    // A palette never has more than 256 useful entries; a larger count is not skipped.
+    // At most 256 entries count as the palette, so that a huge colour count cannot push the
+    // pixels out of reach.
     layout.PaletteEntries = std::min<size_t>(layout.PaletteEntries, 256);
     if (layout.Core && layout.BitCount > 8)
         layout.PaletteEntries = 0;

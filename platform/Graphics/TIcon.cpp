@@ -19,6 +19,13 @@ void TIcon::LoadFromStream(TStream* stream)
     int64_t remaining = stream->Size() - stream->Position();
     if (remaining <= 0)
         throw EInvalidGraphic("Invalid icon image: the data is empty");
+    // A memory stream is decoded where it lies; any other is read into a buffer first.
+    if (auto* memory = dynamic_cast<TCustomMemoryStream*>(stream)) {
+        const uint8_t* data = memory->Memory() + memory->Position();
+        memory->Seek(0, TSeekOrigin::soEnd);
+        FImage = DecodeIconImage(data, size_t(remaining));
+        return;
+    }
     std::vector<uint8_t> bytes;
     try {
         bytes.resize(size_t(remaining));

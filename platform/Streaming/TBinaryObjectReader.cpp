@@ -183,6 +183,7 @@ int64_t TBinaryObjectReader::ReadInt(TValueType type)
     }
 }
 
+// Texts are 8-bit: a wide string keeps the code units below 256 and shows the others as '?'.
 static std::string NarrowString(const std::u16string& wide)
 {
     std::string result;

@@ -109,6 +109,14 @@ TClassInfo& TClassInfo::NoDefault()
     return *this;
 }
 
+TClassInfo& TClassInfo::Idents(std::vector<std::pair<std::string, int64_t>> idents)
+{
+    if (FProperties.empty() || (FProperties.back().Kind != tkInteger && FProperties.back().Kind != tkInt64))
+        throw EFilerError("Idents need an integer property before them");
+    FProperties.back().Idents = std::move(idents);
+    return *this;
+}
+
 TClassInfo& TClassInfo::RawProperty(const std::string& name)
 {
     FRawProperties.push_back(name);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -52,6 +53,8 @@ struct TPropInfo {
     TTypeKind Kind = tkInteger;
     // The member names of an enumeration or of a set's base type, in ordinal order.
     std::vector<std::string> Names;
+    // Names of integer values (clBtnFace, crHourGlass): such a value is streamed as its name.
+    std::vector<std::pair<std::string, int64_t>> Idents;
     int64_t Default = 0;
     bool HasDefault = true;
     std::function<bool(TObject*)> Stored;
@@ -113,6 +116,8 @@ public:
     template <typename C, typename Getter, typename Setter>
     TClassInfo& Integer(const std::string& name, Getter get, Setter set, int64_t defaultValue = 0);
     template <typename C, typename Getter, typename Setter>
+    TClassInfo& Int64(const std::string& name, Getter get, Setter set, int64_t defaultValue = 0);
+    template <typename C, typename Getter, typename Setter>
     TClassInfo& Boolean(const std::string& name, Getter get, Setter set, bool defaultValue = false);
     template <typename C, typename Getter, typename Setter>
     TClassInfo& String(const std::string& name, Getter get, Setter set);
@@ -131,6 +136,8 @@ public:
     // Only stores the last declared property when the predicate holds.
     TClassInfo& StoredWhen(std::function<bool(TObject*)> stored);
     TClassInfo& NoDefault();
+    // Gives the last declared integer property names for some of its values.
+    TClassInfo& Idents(std::vector<std::pair<std::string, int64_t>> idents);
     TClassInfo& RawProperty(const std::string& name);
 
     TClassInfo& AddProperty(TPropInfo info);
@@ -179,6 +186,18 @@ TClassInfo& TClassInfo::Integer(const std::string& name, Getter get, Setter set,
     info.GetOrd = [get, name](TObject* o) -> int64_t { return std::invoke(get, As<C>(o, name)); };
     info.SetOrd
         = [set, name](TObject* o, int64_t v) { std::invoke(set, As<C>(o, name), static_cast<int32_t>(v)); };
+    return AddProperty(std::move(info));
+}
+
+template <typename C, typename Getter, typename Setter>
+TClassInfo& TClassInfo::Int64(const std::string& name, Getter get, Setter set, int64_t defaultValue)
+{
+    TPropInfo info;
+    info.Name = name;
+    info.Kind = tkInt64;
+    info.Default = defaultValue;
+    info.GetOrd = [get, name](TObject* o) -> int64_t { return std::invoke(get, As<C>(o, name)); };
+    info.SetOrd = [set, name](TObject* o, int64_t v) { std::invoke(set, As<C>(o, name), v); };
     return AddProperty(std::move(info));
 }
 

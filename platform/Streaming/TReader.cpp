@@ -83,8 +83,15 @@ TComponent* TReader::ReadRootComponent(TComponent* root)
     loaded.swap(FLoaded);
     for (TComponent* component : loaded)
         component->SetReading(false);
-    for (TComponent* component : loaded)
-        component->Loaded();
+    try {
+        for (TComponent* component : loaded)
+            component->Loaded();
+    } catch (...) {
+        // Those whose Loaded did not run are not left loading.
+        for (TComponent* component : loaded)
+            component->SetLoading(false);
+        throw;
+    }
     made.release();
     return root;
 }
@@ -169,15 +176,25 @@ void TReader::ReadProperty(TComponent* component)
     }
 }
 
+static int64_t IdentValue(const TPropInfo& property, const std::string& ident)
+{
+    for (const auto& [name, value] : property.Idents)
+        if (SameName(name, ident))
+            return value;
+    throw EReadError("Invalid value for property");
+}
+
 void TReader::ReadPropValue(
     TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path)
 {
     switch (property.Kind) {
     case tkInteger:
-        property.SetOrd(instance, ReadInteger());
-        return;
     case tkInt64:
-        property.SetOrd(instance, ReadInt64());
+        if (!property.Idents.empty() && FDriver->NextValue() == vaIdent) {
+            property.SetOrd(instance, IdentValue(property, ReadIdent()));
+            return;
+        }
+        property.SetOrd(instance, property.Kind == tkInteger ? ReadInteger() : ReadInt64());
         return;
     case tkBool:
         property.SetOrd(instance, ReadBoolean() ? 1 : 0);

@@ -96,6 +96,13 @@ void TWriter::WriteProperty(
         return;
     }
     default:
+        for (const auto& [name, named] : property.Idents) {
+            if (named == value) {
+                FDriver->WriteValue(vaIdent);
+                FDriver->WriteStr(name);
+                return;
+            }
+        }
         FDriver->WriteInteger(value);
         return;
     }

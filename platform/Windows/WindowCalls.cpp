@@ -2,8 +2,14 @@
 
 namespace vcl {
 
-HDC GetDC(HWND window) { return Widgetset().GetDC(window); }
+HDC GetDC(HWND window)
+{
+    return Widgetset().GetDC(window);
+}
 
-int ReleaseDC(HWND window, HDC dc) { return Widgetset().ReleaseDC(window, dc); }
+int ReleaseDC(HWND window, HDC dc)
+{
+    return Widgetset().ReleaseDC(window, dc);
+}
 
 } // namespace vcl

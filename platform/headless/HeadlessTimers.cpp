@@ -2,19 +2,13 @@
 #include "platform/headless/HeadlessWidgetset.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace vcl {
 
-// Timer ids are unique in the process, so that a timer freed after its backend was replaced
-// never stops a timer of the new one.
-static TTimerId NewTimerId()
+static uint64_t EffectiveInterval(uint32_t interval)
 {
-    static std::atomic<TTimerId> last { 0 };
-    return ++last;
+    return std::max(interval, TimerMinimumInterval);
 }
-
-static uint64_t EffectiveInterval(uint32_t interval) { return std::max(interval, TimerMinimumInterval); }
 
 TTimerId THeadlessWidgetset::CreateTimer(std::function<void()> onTimer)
 {
@@ -27,7 +21,8 @@ void THeadlessWidgetset::SetTimer(TTimerId timer, bool enabled, uint32_t interva
 {
     auto found = FTimers.find(timer);
     if (found == FTimers.end())
-        throw EInvalidOperation(Format("headless: SetTimer: no timer %lu", static_cast<unsigned long>(timer)));
+        throw EInvalidOperation(
+            Format("headless: SetTimer: no timer %lu", static_cast<unsigned long>(timer)));
     FTimerSettings.push_back({ timer, enabled, interval, FNow });
     TTimerRecord& record = found->second;
     record.Armed = enabled;
@@ -36,7 +31,10 @@ void THeadlessWidgetset::SetTimer(TTimerId timer, bool enabled, uint32_t interva
     record.Order = ++FArmings;
 }
 
-void THeadlessWidgetset::DestroyTimer(TTimerId timer) { FTimers.erase(timer); }
+void THeadlessWidgetset::DestroyTimer(TTimerId timer)
+{
+    FTimers.erase(timer);
+}
 
 bool THeadlessWidgetset::TimerArmed(TTimerId timer) const
 {
@@ -47,7 +45,8 @@ bool THeadlessWidgetset::TimerArmed(TTimerId timer) const
 uint64_t THeadlessWidgetset::TimerDue(TTimerId timer) const
 {
     if (!TimerArmed(timer))
-        throw EInvalidOperation(Format("headless: TimerDue: timer %lu is not armed", static_cast<unsigned long>(timer)));
+        throw EInvalidOperation(
+            Format("headless: TimerDue: timer %lu is not armed", static_cast<unsigned long>(timer)));
     return FTimers.at(timer).Due;
 }
 
@@ -55,7 +54,9 @@ const THeadlessWidgetset::TTimerRecord* THeadlessWidgetset::NextTimer() const
 {
     const TTimerRecord* next = nullptr;
     for (const auto& [id, record] : FTimers)
-        if (record.Armed && (next == nullptr || record.Due < next->Due || (record.Due == next->Due && record.Order < next->Order)))
+        if (record.Armed
+            && (next == nullptr || record.Due < next->Due
+                || (record.Due == next->Due && record.Order < next->Order)))
             next = &record;
     return next;
 }
@@ -72,13 +73,15 @@ bool THeadlessWidgetset::DeliverDueTimers()
     // sets the timer again (or disables or destroys it) has the last word.
     bool delivered = false;
     for (;;) {
-        auto due = std::find_if(FTimers.begin(), FTimers.end(), [this](const auto& entry) { return entry.second.Armed && entry.second.Due <= FNow; });
+        auto due = std::find_if(FTimers.begin(), FTimers.end(),
+            [this](const auto& entry) { return entry.second.Armed && entry.second.Due <= FNow; });
         if (due == FTimers.end())
             return delivered;
         for (auto it = due; it != FTimers.end(); ++it) {
             const TTimerRecord& record = it->second;
             if (record.Armed && record.Due <= FNow
-                && (record.Due < due->second.Due || (record.Due == due->second.Due && record.Order < due->second.Order)))
+                && (record.Due < due->second.Due
+                    || (record.Due == due->second.Due && record.Order < due->second.Order)))
                 due = it;
         }
         TTimerRecord& record = due->second;
@@ -93,8 +96,9 @@ bool THeadlessWidgetset::DeliverDueTimers()
 
 void THeadlessWidgetset::ProcessMessages()
 {
+    std::vector<const THeadlessWindow*> paintedWindows;
     for (;;) {
-        bool painted = PaintPending();
+        bool painted = PaintPending(paintedWindows);
         bool delivered = DeliverDueTimers();
         if (!painted && !delivered)
             return;
@@ -106,7 +110,8 @@ void THeadlessWidgetset::HandleMessage()
     const TTimerRecord* next = NextTimer();
     bool pending = PaintWaiting() || (next != nullptr && next->Due <= FNow);
     if (!pending && !AdvanceToNextTimer())
-        throw EInvalidOperation("headless: HandleMessage would wait for ever: nothing to paint and no timer armed");
+        throw EInvalidOperation(
+            "headless: HandleMessage would wait for ever: nothing to paint and no timer armed");
     ProcessMessages();
 }
 

@@ -34,7 +34,8 @@ public:
     ~THeadlessWidgetset() override;
     std::string Name() const override { return "headless"; }
 
-    HWND CreateWindowHandle(IWindowClient* client, HWND parent, int left, int top, int width, int height) override;
+    HWND CreateWindowHandle(
+        IWindowClient* client, HWND parent, int left, int top, int width, int height) override;
     void DestroyWindowHandle(HWND window) override;
     void SetWindowBounds(HWND window, int left, int top, int width, int height) override;
     void ShowWindowHandle(HWND window, bool visible) override;
@@ -47,7 +48,7 @@ public:
     void SetTimer(TTimerId timer, bool enabled, uint32_t interval) override;
     void DestroyTimer(TTimerId timer) override;
     // Paints the windows that wait for it and delivers the timers due now, until neither is
-    // left; a timer fires at most once per due time.
+    // left; a window is painted at most once per call, a timer fires at most once per due time.
     void ProcessMessages() override;
     // Handles what is pending now or else moves the clock to the next timer's due time and
     // handles that; raises EInvalidOperation when nothing is pending and no timer is armed,
@@ -63,7 +64,8 @@ public:
     };
     const std::vector<ShownCursor>& ShownCursors() const { return FShownCursors; }
 
-    int MessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) override;
+    int MessageBox(
+        const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) override;
 
     // The virtual clock.
     uint64_t Now() const { return FNow; }
@@ -148,7 +150,7 @@ private:
     THeadlessWindow& Get(HWND window, const char* operation) const;
     void Forget(THeadlessWindow* window);
     void Paint(THeadlessWindow& window);
-    bool PaintPending();
+    bool PaintPending(std::vector<const THeadlessWindow*>& painted);
     bool DeliverDueTimers();
     bool PaintWaiting() const;
     const TTimerRecord* NextTimer() const;

@@ -37,7 +37,8 @@ THeadlessWindow& THeadlessWidgetset::Get(HWND window, const char* operation) con
     return *record;
 }
 
-HWND THeadlessWidgetset::CreateWindowHandle(IWindowClient* client, HWND parent, int left, int top, int width, int height)
+HWND THeadlessWidgetset::CreateWindowHandle(
+    IWindowClient* client, HWND parent, int left, int top, int width, int height)
 {
     if (client == nullptr)
         throw EInvalidOperation("headless: CreateWindowHandle: a window needs a client");
@@ -55,7 +56,8 @@ HWND THeadlessWidgetset::CreateWindowHandle(IWindowClient* client, HWND parent, 
 void THeadlessWidgetset::Forget(THeadlessWindow* window)
 {
     std::erase_if(FBorrowed, [window](const TBorrowedDC& borrowed) { return borrowed.Window == window; });
-    std::erase_if(FWindows, [window](const std::unique_ptr<THeadlessWindow>& record) { return record.get() == window; });
+    std::erase_if(FWindows,
+        [window](const std::unique_ptr<THeadlessWindow>& record) { return record.get() == window; });
 }
 
 void THeadlessWidgetset::DestroyWindowHandle(HWND window)
@@ -120,24 +122,32 @@ void THeadlessWidgetset::UpdateWindow(HWND window)
         Paint(record);
 }
 
-bool THeadlessWidgetset::PaintPending()
+bool THeadlessWidgetset::PaintPending(std::vector<const THeadlessWindow*>& painted)
 {
     // A client may destroy or make windows while it paints, so look for the next one afresh.
-    bool painted = false;
+    // A window is painted once per processing, so that one invalidating itself in its own
+    // painting waits for the next round instead of holding the loop.
+    bool any = false;
     for (;;) {
-        auto next = std::find_if(FWindows.begin(), FWindows.end(),
-            [this](const std::unique_ptr<THeadlessWindow>& record) { return record->Invalid && IsWindowVisible(record.get()); });
+        auto next = std::find_if(
+            FWindows.begin(), FWindows.end(), [&](const std::unique_ptr<THeadlessWindow>& record) {
+                return record->Invalid && IsWindowVisible(record.get())
+                    && std::find(painted.begin(), painted.end(), record.get()) == painted.end();
+            });
         if (next == FWindows.end())
-            return painted;
+            return any;
+        painted.push_back(next->get());
         Paint(**next);
-        painted = true;
+        any = true;
     }
 }
 
 bool THeadlessWidgetset::PaintWaiting() const
 {
-    return std::any_of(FWindows.begin(), FWindows.end(),
-        [this](const std::unique_ptr<THeadlessWindow>& record) { return record->Invalid && IsWindowVisible(record.get()); });
+    return std::any_of(
+        FWindows.begin(), FWindows.end(), [this](const std::unique_ptr<THeadlessWindow>& record) {
+            return record->Invalid && IsWindowVisible(record.get());
+        });
 }
 
 HDC THeadlessWidgetset::GetDC(HWND window)
@@ -152,8 +162,9 @@ HDC THeadlessWidgetset::GetDC(HWND window)
 int THeadlessWidgetset::ReleaseDC(HWND window, HDC dc)
 {
     THeadlessWindow* record = Find(window);
-    auto borrowed = std::find_if(FBorrowed.begin(), FBorrowed.end(),
-        [record, dc](const TBorrowedDC& entry) { return record != nullptr && entry.Window == record && entry.DC.get() == dc; });
+    auto borrowed = std::find_if(FBorrowed.begin(), FBorrowed.end(), [record, dc](const TBorrowedDC& entry) {
+        return record != nullptr && entry.Window == record && entry.DC.get() == dc;
+    });
     if (borrowed == FBorrowed.end())
         return 0;
     FBorrowed.erase(borrowed);
@@ -162,19 +173,29 @@ int THeadlessWidgetset::ReleaseDC(HWND window, HDC dc)
     return 1;
 }
 
-THeadlessWidgetset::WindowCounts THeadlessWidgetset::Counts(HWND window) const { return Get(window, "Counts").Counts; }
+THeadlessWidgetset::WindowCounts THeadlessWidgetset::Counts(HWND window) const
+{
+    return Get(window, "Counts").Counts;
+}
 
-bool THeadlessWidgetset::IsWindow(HWND window) const { return Find(window) != nullptr; }
+bool THeadlessWidgetset::IsWindow(HWND window) const
+{
+    return Find(window) != nullptr;
+}
 
 bool THeadlessWidgetset::IsWindowVisible(HWND window) const
 {
-    for (const THeadlessWindow* record = &Get(window, "IsWindowVisible"); record != nullptr; record = record->Parent)
+    for (const THeadlessWindow* record = &Get(window, "IsWindowVisible"); record != nullptr;
+         record = record->Parent)
         if (!record->Visible)
             return false;
     return true;
 }
 
-HWND THeadlessWidgetset::WindowParent(HWND window) const { return Get(window, "WindowParent").Parent; }
+HWND THeadlessWidgetset::WindowParent(HWND window) const
+{
+    return Get(window, "WindowParent").Parent;
+}
 
 THeadlessWidgetset::WindowBounds THeadlessWidgetset::Bounds(HWND window) const
 {
@@ -182,15 +203,22 @@ THeadlessWidgetset::WindowBounds THeadlessWidgetset::Bounds(HWND window) const
     return { record.Left, record.Top, record.Surface.Width(), record.Surface.Height() };
 }
 
-bool THeadlessWidgetset::NeedsPaint(HWND window) const { return Get(window, "NeedsPaint").Invalid; }
+bool THeadlessWidgetset::NeedsPaint(HWND window) const
+{
+    return Get(window, "NeedsPaint").Invalid;
+}
 
-const TBitmap& THeadlessWidgetset::Surface(HWND window) const { return Get(window, "Surface").Surface; }
+const TBitmap& THeadlessWidgetset::Surface(HWND window) const
+{
+    return Get(window, "Surface").Surface;
+}
 
 uint32_t THeadlessWidgetset::SurfacePixel(HWND window, int x, int y) const
 {
     const TBitmap& surface = Surface(window);
     if (x < 0 || y < 0 || x >= surface.Width() || y >= surface.Height())
-        throw EInvalidOperation(Format("headless: pixel (%d, %d) is outside the %d x %d surface", x, y, surface.Width(), surface.Height()));
+        throw EInvalidOperation(Format("headless: pixel (%d, %d) is outside the %d x %d surface", x, y,
+            surface.Width(), surface.Height()));
     return surface.Pixel(x, y);
 }
 

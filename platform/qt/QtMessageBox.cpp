@@ -3,8 +3,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <vector>
 

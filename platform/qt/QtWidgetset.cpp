@@ -51,7 +51,8 @@ QWidget* TQtWidgetset::WindowWidget(HWND window) const
     return record != nullptr ? record->Widget : nullptr;
 }
 
-HWND TQtWidgetset::CreateWindowHandle(IWindowClient* client, HWND parent, int left, int top, int width, int height)
+HWND TQtWidgetset::CreateWindowHandle(
+    IWindowClient* client, HWND parent, int left, int top, int width, int height)
 {
     if (client == nullptr)
         throw EInvalidOperation("qt: CreateWindowHandle: a window needs a client");
@@ -67,7 +68,8 @@ HWND TQtWidgetset::CreateWindowHandle(IWindowClient* client, HWND parent, int le
 void TQtWidgetset::Forget(TQtWindowRecord* window)
 {
     std::erase_if(FBorrowed, [window](const TBorrowedDC& borrowed) { return borrowed.Window == window; });
-    std::erase_if(FWindows, [window](const std::unique_ptr<TQtWindowRecord>& record) { return record.get() == window; });
+    std::erase_if(FWindows,
+        [window](const std::unique_ptr<TQtWindowRecord>& record) { return record.get() == window; });
 }
 
 void TQtWidgetset::DestroyWindowHandle(HWND window)
@@ -92,9 +94,15 @@ void TQtWidgetset::SetWindowBounds(HWND window, int left, int top, int width, in
     Get(window, "SetWindowBounds").Widget->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
 }
 
-void TQtWidgetset::ShowWindowHandle(HWND window, bool visible) { Get(window, "ShowWindowHandle").Widget->setVisible(visible); }
+void TQtWidgetset::ShowWindowHandle(HWND window, bool visible)
+{
+    Get(window, "ShowWindowHandle").Widget->setVisible(visible);
+}
 
-void TQtWidgetset::InvalidateWindow(HWND window) { Get(window, "InvalidateWindow").Widget->ClientInvalidated(); }
+void TQtWidgetset::InvalidateWindow(HWND window)
+{
+    Get(window, "InvalidateWindow").Widget->ClientInvalidated();
+}
 
 void TQtWidgetset::UpdateWindow(HWND window)
 {
@@ -115,8 +123,9 @@ HDC TQtWidgetset::GetDC(HWND window)
 int TQtWidgetset::ReleaseDC(HWND window, HDC dc)
 {
     TQtWindowRecord* record = Find(window);
-    auto borrowed = std::find_if(FBorrowed.begin(), FBorrowed.end(),
-        [record, dc](const TBorrowedDC& entry) { return record != nullptr && entry.Window == record && entry.DC.get() == dc; });
+    auto borrowed = std::find_if(FBorrowed.begin(), FBorrowed.end(), [record, dc](const TBorrowedDC& entry) {
+        return record != nullptr && entry.Window == record && entry.DC.get() == dc;
+    });
     if (borrowed == FBorrowed.end())
         return 0;
     borrowed->DC->Flush();
@@ -126,7 +135,7 @@ int TQtWidgetset::ReleaseDC(HWND window, HDC dc)
 
 TTimerId TQtWidgetset::CreateTimer(std::function<void()> onTimer)
 {
-    TTimerId id = ++FLastTimer;
+    TTimerId id = NewTimerId();
     auto* timer = new QTimer(FTimerOwner.get());
     timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, FTimerOwner.get(), [this, id] { Fire(id); });
@@ -172,8 +181,14 @@ void TQtWidgetset::DestroyTimer(TTimerId timer)
     qtimer->deleteLater();
 }
 
-void TQtWidgetset::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TQtWidgetset::ProcessMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
-void TQtWidgetset::HandleMessage() { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
+void TQtWidgetset::HandleMessage()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 } // namespace vcl

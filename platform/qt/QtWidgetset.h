@@ -28,7 +28,8 @@ public:
     ~TQtWidgetset() override;
     std::string Name() const override { return "qt"; }
 
-    HWND CreateWindowHandle(IWindowClient* client, HWND parent, int left, int top, int width, int height) override;
+    HWND CreateWindowHandle(
+        IWindowClient* client, HWND parent, int left, int top, int width, int height) override;
     void DestroyWindowHandle(HWND window) override;
     void SetWindowBounds(HWND window, int left, int top, int width, int height) override;
     void ShowWindowHandle(HWND window, bool visible) override;
@@ -45,7 +46,8 @@ public:
 
     void ShowCursor(int number, HCURSOR cursor) override;
 
-    int MessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) override;
+    int MessageBox(
+        const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) override;
 
     // The widget of a window made by this backend (for tests and the designer); null for
     // an unknown handle.
@@ -70,7 +72,6 @@ private:
     std::vector<TBorrowedDC> FBorrowed;
     std::unique_ptr<QObject> FTimerOwner;
     std::map<TTimerId, TTimerRecord> FTimers;
-    TTimerId FLastTimer = 0;
     // The application-wide cursor shown, with the timer of an animated one (QtScreenCursor.cpp).
     std::unique_ptr<TQtScreenCursor, void (*)(TQtScreenCursor*)> FScreenCursor { nullptr, nullptr };
 };

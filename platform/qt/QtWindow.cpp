@@ -1,8 +1,8 @@
 #include "platform/qt/QtWindow.h"
 
 #include <QCloseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -25,7 +25,8 @@ public:
     {
         if (w <= 0 || h <= 0)
             return;
-        QImage image(reinterpret_cast<const uchar*>(pixels), w, h, qsizetype(stride) * 4, QImage::Format_RGB32);
+        QImage image(
+            reinterpret_cast<const uchar*>(pixels), w, h, qsizetype(stride) * 4, QImage::Format_RGB32);
         FPainter->drawImage(x, y, image);
     }
     void FillRect(int x, int y, int w, int h, uint32_t pixel) override
@@ -115,7 +116,8 @@ void TQtWindow::closeEvent(QCloseEvent* event)
 bool TQtOverlayDC::Clip(int& x, int& y, int& w, int& h, int& skipX, int& skipY) const
 {
     int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
-    int64_t right = std::min<int64_t>(int64_t(x) + w, Width()), bottom = std::min<int64_t>(int64_t(y) + h, Height());
+    int64_t right = std::min<int64_t>(int64_t(x) + w, Width()),
+            bottom = std::min<int64_t>(int64_t(y) + h, Height());
     if (left >= right || top >= bottom)
         return false;
     skipX = int(left - x);

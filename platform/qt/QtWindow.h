@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Widgetset.h"
 #include "platform/Graphics/DeviceContext.h"
+#include "platform/Widgetset.h"
 
 #include <QImage>
 #include <QRect>

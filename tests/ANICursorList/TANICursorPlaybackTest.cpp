@@ -28,14 +28,15 @@ constexpr uint32_t White = 0xFFFFFFFFu;
 constexpr uint32_t FrameColors[] = { Red, Green, Blue, Yellow };
 const uint32_t Background = vcl::ColorToPixel(vcl::clSilver);
 
-struct FrameSpec {
+struct FrameLook {
     int Width = 8, Height = 8;
     uint32_t Argb;
 };
 
 // A cursor read from an ANI file with the given header, rates, sequence and frames.
-std::unique_ptr<TANICursor> MakeCursor(int steps, const std::vector<FrameSpec>& frames, std::initializer_list<int32_t> rates,
-    std::initializer_list<int32_t> sequence = {}, int32_t defaultRate = 10)
+std::unique_ptr<TANICursor> MakeCursor(int steps, const std::vector<FrameLook>& frames,
+    std::initializer_list<int32_t> rates, std::initializer_list<int32_t> sequence = {},
+    int32_t defaultRate = 10)
 {
     Ani ani;
     ani.Anih(steps, defaultRate, static_cast<int32_t>(frames.size()));
@@ -44,7 +45,7 @@ std::unique_ptr<TANICursor> MakeCursor(int steps, const std::vector<FrameSpec>& 
     if (sequence.size() != 0)
         ani.Seq(sequence);
     ani.List("fram");
-    for (const FrameSpec& frame : frames)
+    for (const FrameLook& frame : frames)
         ani.Frame(frame.Width, frame.Height, frame.Argb);
     ani.End();
     auto cursor = std::make_unique<TANICursor>();
@@ -53,9 +54,9 @@ std::unique_ptr<TANICursor> MakeCursor(int steps, const std::vector<FrameSpec>& 
     return cursor;
 }
 
-std::vector<FrameSpec> Frames(int count)
+std::vector<FrameLook> Frames(int count)
 {
-    std::vector<FrameSpec> frames;
+    std::vector<FrameLook> frames;
     for (int i = 0; i < count; ++i)
         frames.push_back({ 8, 8, FrameColors[i] });
     return frames;
@@ -81,7 +82,10 @@ protected:
 
     vcl::THeadlessWidgetset& Headless() { return anitest::Headless(); }
     uint32_t Pixel(int x, int y) { return Headless().SurfacePixel(Window, x, y); }
-    uint32_t PixelOf(vcl::TWinControl& control, int x, int y) { return Headless().SurfacePixel(control.Handle(), x, y); }
+    uint32_t PixelOf(vcl::TWinControl& control, int x, int y)
+    {
+        return Headless().SurfacePixel(control.Handle(), x, y);
+    }
     int Paintings() { return Headless().Counts(Window).GetDCs; }
     int Invalidations(vcl::TWinControl& control) { return Headless().Counts(control.Handle()).Invalidations; }
     bool TimerArmed() { return Headless().TimerArmed(TimerId()); }
@@ -133,7 +137,8 @@ TEST_F(Playback, StepsAppearAtTheirRatesTimesFourteen)
         uint32_t Color;
         uint32_t Interval;
     };
-    const Expected expected[] = { { 140, 1, Green, 280 }, { 420, 2, Blue, 140 }, { 560, 0, Red, 140 }, { 700, 1, Green, 280 } };
+    const Expected expected[]
+        = { { 140, 1, Green, 280 }, { 420, 2, Blue, 140 }, { 560, 0, Red, 140 }, { 700, 1, Green, 280 } };
     for (const Expected& e : expected) {
         ASSERT_TRUE(Headless().AdvanceToNextTimer());
         EXPECT_EQ(Headless().Now(), e.Time);

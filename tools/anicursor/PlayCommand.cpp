@@ -16,8 +16,8 @@
 #include <QWidget>
 #endif
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -25,184 +25,189 @@ namespace anicursor {
 
 namespace {
 
-    using ANICursorList::TANICursor;
+using ANICursorList::TANICursor;
 
-    constexpr const char* PlayUsage = "play FILE [--x X --y Y --width W --height H] [--brush RRGGBB] [--timeline MS]";
-    // A window larger than this is a typing error.
-    constexpr int MaxWindowSide = 16384;
+constexpr const char* PlayUsage
+    = "play FILE [--x X --y Y --width W --height H] [--brush RRGGBB] [--timeline MS]";
+// A window larger than this is a typing error.
+constexpr int MaxWindowSide = 16384;
 
-    struct TPlayOptions {
-        std::string File;
-        int X = 0, Y = 0, Width = -1, Height = -1;
-        vcl::TColor Brush = vcl::clWhite;
-        bool Timeline = false;
-        int TimelineMs = 0;
-    };
+struct TPlayOptions {
+    std::string File;
+    int X = 0, Y = 0, Width = -1, Height = -1;
+    vcl::TColor Brush = vcl::clWhite;
+    bool Timeline = false;
+    int TimelineMs = 0;
+};
 
-    // The step's frame when DrawIcon can paint it, else -1; DrawIcon clamps the step and looks
-    // up the sequence and the icon, which is all that can fail.
-    int PaintableFrame(const TANICursor& cursor, int step)
-    {
-        int steps = cursor.GetStepCount();
-        int clamped = step < 0 ? 0 : step > steps - 1 ? steps - 1 : step;
-        try {
-            cursor.GetIcon(clamped);
-            return cursor.FSequence->GetInteger(clamped);
-        } catch (const vcl::Exception&) {
-            return -1;
+// The step's frame when DrawIcon can paint it, else -1; DrawIcon clamps the step and looks
+// up the sequence and the icon, which is all that can fail.
+int PaintableFrame(const TANICursor& cursor, int step)
+{
+    int steps = cursor.GetStepCount();
+    int clamped = step < 0 ? 0 : step > steps - 1 ? steps - 1 : step;
+    try {
+        cursor.GetIcon(clamped);
+        return cursor.FSequence->GetInteger(clamped);
+    } catch (const vcl::Exception&) {
+        return -1;
+    }
+}
+
+void PrintStep(const TANICursor& cursor, uint64_t time)
+{
+    int frame = PaintableFrame(cursor, cursor.FStep);
+    if (frame >= 0)
+        std::printf("t=%llu step=%d frame=%d\n", static_cast<unsigned long long>(time), cursor.FStep, frame);
+}
+
+// A window that holds the whole painted rectangle, in the brush's colour. A width or height
+// of 0 paints at the frame's own size, as DrawIconEx takes it.
+std::unique_ptr<vcl::TWinControl> MakeWindow(const TANICursor& cursor, const TPlayOptions& options)
+{
+    auto* first = static_cast<vcl::TIcon*>(cursor.FIcons->Get(0));
+    int width = options.Width > 0 ? options.Width : first->Width();
+    int height = options.Height > 0 ? options.Height : first->Height();
+    auto window = std::make_unique<vcl::TWinControl>(nullptr);
+    window->SetColor(options.Brush);
+    window->SetBounds(0, 0, std::max(options.X + width, 1), std::max(options.Y + height, 1));
+    return window;
+}
+
+void Start(TANICursor& cursor, vcl::TWinControl* window, const TPlayOptions& options, vcl::TBrush* brush)
+{
+    cursor.Animate(window, options.X, options.Y, options.Width, options.Height, brush, true);
+}
+
+int PlayTimeline(TANICursor& cursor, const TPlayOptions& options)
+{
+    vcl::THeadlessWidgetset& headless = *vcl::Headless();
+    vcl::TBrush brush;
+    brush.SetColor(options.Brush);
+    auto window = MakeWindow(cursor, options);
+    uint64_t end = headless.Now() + static_cast<uint64_t>(options.TimelineMs);
+    int status = ExitOk;
+    try {
+        Start(cursor, window.get(), options, &brush);
+        PrintStep(cursor, 0);
+        // The cursor's timer is the only one armed.
+        for (auto due = headless.NextDue(); due && *due <= end; due = headless.NextDue()) {
+            headless.AdvanceToNextTimer();
+            PrintStep(cursor, headless.Now());
         }
+    } catch (const std::exception& error) {
+        // The start failed, though step 0 may have been painted before the rate look-up did.
+        if (cursor.FAnimated)
+            PrintStep(cursor, 0);
+        std::fprintf(stderr, "anicursor: %s: cannot play: %s\n", options.File.c_str(), error.what());
+        status = ExitRefused;
     }
+    cursor.HideAnimation();
+    std::printf("stopped\n");
+    std::fflush(stdout);
+    return status;
+}
 
-    void PrintStep(const TANICursor& cursor, uint64_t time)
-    {
-        int frame = PaintableFrame(cursor, cursor.FStep);
-        if (frame >= 0)
-            std::printf("t=%llu step=%d frame=%d\n", static_cast<unsigned long long>(time), cursor.FStep, frame);
-    }
+#ifdef ANI_HAVE_QT
+bool HaveDisplay()
+{
+    return std::getenv("QT_QPA_PLATFORM") != nullptr || std::getenv("DISPLAY") != nullptr
+        || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
 
-    // A window that holds the whole painted rectangle, in the brush's colour. A width or height
-    // of 0 paints at the frame's own size, as DrawIconEx takes it.
-    std::unique_ptr<vcl::TWinControl> MakeWindow(const TANICursor& cursor, const TPlayOptions& options)
+int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
+{
+    if (!HaveDisplay())
+        return Refused("play: no display to open a window on (set DISPLAY, or use --timeline MS)");
+    static int argc = 1;
+    static char name[] = "anicursor";
+    static char* argv[] = { name, nullptr };
+    QApplication application(argc, argv);
+    vcl::SetWidgetset(std::make_unique<vcl::TQtWidgetset>());
+    int status = ExitOk;
     {
-        auto* first = static_cast<vcl::TIcon*>(cursor.FIcons->Get(0));
-        int width = options.Width > 0 ? options.Width : first->Width();
-        int height = options.Height > 0 ? options.Height : first->Height();
-        auto window = std::make_unique<vcl::TWinControl>(nullptr);
-        window->SetColor(options.Brush);
-        window->SetBounds(0, 0, std::max(options.X + width, 1), std::max(options.Y + height, 1));
-        return window;
-    }
-
-    void Start(TANICursor& cursor, vcl::TWinControl* window, const TPlayOptions& options, vcl::TBrush* brush)
-    {
-        cursor.Animate(window, options.X, options.Y, options.Width, options.Height, brush, true);
-    }
-
-    int PlayTimeline(TANICursor& cursor, const TPlayOptions& options)
-    {
-        vcl::THeadlessWidgetset& headless = *vcl::Headless();
+        // The window outlives the cursor that paints on it. The cursor's timer belongs to the
+        // backend it was made on, so the cursor is made again here from the bytes that were
+        // read without complaint.
+        std::unique_ptr<vcl::TWinControl> window;
+        auto cursor = std::make_unique<TANICursor>();
+        checked.Cursor->FData->SetPosition(0);
+        cursor->FData->LoadFromStream(checked.Cursor->FData);
         vcl::TBrush brush;
         brush.SetColor(options.Brush);
-        auto window = MakeWindow(cursor, options);
-        uint64_t end = headless.Now() + static_cast<uint64_t>(options.TimelineMs);
-        int status = ExitOk;
         try {
-            Start(cursor, window.get(), options, &brush);
-            PrintStep(cursor, 0);
-            // The cursor's timer is the only one armed.
-            for (auto due = headless.NextDue(); due && *due <= end; due = headless.NextDue()) {
-                headless.AdvanceToNextTimer();
-                PrintStep(cursor, headless.Now());
-            }
+            cursor->SetFields();
+            window = MakeWindow(*cursor, options);
+            auto& qt = dynamic_cast<vcl::TQtWidgetset&>(vcl::Widgetset());
+            qt.WindowWidget(window->Handle())
+                ->setWindowTitle(vcl::AnsiToQString("anicursor play " + vcl::ExtractFileName(options.File)));
+            Start(*cursor, window.get(), options, &brush);
+            while (window->Visible())
+                vcl::Application()->HandleMessage();
         } catch (const std::exception& error) {
-            // The start failed, though step 0 may have been painted before the rate look-up did.
-            if (cursor.FAnimated)
-                PrintStep(cursor, 0);
             std::fprintf(stderr, "anicursor: %s: cannot play: %s\n", options.File.c_str(), error.what());
             status = ExitRefused;
         }
-        cursor.HideAnimation();
-        std::printf("stopped\n");
-        std::fflush(stdout);
-        return status;
+        cursor->HideAnimation();
     }
-
-#ifdef ANI_HAVE_QT
-    bool HaveDisplay()
-    {
-        return std::getenv("QT_QPA_PLATFORM") != nullptr || std::getenv("DISPLAY") != nullptr
-            || std::getenv("WAYLAND_DISPLAY") != nullptr;
-    }
-
-    int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
-    {
-        if (!HaveDisplay())
-            return Refused("play: no display to open a window on (set DISPLAY, or use --timeline MS)");
-        static int argc = 1;
-        static char name[] = "anicursor";
-        static char* argv[] = { name, nullptr };
-        QApplication application(argc, argv);
-        vcl::SetWidgetset(std::make_unique<vcl::TQtWidgetset>());
-        int status = ExitOk;
-        {
-            // The window outlives the cursor that paints on it. The cursor's timer belongs to the
-            // backend it was made on, so the cursor is made again here from the bytes that were
-            // read without complaint.
-            std::unique_ptr<vcl::TWinControl> window;
-            auto cursor = std::make_unique<TANICursor>();
-            checked.Cursor->FData->SetPosition(0);
-            cursor->FData->LoadFromStream(checked.Cursor->FData);
-            vcl::TBrush brush;
-            brush.SetColor(options.Brush);
-            try {
-                cursor->SetFields();
-                window = MakeWindow(*cursor, options);
-                auto& qt = dynamic_cast<vcl::TQtWidgetset&>(vcl::Widgetset());
-                qt.WindowWidget(window->Handle())
-                    ->setWindowTitle(vcl::AnsiToQString("anicursor play " + vcl::ExtractFileName(options.File)));
-                Start(*cursor, window.get(), options, &brush);
-                while (window->Visible())
-                    vcl::Application()->HandleMessage();
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "anicursor: %s: cannot play: %s\n", options.File.c_str(), error.what());
-                status = ExitRefused;
-            }
-            cursor->HideAnimation();
-        }
-        vcl::FreeApplication();
-        vcl::FreeScreen();
-        vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
-        return status;
-    }
+    vcl::FreeApplication();
+    vcl::FreeScreen();
+    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    return status;
+}
 #endif
 
-    int RunPlay(const std::vector<std::string>& args)
-    {
-        TArguments arguments({}, { "--x", "--y", "--width", "--height", "--brush", "--timeline" });
-        if (!arguments.Parse(args))
+int RunPlay(const std::vector<std::string>& args)
+{
+    TArguments arguments({}, { "--x", "--y", "--width", "--height", "--brush", "--timeline" });
+    if (!arguments.Parse(args))
+        return UsageError(PlayUsage, arguments.Error());
+    if (arguments.Operands().size() != 1)
+        return UsageError(PlayUsage,
+            arguments.Operands().empty() ? "no cursor file given" : "more than one cursor file given");
+    TPlayOptions options;
+    options.File = arguments.Operands()[0];
+    if (!arguments.Integer("--x", 0, options.X) || !arguments.Integer("--y", 0, options.Y)
+        || !arguments.Integer("--width", -1, options.Width)
+        || !arguments.Integer("--height", -1, options.Height))
+        return UsageError(PlayUsage, arguments.Error());
+    if (options.X < 0 || options.Y < 0 || options.X > MaxWindowSide || options.Y > MaxWindowSide)
+        return UsageError(PlayUsage, vcl::Format("--x and --y are from 0 to %d", MaxWindowSide));
+    if (options.Width > MaxWindowSide || options.Height > MaxWindowSide)
+        return UsageError(PlayUsage, vcl::Format("--width and --height are at most %d", MaxWindowSide));
+    if (auto brushText = arguments.Value("--brush"); brushText && !ParseColor(*brushText, options.Brush))
+        return UsageError(
+            PlayUsage, "--brush wants a colour RRGGBB in hexadecimal, not '" + *brushText + "'");
+    if (arguments.Value("--timeline")) {
+        options.Timeline = true;
+        if (!arguments.Integer("--timeline", 0, options.TimelineMs))
             return UsageError(PlayUsage, arguments.Error());
-        if (arguments.Operands().size() != 1)
-            return UsageError(PlayUsage, arguments.Operands().empty() ? "no cursor file given" : "more than one cursor file given");
-        TPlayOptions options;
-        options.File = arguments.Operands()[0];
-        if (!arguments.Integer("--x", 0, options.X) || !arguments.Integer("--y", 0, options.Y)
-            || !arguments.Integer("--width", -1, options.Width) || !arguments.Integer("--height", -1, options.Height))
-            return UsageError(PlayUsage, arguments.Error());
-        if (options.X < 0 || options.Y < 0 || options.X > MaxWindowSide || options.Y > MaxWindowSide)
-            return UsageError(PlayUsage, vcl::Format("--x and --y are from 0 to %d", MaxWindowSide));
-        if (options.Width > MaxWindowSide || options.Height > MaxWindowSide)
-            return UsageError(PlayUsage, vcl::Format("--width and --height are at most %d", MaxWindowSide));
-        if (auto brushText = arguments.Value("--brush"); brushText && !ParseColor(*brushText, options.Brush))
-            return UsageError(PlayUsage, "--brush wants a colour RRGGBB in hexadecimal, not '" + *brushText + "'");
-        if (arguments.Value("--timeline")) {
-            options.Timeline = true;
-            if (!arguments.Integer("--timeline", 0, options.TimelineMs))
-                return UsageError(PlayUsage, arguments.Error());
-            if (options.TimelineMs < 0)
-                return UsageError(PlayUsage, "--timeline wants a number of milliseconds, 0 or more");
-        }
+        if (options.TimelineMs < 0)
+            return UsageError(PlayUsage, "--timeline wants a number of milliseconds, 0 or more");
+    }
 
-        UseHeadlessBackend();
-        TLoadedCursor loaded = LoadCursorFile(options.File);
-        if (!loaded.Cursor)
-            return Refused(options.File + ": " + loaded.Error);
-        if (loaded.Cursor->FIcons->Count() == 0)
-            return Refused(options.File + ": the cursor has no frames to play");
-        if (options.Timeline)
-            return PlayTimeline(*loaded.Cursor, options);
+    UseHeadlessBackend();
+    TLoadedCursor loaded = LoadCursorFile(options.File);
+    if (!loaded.Cursor)
+        return Refused(options.File + ": " + loaded.Error);
+    if (loaded.Cursor->FIcons->Count() == 0)
+        return Refused(options.File + ": the cursor has no frames to play");
+    if (options.Timeline)
+        return PlayTimeline(*loaded.Cursor, options);
 #ifdef ANI_HAVE_QT
-        return PlayInWindow(loaded, options);
+    return PlayInWindow(loaded, options);
 #else
-        return Refused("play: this anicursor was built without the Qt backend; use --timeline MS");
+    return Refused("play: this anicursor was built without the Qt backend; use --timeline MS");
 #endif
-    }
+}
 
-    const CommandRegistrar Registrar({ "play", PlayUsage,
-        "plays the cursor's animation with Animate at its stored rates at (X,Y) (default 0,0) in width x height "
-        "(default -1: the first frame's own) over the brush (default FFFFFF), in a window sized to fit, until the "
-        "window is closed; with --timeline MS it plays on a virtual clock instead for MS milliseconds and prints "
-        "one line per painted step, 't=<ms> step=<s> frame=<k>', then 'stopped'",
-        &RunPlay });
+const CommandRegistrar Registrar({ "play", PlayUsage,
+    "plays the cursor's animation with Animate at its stored rates at (X,Y) (default 0,0) in width x height "
+    "(default -1: the first frame's own) over the brush (default FFFFFF), in a window sized to fit, until "
+    "the "
+    "window is closed; with --timeline MS it plays on a virtual clock instead for MS milliseconds and prints "
+    "one line per painted step, 't=<ms> step=<s> frame=<k>', then 'stopped'",
+    &RunPlay });
 
 } // namespace
 

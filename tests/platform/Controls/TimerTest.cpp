@@ -20,7 +20,10 @@ struct Fired {
     bool operator==(const Fired&) const = default;
 };
 
-void PrintTo(const Fired& fired, std::ostream* out) { *out << fired.Name << "@" << fired.Time; }
+void PrintTo(const Fired& fired, std::ostream* out)
+{
+    *out << fired.Name << "@" << fired.Time;
+}
 
 // A handler object for TTimer's OnTimer that records who fired when, and can run an action.
 class Recorder : public vcl::TObject {
@@ -55,8 +58,8 @@ TEST(Timer, EventsComeInDueOrderWithTiesInArmingOrder)
     auto b = r.Make("b", 10);
     auto c = r.Make("c", 30);
     anitest::Headless().Advance(60);
-    std::vector<Fired> expected = { { "b", 10 }, { "b", 20 }, { "a", 30 }, { "b", 30 }, { "c", 30 }, { "b", 40 },
-        { "b", 50 }, { "a", 60 }, { "b", 60 }, { "c", 60 } };
+    std::vector<Fired> expected = { { "b", 10 }, { "b", 20 }, { "a", 30 }, { "b", 30 }, { "c", 30 },
+        { "b", 40 }, { "b", 50 }, { "a", 60 }, { "b", 60 }, { "c", 60 } };
     EXPECT_EQ(r.Log, expected);
 }
 

@@ -15,7 +15,8 @@ using vcl::TWinControl;
 
 constexpr uint32_t Black = 0xFF000000u;
 
-std::unique_ptr<TWinControl> MakeControl(vcl::TColor color, int width = 40, int height = 30, TWinControl* parent = nullptr)
+std::unique_ptr<TWinControl> MakeControl(
+    vcl::TColor color, int width = 40, int height = 30, TWinControl* parent = nullptr)
 {
     auto control = std::make_unique<TWinControl>(nullptr);
     control->SetColor(color);
@@ -59,7 +60,8 @@ TEST(WinControl, PaintingFromOutsideStaysUntilTheControlIsInvalidated)
     vcl::HWND handle = control->Handle();
     PaintFromOutside(*control, 10, 10, 5, 5, Black);
     headless.Advance(1000);
-    EXPECT_EQ(headless.SurfacePixel(handle, 12, 12), Black) << "nothing repaints a window that was not invalidated";
+    EXPECT_EQ(headless.SurfacePixel(handle, 12, 12), Black)
+        << "nothing repaints a window that was not invalidated";
 
     control->Invalidate();
     EXPECT_EQ(headless.SurfacePixel(handle, 12, 12), Black) << "the painting waits for the loop";
@@ -173,6 +175,31 @@ TEST(WinControl, ErrorWhilePaintingIsHandledByTheApplication)
     EXPECT_EQ(anitest::Headless().MessageBoxes()[0].Text, "cannot paint");
 }
 
+// Invalidates itself whenever it paints.
+class Restless : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    int Paints = 0;
+    void Paint(vcl::TCanvas* canvas) override
+    {
+        ++Paints;
+        TWinControl::Paint(canvas);
+        Invalidate();
+    }
+};
+
+TEST(WinControl, ControlInvalidatingItselfPaintsOncePerProcessing)
+{
+    Restless control(nullptr);
+    control.SetBounds(0, 0, 4, 4);
+    control.HandleNeeded();
+    EXPECT_EQ(control.Paints, 1);
+    anitest::Headless().ProcessMessages();
+    EXPECT_EQ(control.Paints, 2);
+    anitest::Headless().ProcessMessages();
+    EXPECT_EQ(control.Paints, 3);
+}
+
 TEST(WinControl, ChildWindowsLiveInTheirParentsWindow)
 {
     auto parent = MakeControl(vcl::clWhite, 100, 100);
@@ -212,7 +239,8 @@ TEST(WinControl, HiddenParentHidesItsChildren)
 
     child->SetColor(vcl::clRed);
     headless.ProcessMessages();
-    EXPECT_EQ(headless.SurfacePixel(childHandle, 0, 0), ColorToPixel(vcl::clBlue)) << "a hidden window waits to be painted";
+    EXPECT_EQ(headless.SurfacePixel(childHandle, 0, 0), ColorToPixel(vcl::clBlue))
+        << "a hidden window waits to be painted";
     parent->SetVisible(true);
     headless.ProcessMessages();
     EXPECT_EQ(headless.SurfacePixel(childHandle, 0, 0), ColorToPixel(vcl::clRed));
@@ -275,7 +303,8 @@ TEST(WinControl, LeavingTheParentDestroysTheWindow)
     child->SetParent(nullptr);
     EXPECT_FALSE(child->HandleAllocated());
     EXPECT_EQ(anitest::Headless().WindowCount(), 1);
-    EXPECT_EQ(anitest::Headless().WindowParent(child->Handle()), nullptr) << "made again as a top-level window";
+    EXPECT_EQ(anitest::Headless().WindowParent(child->Handle()), nullptr)
+        << "made again as a top-level window";
 }
 
 TEST(WinControl, ControlCannotBeItsOwnAncestor)
@@ -327,6 +356,22 @@ TEST(Control, PlainControlPaintsInsideItsParent)
     box.SetVisible(false);
     headless.ProcessMessages();
     EXPECT_EQ(headless.SurfacePixel(handle, 10, 10), ColorToPixel(vcl::clWhite));
+}
+
+TEST(WinControl, FormStreamSeesTheControlsOfTheRootOnIt)
+{
+    vcl::TComponent root(nullptr);
+    auto* panel = new TWinControl(&root);
+    auto* mine = new TWinControl(&root);
+    TWinControl foreign(nullptr);
+    mine->SetParentComponent(panel);
+    foreign.SetParentComponent(panel);
+    EXPECT_EQ(mine->Parent(), panel);
+    EXPECT_TRUE(mine->HasParent());
+    std::vector<vcl::TComponent*> children;
+    panel->GetChildren([&](vcl::TComponent* child) { children.push_back(child); }, &root);
+    EXPECT_EQ(children, (std::vector<vcl::TComponent*> { mine }));
+    foreign.SetParent(nullptr);
 }
 
 TEST(Headless, UnknownWindowHandlesAreRefused)

@@ -93,6 +93,41 @@ struct Tally {
     int Renderings = 0, ExactRenderings = 0;
 };
 
+std::vector<uint8_t> Chunk(const char* id, std::vector<uint8_t> body, uint32_t statedSize)
+{
+    std::vector<uint8_t> out(id, id + 4);
+    for (int k = 0; k < 4; ++k)
+        out.push_back(uint8_t(statedSize >> (8 * k)));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> out;
+    for (const auto& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+// The frames that the renderings number: icon chunks in the RIFF tree, odd sizes padded, and
+// a chunk that claims more than its list holds cut at the list's end.
+TEST(ReferenceRendering, FramesAreTheIconChunksOfTheRiffTree)
+{
+    std::vector<uint8_t> fram = Cat({ { 'f', 'r', 'a', 'm' }, Chunk("icon", { 1, 2, 3, 0 }, 3),
+        Chunk("icon", { 4, 5 }, 2), Chunk("icon", { 6, 7 }, 50) });
+    std::vector<uint8_t> list = Chunk("LIST", fram, uint32_t(fram.size()));
+    std::vector<uint8_t> riff = Cat({ { 'A', 'C', 'O', 'N' }, Chunk("anih", std::vector<uint8_t>(36), 36),
+        list, Chunk("icon", { 9 }, 1) });
+    std::vector<uint8_t> file = Chunk("RIFF", riff, uint32_t(riff.size()));
+    auto frames = anitest::RiffIconFrames(file);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0], (std::vector<uint8_t> { 1, 2, 3 }));
+    EXPECT_EQ(frames[1], (std::vector<uint8_t> { 4, 5 }));
+    EXPECT_EQ(frames[2], (std::vector<uint8_t> { 6, 7 }));
+    EXPECT_EQ(frames[3], (std::vector<uint8_t> { 9 }));
+}
+
 TEST(ReferenceRendering, FramesMatchTheSystemsDrawing)
 {
     ANI_REQUIRE_SHARED();

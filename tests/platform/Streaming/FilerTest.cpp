@@ -188,6 +188,146 @@ TEST_F(Filer, PublishedPropertiesOfEveryKindRoundTrip)
     EXPECT_EQ(WriteForm(root.get()), bytes);
 }
 
+class TWideCounter : public TComponent {
+public:
+    using TComponent::TComponent;
+    std::string ClassName() const override { return "TWideCounter"; }
+    int64_t Total() const { return FTotal; }
+    void SetTotal(int64_t value) { FTotal = value; }
+    int64_t FTotal = 0;
+
+    static const TClassInfo& Class()
+    {
+        static const TClassInfo info(
+            "TWideCounter", &TComponentClass(), [](TComponent* owner) { return new TWideCounter(owner); },
+            [](TClassInfo& c) {
+                c.Int64<TWideCounter>("Total", &TWideCounter::Total, &TWideCounter::SetTotal);
+            });
+        return info;
+    }
+};
+
+TEST_F(Filer, Int64PropertiesTakeTheSmallestEncodingToo)
+{
+    RegisterClass(TWideCounter::Class());
+    const std::pair<int64_t, Bytes> cases[] = {
+        { 5, "02 05"_hex },
+        { 5000000000, "13 00 f2 05 2a 01 00 00 00"_hex },
+        { -(int64_t { 1 } << 40), "13 00 00 00 00 00 ff ff ff"_hex },
+    };
+    for (const auto& [total, encoded] : cases) {
+        SCOPED_TRACE(total);
+        TTestForm1 form(nullptr);
+        auto* counter = new TWideCounter(&form);
+        counter->SetName("C");
+        counter->SetTotal(total);
+        Bytes bytes = WriteForm(&form);
+        EXPECT_EQ(bytes,
+            Cat({ "54 50 46 30"_hex, Str("TForm1"), Str(""), "00"_hex, Str("TWideCounter"), Str("C"),
+                Str("Total"), encoded, "00 00 00"_hex }));
+        auto root = ReadForm(bytes);
+        EXPECT_EQ(static_cast<TWideCounter*>(root->FindComponent("C"))->Total(), total);
+    }
+}
+
+class TSwatch : public TComponent {
+public:
+    using TComponent::TComponent;
+    std::string ClassName() const override { return "TSwatch"; }
+    int Color() const { return FColor; }
+    void SetColor(int value) { FColor = value; }
+    int FColor = 0x0F;
+
+    static const TClassInfo& Class()
+    {
+        static const TClassInfo info(
+            "TSwatch", &TComponentClass(), [](TComponent* owner) { return new TSwatch(owner); },
+            [](TClassInfo& c) {
+                c.Integer<TSwatch>("Color", &TSwatch::Color, &TSwatch::SetColor, 0x0F)
+                    .Idents({ { "clBtnFace", 0x0F }, { "clRed", 0xFF } });
+            });
+        return info;
+    }
+};
+
+TEST_F(Filer, IntegersWithANameAreStreamedByName)
+{
+    RegisterClass(TSwatch::Class());
+    const std::pair<int, Bytes> cases[] = {
+        { 0xFF, Cat({ "07"_hex, Str("clRed") }) },
+        { 0x100, "03 00 01"_hex },
+    };
+    for (const auto& [color, encoded] : cases) {
+        SCOPED_TRACE(color);
+        TTestForm1 form(nullptr);
+        (new TSwatch(&form))->SetColor(color);
+        Bytes bytes = WriteForm(&form);
+        EXPECT_EQ(bytes,
+            Cat({ "54 50 46 30"_hex, Str("TForm1"), Str(""), "00"_hex, Str("TSwatch"), Str(""), Str("Color"),
+                encoded, "00 00 00"_hex }));
+        auto root = ReadForm(bytes);
+        EXPECT_EQ(static_cast<TSwatch*>(root->Components(0))->Color(), color);
+    }
+    Bytes unknown = Cat({ "54 50 46 30"_hex, Str("TForm1"), Str(""), "00"_hex, Str("TSwatch"), Str("S"),
+        Str("Color"), "07"_hex, Str("clPlaid"), "00 00 00"_hex });
+    EXPECT_EQ(ReadError(unknown), "Error reading S.Color: Invalid value for property");
+}
+
+class TTestPanel : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    std::string ClassName() const override { return "TTestPanel"; }
+    static const TClassInfo& Class()
+    {
+        static const TClassInfo info(
+            "TTestPanel", &TComponentClass(), [](TComponent* owner) { return new TTestPanel(owner); });
+        return info;
+    }
+};
+
+class TTestLabel : public TControl {
+public:
+    using TControl::TControl;
+    std::string ClassName() const override { return "TTestLabel"; }
+    static const TClassInfo& Class()
+    {
+        static const TClassInfo info(
+            "TTestLabel", &TComponentClass(), [](TComponent* owner) { return new TTestLabel(owner); });
+        return info;
+    }
+};
+
+TEST_F(Filer, ControlsAreWrittenUnderTheirParentsAndComponentsUnderTheForm)
+{
+    RegisterClass(TTestPanel::Class());
+    RegisterClass(TTestLabel::Class());
+    TTestForm1 form(nullptr);
+    auto* list = new TBlobList(&form);
+    list->SetName("List");
+    auto* panel = new TTestPanel(&form);
+    panel->SetName("Panel");
+    panel->SetParent(&form);
+    auto* label = new TTestLabel(&form);
+    label->SetName("Label");
+    label->SetParent(panel);
+    Bytes bytes = WriteForm(&form);
+    EXPECT_EQ(bytes,
+        Cat({ "54 50 46 30"_hex, Str("TForm1"), Str(""), "00"_hex, Str("TTestPanel"), Str("Panel"), "00"_hex,
+            Str("TTestLabel"), Str("Label"), "00 00 00"_hex, Str("TANICursorList"), Str("List"),
+            "00 00 00"_hex }));
+
+    auto root = ReadForm(bytes);
+    ASSERT_EQ(root->ComponentCount(), 3);
+    auto* readPanel = dynamic_cast<TTestPanel*>(root->FindComponent("Panel"));
+    auto* readLabel = dynamic_cast<TTestLabel*>(root->FindComponent("Label"));
+    ASSERT_NE(readPanel, nullptr);
+    ASSERT_NE(readLabel, nullptr);
+    EXPECT_EQ(readPanel->Parent(), root.get());
+    EXPECT_EQ(readLabel->Parent(), readPanel);
+    EXPECT_EQ(readLabel->Owner(), root.get());
+    EXPECT_EQ(WriteForm(root.get()), bytes);
+}
+
 TEST_F(Filer, DefaultsAreNotWritten)
 {
     TTestForm1 form(nullptr);

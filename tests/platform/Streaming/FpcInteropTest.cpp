@@ -192,7 +192,8 @@ protected:
         }
         Dir = std::make_unique<ScopedTempDir>();
         std::ofstream(Dir->Path() / "interop.pas") << InteropProgram;
-        std::string command = "cd '" + Dir->Path().string() + "' && fpc -Mobjfpc -O1 -FE. -ointerop interop.pas >build.log 2>&1";
+        std::string command = "cd '" + Dir->Path().string()
+            + "' && fpc -Mobjfpc -O1 -FE. -ointerop interop.pas >build.log 2>&1";
         if (std::system(command.c_str()) != 0)
             Problem = "fpc could not build the interop program: " + Slurp(Dir->Path() / "build.log");
     }
@@ -218,13 +219,15 @@ protected:
     static std::string Save(const std::string& name, const Bytes& bytes)
     {
         std::filesystem::path path = Dir->Path() / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path.string();
     }
     // Runs the Pascal program; its standard output.
     static std::string Pascal(const std::string& arguments)
     {
-        std::string command = "cd '" + Dir->Path().string() + "' && ./interop " + arguments + " >run.out 2>&1";
+        std::string command
+            = "cd '" + Dir->Path().string() + "' && ./interop " + arguments + " >run.out 2>&1";
         int status = std::system(command.c_str());
         std::string output = Slurp(Dir->Path() / "run.out");
         EXPECT_EQ(status, 0) << output;
@@ -283,7 +286,8 @@ TEST_F(FpcInterop, WeReadWhatFreePascalWrites)
     EXPECT_EQ(list->Tag(), 5);
     EXPECT_EQ(list->DesignLeft(), 16);
     EXPECT_EQ(list->DesignTop(), 300);
-    EXPECT_TRUE(list->OnChange() == TNotifyEvent::Bind(static_cast<TTestForm1*>(root.get()), &TTestForm1::ANICursorList1Change));
+    EXPECT_TRUE(list->OnChange()
+        == TNotifyEvent::Bind(static_cast<TTestForm1*>(root.get()), &TTestForm1::ANICursorList1Change));
     EXPECT_EQ(WriteForm(root.get()), theirs);
     EXPECT_EQ(WriteForm(OurForm(blobs, true).get()), theirs);
 }
@@ -307,14 +311,15 @@ TEST_F(FpcInterop, TextFormsMatchFreePascals)
     std::string theirText = Slurp(Dir->Path() / "plain.txt");
     EXPECT_EQ(ToText(ours), theirText);
 
-    std::string text = "object Form1: TForm1\n"
-                       "  Tag = 70000\n"
-                       "  Caption = 'It''s'#13#10'here'\n"
-                       "  Items = (\n    1\n    'two'\n    [a, b]\n  )\n"
-                       "  Data = {\n    0102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F20\n    21\n  }\n"
-                       "  Flag = True\n"
-                       "  Method = nil\n"
-                       "end\n";
+    std::string text
+        = "object Form1: TForm1\n"
+          "  Tag = 70000\n"
+          "  Caption = 'It''s'#13#10'here'\n"
+          "  Items = (\n    1\n    'two'\n    [a, b]\n  )\n"
+          "  Data = {\n    0102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F20\n    21\n  }\n"
+          "  Flag = True\n"
+          "  Method = nil\n"
+          "end\n";
     Save("rich.txt", Bytes(text.begin(), text.end()));
     Pascal("tobinary rich.txt rich.dfm");
     Bytes theirBinary = SlurpBytes(Dir->Path() / "rich.dfm");

@@ -34,9 +34,13 @@ constexpr uint32_t Red = 0xFFFF0000u;
 constexpr uint32_t Green = 0xFF00FF00u;
 const uint32_t Silver = vcl::ColorToPixel(vcl::clSilver);
 
-vcl::TQtWidgetset& QtBackend() { return dynamic_cast<vcl::TQtWidgetset&>(vcl::Widgetset()); }
+vcl::TQtWidgetset& QtBackend()
+{
+    return dynamic_cast<vcl::TQtWidgetset&>(vcl::Widgetset());
+}
 
-std::unique_ptr<vcl::TWinControl> MakeWindow(vcl::TColor color, int width, int height, vcl::TWinControl* parent = nullptr)
+std::unique_ptr<vcl::TWinControl> MakeWindow(
+    vcl::TColor color, int width, int height, vcl::TWinControl* parent = nullptr)
 {
     auto control = std::make_unique<vcl::TWinControl>(nullptr);
     control->SetColor(color);
@@ -52,7 +56,10 @@ QImage Grab(vcl::TWinControl& control)
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-uint32_t At(const QImage& image, int x, int y) { return image.pixel(x, y) | 0xFF000000u; }
+uint32_t At(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) | 0xFF000000u;
+}
 
 std::unique_ptr<TANICursor> ReadCursor(const anitest::Bytes& bytes)
 {
@@ -64,7 +71,8 @@ std::unique_ptr<TANICursor> ReadCursor(const anitest::Bytes& bytes)
 
 std::unique_ptr<TANICursor> RedGreen(int rate = 10)
 {
-    return ReadCursor(anitest::Ani().Anih(2, rate, 2).List("fram").Frame(8, 8, Red).Frame(8, 8, Green).End().Bytes());
+    return ReadCursor(
+        anitest::Ani().Anih(2, rate, 2).List("fram").Frame(8, 8, Red).Frame(8, 8, Green).End().Bytes());
 }
 
 // Handles messages until done() holds; gives up after a few seconds so a failure cannot hang.
@@ -159,7 +167,8 @@ TEST(QtWindows, ChildWindowSitsInItsParent)
     auto child = MakeWindow(vcl::clSilver, 10, 10, parent.get());
     parent->HandleNeeded();
     ASSERT_TRUE(child->HandleAllocated());
-    EXPECT_EQ(QtBackend().WindowWidget(child->Handle())->parentWidget(), QtBackend().WindowWidget(parent->Handle()));
+    EXPECT_EQ(QtBackend().WindowWidget(child->Handle())->parentWidget(),
+        QtBackend().WindowWidget(parent->Handle()));
     vcl::Application()->ProcessMessages();
     QImage image = Grab(*parent);
     EXPECT_EQ(At(image, 10, 10), Silver);
@@ -220,7 +229,8 @@ TEST(QtMessageBox, ButtonsIconAndTextReachTheBox)
         buttonCount = static_cast<int>(box->buttons().size());
         box->button(QMessageBox::No)->click();
     });
-    int result = vcl::Widgetset().MessageBox("Delete \x80 5?", vcl::mtConfirmation, { vcl::mbYes, vcl::mbNo, vcl::mbCancel }, 0);
+    int result = vcl::Widgetset().MessageBox(
+        "Delete \x80 5?", vcl::mtConfirmation, { vcl::mbYes, vcl::mbNo, vcl::mbCancel }, 0);
     EXPECT_EQ(result, vcl::mrNo);
     EXPECT_EQ(shownText, QString::fromUtf8("Delete \u20AC 5?"));
     EXPECT_EQ(shownIcon, QMessageBox::Question);
@@ -233,8 +243,8 @@ TEST(QtText, Windows1252MeetsUnicode)
         std::string Ansi;
         const char* Utf8;
     };
-    const Case cases[] = { { "plain", "plain" }, { "\x80\x8A\x9F", "\u20AC\u0160\u0178" }, { "\xE9t\xE9", "\u00E9t\u00E9" },
-        { "\x81\x8D", "\u0081\u008D" } };
+    const Case cases[] = { { "plain", "plain" }, { "\x80\x8A\x9F", "\u20AC\u0160\u0178" },
+        { "\xE9t\xE9", "\u00E9t\u00E9" }, { "\x81\x8D", "\u0081\u008D" } };
     for (const Case& c : cases) {
         EXPECT_EQ(vcl::AnsiToQString(c.Ansi), QString::fromUtf8(c.Utf8));
         EXPECT_EQ(vcl::QStringToAnsi(QString::fromUtf8(c.Utf8)), c.Ansi);

@@ -14,32 +14,35 @@ namespace anitest {
 
 namespace {
 
-    // Owns the QApplication for the whole run. It goes when the tests are done, before main
-    // returns: Qt's own globals do not survive into the program's exit, and the backend's
-    // widgets must go before the application.
-    class QtEnvironment : public testing::Environment {
-    public:
-        QtEnvironment(int argc, char** argv)
-            : FArgc(argc)
-            , FApplication(std::make_unique<QApplication>(FArgc, argv))
-        {
-        }
-        void TearDown() override
-        {
-            vcl::FreeApplication();
-            vcl::FreeScreen();
-            vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
-            FApplication.reset();
-        }
+// Owns the QApplication for the whole run. It goes when the tests are done, before main
+// returns: Qt's own globals do not survive into the program's exit, and the backend's
+// widgets must go before the application.
+class QtEnvironment : public testing::Environment {
+public:
+    QtEnvironment(int argc, char** argv)
+        : FArgc(argc)
+        , FApplication(std::make_unique<QApplication>(FArgc, argv))
+    {
+    }
+    void TearDown() override
+    {
+        vcl::FreeApplication();
+        vcl::FreeScreen();
+        vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+        FApplication.reset();
+    }
 
-    private:
-        int FArgc;
-        std::unique_ptr<QApplication> FApplication;
-    };
+private:
+    int FArgc;
+    std::unique_ptr<QApplication> FApplication;
+};
 
 } // namespace
 
-void StartPlatform(int argc, char** argv) { testing::AddGlobalTestEnvironment(new QtEnvironment(argc, argv)); }
+void StartPlatform(int argc, char** argv)
+{
+    testing::AddGlobalTestEnvironment(new QtEnvironment(argc, argv));
+}
 
 void ResetPlatform()
 {
