@@ -143,6 +143,9 @@ void StepOnHeadless(benchmark::State& state)
         cursor->Animate(&control, 4, 4, -1, -1, &brush, true);
         for (auto _ : state)
             cursor->TimerEvent(cursor->FTimer);
+        // The disc in the middle of the frame covers the brush: the step really was painted.
+        if (vcl::Headless()->SurfacePixel(control.Handle(), 4 + size / 2, 4 + size / 2) == brush.Pixel())
+            state.SkipWithError("the step was not painted");
         cursor->HideAnimation();
     }
     state.SetItemsProcessed(int64_t(state.iterations()));

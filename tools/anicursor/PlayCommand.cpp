@@ -54,6 +54,28 @@ int PaintableFrame(const TANICursor& cursor, int step)
     }
 }
 
+// Errors of the timer events go to stderr rather than into a message box at every step.
+class TStepErrors : public vcl::TObject {
+public:
+    TStepErrors(const TANICursor& cursor, const std::string& file)
+        : FCursor(cursor)
+        , FFile(file)
+    {
+        vcl::Application()->SetOnException(vcl::TExceptionEvent::Bind(this, &TStepErrors::Report));
+    }
+    ~TStepErrors() override { vcl::Application()->SetOnException({}); }
+
+    void Report(vcl::TObject*, const vcl::Exception& error)
+    {
+        std::fprintf(
+            stderr, "anicursor: %s: step %d: %s\n", FFile.c_str(), FCursor.FStep, error.Message().c_str());
+    }
+
+private:
+    const TANICursor& FCursor;
+    std::string FFile;
+};
+
 void PrintStep(const TANICursor& cursor, uint64_t time)
 {
     int frame = PaintableFrame(cursor, cursor.FStep);
@@ -82,6 +104,7 @@ void Start(TANICursor& cursor, vcl::TWinControl* window, const TPlayOptions& opt
 int PlayTimeline(TANICursor& cursor, const TPlayOptions& options)
 {
     vcl::THeadlessWidgetset& headless = *vcl::Headless();
+    TStepErrors errors(cursor, options.File);
     vcl::TBrush brush;
     brush.SetColor(options.Brush);
     auto window = MakeWindow(cursor, options);
@@ -129,12 +152,13 @@ int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
         // The window outlives the cursor that paints on it. The cursor's timer belongs to the
         // backend it was made on, so the cursor is made again here from the bytes that were
         // read without complaint.
+        vcl::TBrush brush;
+        brush.SetColor(options.Brush);
         std::unique_ptr<vcl::TWinControl> window;
         auto cursor = std::make_unique<TANICursor>();
         checked.Cursor->FData->SetPosition(0);
         cursor->FData->LoadFromStream(checked.Cursor->FData);
-        vcl::TBrush brush;
-        brush.SetColor(options.Brush);
+        TStepErrors errors(*cursor, options.File);
         try {
             cursor->SetFields();
             window = MakeWindow(*cursor, options);

@@ -326,6 +326,19 @@ TEST_F(Filer, ControlsAreWrittenUnderTheirParentsAndComponentsUnderTheForm)
     EXPECT_EQ(readLabel->Parent(), readPanel);
     EXPECT_EQ(readLabel->Owner(), root.get());
     EXPECT_EQ(WriteForm(root.get()), bytes);
+
+    // A panel that fails takes the controls on it along; nothing read under it is left behind.
+    for (size_t size = 0; size < bytes.size(); ++size) {
+        SCOPED_TRACE(size);
+        TTestForm1 into(nullptr);
+        TMemoryStream stream;
+        stream.WriteBuffer(bytes.data(), static_cast<int32_t>(size));
+        stream.SetPosition(0);
+        TReader reader(&stream);
+        EXPECT_THROW(reader.ReadRootComponent(&into), EReadError);
+        for (int i = 0; i < into.ComponentCount(); ++i)
+            EXPECT_FALSE(into.Components(i)->ComponentState().Contains(csLoading));
+    }
 }
 
 TEST_F(Filer, DefaultsAreNotWritten)
