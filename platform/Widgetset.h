@@ -66,7 +66,8 @@ public:
     // that size. Its client area is painted by its client after InvalidateWindow (or a
     // resize), the next time messages are processed; GetDC paints into the client area from
     // outside that painting, until the client paints again. Destroying a window destroys its
-    // child windows. Unknown window handles raise EInvalidOperation.
+    // child windows. An unknown window handle raises EInvalidOperation, but destroying one does
+    // nothing (objects may outlive the backend that made their windows) and ReleaseDC gives 0.
     virtual HWND CreateWindowHandle(IWindowClient* client, HWND parent, int left, int top, int width, int height) = 0;
     virtual void DestroyWindowHandle(HWND window) = 0;
     virtual void SetWindowBounds(HWND window, int left, int top, int width, int height) = 0;
@@ -85,6 +86,7 @@ public:
     // system timer of the platform does, so an interval of 0 never floods the loop.
     virtual TTimerId CreateTimer(std::function<void()> onTimer) = 0;
     virtual void SetTimer(TTimerId timer, bool enabled, uint32_t interval) = 0;
+    // Destroying an unknown timer does nothing, as destroying an unknown window does.
     virtual void DestroyTimer(TTimerId timer) = 0;
     virtual void ProcessMessages() = 0;
     // Waits for at least one message and handles what is pending.

@@ -66,7 +66,10 @@ void TQtWindow::OverlayPainted(const QRect& rect)
     // Painting into a window shows at once, as on a screen; it also spares the loop a second
     // round for every step of an animation.
     FOverlayUsed = true;
-    repaint(rect);
+    if (FPainting)
+        update(rect);
+    else
+        repaint(rect);
 }
 
 void TQtWindow::ClientInvalidated()
@@ -91,7 +94,9 @@ void TQtWindow::paintEvent(QPaintEvent* event)
         ClearOverlay();
     QPainter painter(this);
     TQtPaintDC dc(&painter, width(), height());
+    FPainting = true;
     FClient->PaintClient(&dc);
+    FPainting = false;
     if (FOverlayUsed) {
         QRect area = event->rect() & FOverlay.rect();
         painter.drawImage(area.topLeft(), FOverlay, area);

@@ -40,6 +40,7 @@ private:
     QImage FOverlay;
     bool FOverlayUsed = false;
     bool FClientInvalid = false;
+    bool FPainting = false;
 };
 
 // Draws into a window's overlay, clipped to the window's client area.
