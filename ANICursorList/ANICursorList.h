@@ -4,3 +4,4 @@
 // component with its screen registration and persistence.
 #include "ANICursorList/TANICursor.h"
 #include "ANICursorList/TANICursorList.h"
+#include "ANICursorList/TANICursorListStreaming.h"
