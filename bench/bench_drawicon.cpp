@@ -158,7 +158,7 @@ public:
     {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-                FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+                FTimes[run.run_name.str()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> FTimes;

@@ -114,6 +114,9 @@ struct ReadCase {
     Outcome Expected;
 };
 
+// Test names carry the case's name, never its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.Name; }
+
 std::vector<ReadCase> ReadCases()
 {
     const Bytes frame = anitest::SolidIcon(16, 16, Red);
