@@ -107,12 +107,12 @@ void Compose(const TIconImage& icon, const TPlacement& place, uint32_t* out, boo
 template <int Factor>
 void RepeatColumns(uint32_t* __restrict out, const uint32_t* __restrict source, size_t width)
 {
+    // Four source pixels a step, with fixed trip counts inside, so that this becomes vector code.
     size_t i = 0;
-    for (; i + Factor <= width; i += Factor) {
-        uint32_t pixel = source[i / Factor];
-        for (int k = 0; k < Factor; ++k)
-            out[i + size_t(k)] = pixel;
-    }
+    for (; i + 4 * Factor <= width; i += 4 * Factor)
+        for (int s = 0; s < 4; ++s)
+            for (int k = 0; k < Factor; ++k)
+                out[i + size_t(s * Factor + k)] = source[i / Factor + size_t(s)];
     for (; i < width; ++i)
         out[i] = source[i / Factor];
 }
