@@ -3,11 +3,14 @@
 // Runs the built anicursor program with arguments and gives back its exit status and what it
 // wrote to stdout and stderr.
 
+#include "tests/support/ScopedTempDir.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <spawn.h>
 #include <stdexcept>
@@ -73,5 +76,20 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+// The common ground of the command tests: a directory of the test's own, files written into
+// it, and the program run with that directory as its scratch.
+class CliTest : public testing::Test {
+protected:
+    std::string Path(const std::string& name) const { return (FDir / name).string(); }
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        WriteBytes(Path(name), bytes);
+        return Path(name);
+    }
+    CliResult Run(const std::vector<std::string>& args) { return RunAnicursor(args, FDir.Path()); }
+
+    ScopedTempDir FDir;
+};
 
 } // namespace anitest

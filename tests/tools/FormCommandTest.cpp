@@ -11,14 +11,8 @@ using anitest::Ani;
 
 namespace {
 
-class FormCommand : public testing::Test {
+class FormCommand : public anitest::CliTest {
 protected:
-    std::string Path(const std::string& name) const { return (FDir / name).string(); }
-    std::string Write(const std::string& name, const anitest::Bytes& bytes)
-    {
-        anitest::WriteBytes(Path(name), bytes);
-        return Path(name);
-    }
     std::string WriteText(const std::string& name, const std::string& text)
     {
         return Write(name, anitest::Bytes(text.begin(), text.end()));
@@ -27,7 +21,7 @@ protected:
     {
         std::vector<std::string> all { "form" };
         all.insert(all.end(), args.begin(), args.end());
-        return anitest::RunAnicursor(all, FDir.Path());
+        return CliTest::Run(all);
     }
     std::string Cursor(
         const std::string& name, const std::string& title, const std::string& author, int steps)
@@ -50,8 +44,6 @@ protected:
         ::pclose(pipe);
         return got == 64 ? std::string(digest, 64) : std::string();
     }
-
-    anitest::ScopedTempDir FDir;
 };
 
 TEST_F(FormCommand, PackListAndExtractGiveBackTheFiles)

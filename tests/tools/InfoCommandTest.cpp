@@ -9,19 +9,8 @@ using anitest::Ani;
 
 namespace {
 
-class InfoCommand : public testing::Test {
+class InfoCommand : public anitest::CliTest {
 protected:
-    std::string Write(const std::string& name, const anitest::Bytes& bytes)
-    {
-        std::string path = (FDir / name).string();
-        anitest::WriteBytes(path, bytes);
-        return path;
-    }
-    anitest::CliResult Run(const std::vector<std::string>& args)
-    {
-        return anitest::RunAnicursor(args, FDir.Path());
-    }
-
     std::string Busy()
     {
         return Write("busy.ani",
@@ -34,8 +23,6 @@ protected:
                 .Frame(8, 4, 0xFF00FF00)
                 .Bytes());
     }
-
-    anitest::ScopedTempDir FDir;
 };
 
 TEST_F(InfoCommand, PrintsOneTextLinePerFile)

@@ -14,14 +14,9 @@ namespace {
 
 constexpr uint32_t Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF;
 
-class PlayCommand : public testing::Test {
+class PlayCommand : public anitest::CliTest {
 protected:
-    std::string Write(const anitest::Bytes& bytes)
-    {
-        std::string path = (FDir / "cursor.ani").string();
-        anitest::WriteBytes(path, bytes);
-        return path;
-    }
+    std::string Write(const anitest::Bytes& bytes) { return CliTest::Write("cursor.ani", bytes); }
     // Three frames, three steps of rates 10, 20, 10 jiffies.
     std::string ThreeSteps(std::initializer_list<int32_t> sequence = { 0, 1, 2 })
     {
@@ -36,12 +31,6 @@ protected:
                          .End()
                          .Bytes());
     }
-    anitest::CliResult Run(const std::vector<std::string>& args)
-    {
-        return anitest::RunAnicursor(args, FDir.Path());
-    }
-
-    anitest::ScopedTempDir FDir;
 };
 
 TEST_F(PlayCommand, TimelinePrintsEachPaintedStep)

@@ -11,19 +11,8 @@ using anitest::Ani;
 
 namespace {
 
-class RegisterCommand : public testing::Test {
+class RegisterCommand : public anitest::CliTest {
 protected:
-    std::string Write(const std::string& name, const anitest::Bytes& bytes)
-    {
-        std::string path = (FDir / name).string();
-        anitest::WriteBytes(path, bytes);
-        return path;
-    }
-    anitest::CliResult Run(const std::vector<std::string>& args)
-    {
-        return anitest::RunAnicursor(args, FDir.Path());
-    }
-
     static anitest::Bytes Frame(int hotspotX, int hotspotY, int size)
     {
         return anitest::Ico()
@@ -31,8 +20,6 @@ protected:
             .Bmp32(size, size, std::vector<uint32_t>(static_cast<size_t>(size * size), 0xFF00FF00))
             .Bytes();
     }
-
-    anitest::ScopedTempDir FDir;
 };
 
 } // namespace

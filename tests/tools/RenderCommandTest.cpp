@@ -18,19 +18,8 @@ namespace {
 
 constexpr uint32_t Red = 0xFFFF0000, Green = 0xFF00FF00;
 
-class RenderCommand : public testing::Test {
+class RenderCommand : public anitest::CliTest {
 protected:
-    std::string Write(const std::string& name, const anitest::Bytes& bytes)
-    {
-        std::string path = (FDir / name).string();
-        anitest::WriteBytes(path, bytes);
-        return path;
-    }
-    anitest::CliResult Run(const std::vector<std::string>& args)
-    {
-        return anitest::RunAnicursor(args, FDir.Path());
-    }
-
     // Two steps: a 4 x 2 red frame whose last pixel is transparent, then a 3 x 3 green one.
     std::string TwoSteps()
     {
@@ -46,8 +35,6 @@ protected:
         bitmap->LoadFromPngFile((FDir / name).string());
         return bitmap;
     }
-
-    anitest::ScopedTempDir FDir;
 };
 
 TEST_F(RenderCommand, DrawsTheStepAtItsOwnSizeOnWhiteByDefault)
