@@ -9,6 +9,8 @@
 #include "platform/Streaming.h"
 #include "platform/headless/HeadlessWidgetset.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -193,19 +195,6 @@ void BM_ReadFormDecoded(benchmark::State& state)
     ReadForm(state);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        for (const Run& run : reports)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-                Seconds[run.run_name.function_name]
-                    = run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(reports);
-    }
-    std::map<std::string, double> Seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -223,17 +212,15 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_WriteForm", BM_WriteForm)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ReadFormUndecoded", BM_ReadFormUndecoded)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ReadFormDecoded", BM_ReadFormDecoded)->Unit(benchmark::kMillisecond);
-    RatioReporter reporter;
+    anibench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto copy = reporter.Seconds.find("BM_MemoryCopy");
-    if (copy != reporter.Seconds.end() && copy->second > 0) {
+    if (auto copy = reporter.Seconds("BM_MemoryCopy")) {
         double bytes = static_cast<double>(FormBytes().size());
-        std::printf("memory copy: %.0f MB/s\n", bytes / copy->second / 1e6);
+        std::printf("memory copy: %.0f MB/s\n", bytes / *copy / 1e6);
         for (const char* name : { "BM_WriteForm", "BM_ReadFormUndecoded", "BM_ReadFormDecoded" }) {
-            auto found = reporter.Seconds.find(name);
-            if (found != reporter.Seconds.end() && found->second > 0)
+            if (auto found = reporter.Seconds(name))
                 std::printf("%s: %.0f MB/s, %.0f%% of the memory copy's bandwidth\n", name,
-                    bytes / found->second / 1e6, 100 * copy->second / found->second);
+                    bytes / *found / 1e6, 100 * *copy / *found);
         }
     }
     Form().reset();

@@ -4,6 +4,8 @@
 #include "ANICursorList/TANICursor.h"
 #include "platform/headless/HeadlessWidgetset.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -164,33 +166,6 @@ void BM_GdkPixbuf(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
 }
 
-// Prints as the console does and keeps each benchmark's seconds per pass over the corpus: the
-// mean of its repetitions, or the mean aggregate when only aggregates are reported.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        for (const Run& run : reports) {
-            if (run.iterations <= 0 || run.error_occurred)
-                continue;
-            double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Iteration) {
-                FSum[name] += seconds;
-                Seconds[name] = FSum[name] / ++FCount[name];
-            } else if (run.aggregate_name == "mean" && FCount[name] == 0) {
-                Seconds[name] = seconds;
-            }
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-    std::map<std::string, double> Seconds;
-
-private:
-    std::map<std::string, double> FSum;
-    std::map<std::string, int> FCount;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -206,15 +181,14 @@ int main(int argc, char** argv)
     }
     benchmark::RegisterBenchmark("BM_TANICursor", BM_TANICursor)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_GdkPixbuf", BM_GdkPixbuf)->Unit(benchmark::kMillisecond);
-    RatioReporter reporter;
+    anibench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ours = reporter.Seconds.find("BM_TANICursor"), theirs = reporter.Seconds.find("BM_GdkPixbuf");
-    if (ours != reporter.Seconds.end() && theirs != reporter.Seconds.end() && ours->second > 0) {
+    auto ours = reporter.Seconds("BM_TANICursor"), theirs = reporter.Seconds("BM_GdkPixbuf");
+    if (ours && theirs) {
         double bytes = static_cast<double>(CorpusBytes()), files = static_cast<double>(Corpus().size());
         std::printf(
             "TANICursor: %.1f MB/s, %.0f cursors/s; gdk-pixbuf: %.1f MB/s, %.0f cursors/s; ratio %.2fx\n",
-            bytes / ours->second / 1e6, files / ours->second, bytes / theirs->second / 1e6,
-            files / theirs->second, theirs->second / ours->second);
+            bytes / *ours / 1e6, files / *ours, bytes / *theirs / 1e6, files / *theirs, *theirs / *ours);
     }
     benchmark::Shutdown();
     return 0;

@@ -7,6 +7,8 @@
 #include "platform/Windows/CursorLoader.h"
 #include "platform/Windows/Windows.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -123,19 +125,6 @@ void BM_Baseline(benchmark::State& state)
 BENCHMARK(BM_RegisterCursors)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so that main can print the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> FTimes;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -143,16 +132,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    TRatioReporter reporter;
+    anibench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (int count : { 10, 100 }) {
         std::string n = std::to_string(count);
-        auto ours = reporter.FTimes.find("BM_RegisterCursors/" + n);
-        auto base = reporter.FTimes.find("BM_Baseline/" + n);
-        if (ours != reporter.FTimes.end() && base != reporter.FTimes.end() && base->second > 0)
+        auto ours = reporter.Seconds("BM_RegisterCursors/" + n);
+        auto base = reporter.Seconds("BM_Baseline/" + n);
+        if (ours && base)
             std::printf("RegisterCursors of %d cursors: %.2fx the baseline (goal 1.5x or less)\n", count,
-                ours->second / base->second);
+                *ours / *base);
     }
     vcl::FreeScreen();
     return 0;
