@@ -27,9 +27,11 @@ public:
     std::string GetAuthor() const { return FAuthor; }
     int GetStepCount() const { return FStepCount; }
     vcl::TIcon* GetIcon(int step) const;
-    void DrawIcon(vcl::TCanvas* canvas, int x, int y, int step, int width, int height, vcl::TBrush* brush) const;
+    void DrawIcon(
+        vcl::TCanvas* canvas, int x, int y, int step, int width, int height, vcl::TBrush* brush) const;
 
-    void Animate(vcl::TWinControl* control, int x, int y, int width, int height, vcl::TBrush* brush, bool show);
+    void Animate(
+        vcl::TWinControl* control, int x, int y, int width, int height, vcl::TBrush* brush, bool show);
     void ShowAnimation();
     void HideAnimation();
     void SetAnimation(bool value);

@@ -37,8 +37,10 @@ public:
     vcl::TIcon* GetIcon(int index, int step) const;
     bool GetAnimation(int index) const;
     void SetAnimation(int index, bool value);
-    void Animate(int index, vcl::TWinControl* control, int x, int y, int width, int height, vcl::TBrush* brush, bool show);
-    void DrawIcon(int index, int step, vcl::TCanvas* canvas, int x, int y, int width, int height, vcl::TBrush* brush) const;
+    void Animate(int index, vcl::TWinControl* control, int x, int y, int width, int height,
+        vcl::TBrush* brush, bool show);
+    void DrawIcon(int index, int step, vcl::TCanvas* canvas, int x, int y, int width, int height,
+        vcl::TBrush* brush) const;
     void ShowAnimation(int index);
     void HideAnimation(int index);
     void ShowAnimations();

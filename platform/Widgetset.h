@@ -24,7 +24,19 @@ struct TCursorResource;
 using HCURSOR = TCursorResource*;
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+enum class TMsgDlgBtn {
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp
+};
 using TMsgDlgButtons = TSet<TMsgDlgBtn>;
 using enum TMsgDlgType;
 using enum TMsgDlgBtn;
@@ -68,7 +80,9 @@ public:
     // outside that painting, until the client paints again. Destroying a window destroys its
     // child windows. An unknown window handle raises EInvalidOperation, but destroying one does
     // nothing (objects may outlive the backend that made their windows) and ReleaseDC gives 0.
-    virtual HWND CreateWindowHandle(IWindowClient* client, HWND parent, int left, int top, int width, int height) = 0;
+    virtual HWND CreateWindowHandle(
+        IWindowClient* client, HWND parent, int left, int top, int width, int height)
+        = 0;
     virtual void DestroyWindowHandle(HWND window) = 0;
     virtual void SetWindowBounds(HWND window, int left, int top, int width, int height) = 0;
     virtual void ShowWindowHandle(HWND window, bool visible) = 0;
@@ -97,7 +111,8 @@ public:
     virtual void ShowCursor(int number, HCURSOR cursor) = 0;
 
     // Dialogs and message boxes. Returns the modal result of the button pressed.
-    virtual int MessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) = 0;
+    virtual int MessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)
+        = 0;
 };
 
 // The active backend: the headless one unless a program installed another.

@@ -6,8 +6,7 @@ namespace vcl {
 
 // A method reference: an object and one of its methods, empty when no handler is assigned.
 // Two references are equal when both the object and the method are the same.
-template <typename... Args>
-class TMethodEvent {
+template <typename... Args> class TMethodEvent {
 public:
     using Code = void (TObject::*)(Args...);
 
@@ -18,8 +17,7 @@ public:
     {
     }
 
-    template <typename T>
-    static TMethodEvent Bind(T* object, void (T::*method)(Args...))
+    template <typename T> static TMethodEvent Bind(T* object, void (T::*method)(Args...))
     {
         return TMethodEvent(object, static_cast<Code>(method));
     }

@@ -37,15 +37,24 @@ static size_t NameStart(const std::string& fileName)
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
-std::string ExtractFileName(const std::string& fileName) { return fileName.substr(NameStart(fileName)); }
+std::string ExtractFileName(const std::string& fileName)
+{
+    return fileName.substr(NameStart(fileName));
+}
 
-std::string ExtractFilePath(const std::string& fileName) { return fileName.substr(0, NameStart(fileName)); }
+std::string ExtractFilePath(const std::string& fileName)
+{
+    return fileName.substr(0, NameStart(fileName));
+}
 
-bool DeleteFile(const std::string& fileName) { return ::unlink(fileName.c_str()) == 0; }
+bool DeleteFile(const std::string& fileName)
+{
+    return ::unlink(fileName.c_str()) == 0;
+}
 
 bool FileExists(const std::string& fileName)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 

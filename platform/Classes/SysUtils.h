@@ -17,10 +17,10 @@ private:
     std::string FMessage;
 };
 
-#define VCL_DECLARE_EXCEPTION(Name, Base)                                                                   \
-    class Name : public Base {                                                                              \
-    public:                                                                                                 \
-        using Base::Base;                                                                                   \
+#define VCL_DECLARE_EXCEPTION(Name, Base)                                                                    \
+    class Name : public Base {                                                                               \
+    public:                                                                                                  \
+        using Base::Base;                                                                                    \
     }
 
 VCL_DECLARE_EXCEPTION(EListError, Exception);

@@ -6,7 +6,10 @@
 
 namespace vcl {
 
-void TList::Error(int index) { throw EListError(Format("List index out of bounds (%d)", index)); }
+void TList::Error(int index)
+{
+    throw EListError(Format("List index out of bounds (%d)", index));
+}
 
 void TList::Check(int index) const
 {

@@ -18,8 +18,7 @@ public:
 };
 
 // Frees an object and clears the reference, as the platform's FreeAndNil does.
-template <typename T>
-void FreeAndNil(T*& object)
+template <typename T> void FreeAndNil(T*& object)
 {
     T* doomed = object;
     object = nullptr;

@@ -6,8 +6,7 @@
 namespace vcl {
 
 // A set of a small enumeration (at most 64 members), as the platform's "set of" types.
-template <typename E>
-class TSet {
+template <typename E> class TSet {
 public:
     constexpr TSet() = default;
     constexpr TSet(std::initializer_list<E> members)

@@ -22,7 +22,10 @@ int64_t TStream::Size()
     return size;
 }
 
-void TStream::SetSize(int64_t) { throw EStreamError("Stream size cannot be changed"); }
+void TStream::SetSize(int64_t)
+{
+    throw EStreamError("Stream size cannot be changed");
+}
 
 void TStream::ReadBuffer(void* buffer, int32_t count)
 {
@@ -49,7 +52,8 @@ int64_t TStream::CopyFrom(TStream* source, int64_t count)
         if (count > memory->Size() - position)
             throw EReadError("Stream read error");
         for (int64_t done = 0; done < count;) {
-            int32_t n = static_cast<int32_t>(std::min<int64_t>(count - done, std::numeric_limits<int32_t>::max()));
+            int32_t n
+                = static_cast<int32_t>(std::min<int64_t>(count - done, std::numeric_limits<int32_t>::max()));
             WriteBuffer(memory->Memory() + position + done, n);
             done += n;
         }
@@ -103,7 +107,8 @@ void TCustomMemoryStream::SetPointer(uint8_t* memory, int64_t size)
 void TCustomMemoryStream::SaveToStream(TStream* stream)
 {
     for (int64_t done = 0; done < FSize;) {
-        int32_t n = static_cast<int32_t>(std::min<int64_t>(FSize - done, std::numeric_limits<int32_t>::max()));
+        int32_t n
+            = static_cast<int32_t>(std::min<int64_t>(FSize - done, std::numeric_limits<int32_t>::max()));
         stream->WriteBuffer(FMemory + done, n);
         done += n;
     }
@@ -115,7 +120,10 @@ void TCustomMemoryStream::SaveToFile(const std::string& fileName)
     SaveToStream(&file);
 }
 
-TMemoryStream::~TMemoryStream() { std::free(FMemory); }
+TMemoryStream::~TMemoryStream()
+{
+    std::free(FMemory);
+}
 
 void TMemoryStream::Grow(int64_t size)
 {
@@ -204,7 +212,8 @@ int32_t THandleStream::Write(const void* buffer, int32_t count)
 {
     int32_t done = 0;
     while (done < count) {
-        ssize_t n = ::write(FHandle, static_cast<const uint8_t*>(buffer) + done, static_cast<size_t>(count - done));
+        ssize_t n
+            = ::write(FHandle, static_cast<const uint8_t*>(buffer) + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -216,7 +225,9 @@ int32_t THandleStream::Write(const void* buffer, int32_t count)
 
 int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin)
 {
-    int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+        : origin == TSeekOrigin::soCurrent          ? SEEK_CUR
+                                                    : SEEK_END;
     off_t result = ::lseek(FHandle, static_cast<off_t>(offset), whence);
     if (result < 0)
         throw EStreamError(Format("Stream seek error: %s", std::strerror(errno)));
@@ -248,12 +259,13 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
     if ((mode & fmCreate) == fmCreate) {
         FHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (FHandle < 0)
-            throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName.c_str(), std::strerror(errno)));
+            throw EFCreateError(
+                Format("Cannot create file \"%s\". %s", fileName.c_str(), std::strerror(errno)));
         return;
     }
     FHandle = ::open(fileName.c_str(), OpenFlags(mode) | O_CLOEXEC);
     if (FHandle >= 0) {
-        struct stat info {};
+        struct stat info { };
         if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
             ::close(FHandle);
             FHandle = -1;

@@ -115,7 +115,10 @@ struct ReadCase {
 };
 
 // Test names carry the case's name, never its bytes.
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 std::vector<ReadCase> ReadCases()
 {

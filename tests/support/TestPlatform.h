@@ -25,8 +25,8 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
 } // namespace anitest
 
 // Skips the running test, saying why, when the shared test data is not there.
-#define ANI_REQUIRE_SHARED()                                                                                \
-    do {                                                                                                    \
-        if (anitest::SharedDir().empty())                                                                   \
-            GTEST_SKIP() << "shared test data not found beside the checkout (" ANI_SHARED_DIR ")";          \
+#define ANI_REQUIRE_SHARED()                                                                                 \
+    do {                                                                                                     \
+        if (anitest::SharedDir().empty())                                                                    \
+            GTEST_SKIP() << "shared test data not found beside the checkout (" ANI_SHARED_DIR ")";           \
     } while (0)

@@ -14,7 +14,7 @@ constexpr int ExitUsage = 2;
 
 struct Command {
     const char* Name;
-    const char* Usage;   // one line: "info [--json] FILE..."
+    const char* Usage; // one line: "info [--json] FILE..."
     const char* Summary; // what it does, for --help
     int (*Run)(const std::vector<std::string>& args);
 };

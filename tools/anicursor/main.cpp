@@ -13,15 +13,22 @@ static std::vector<Command>& Registry()
     return commands;
 }
 
-const std::vector<Command>& Commands() { return Registry(); }
+const std::vector<Command>& Commands()
+{
+    return Registry();
+}
 
-CommandRegistrar::CommandRegistrar(const Command& command) { Registry().push_back(command); }
+CommandRegistrar::CommandRegistrar(const Command& command)
+{
+    Registry().push_back(command);
+}
 
 static void PrintHelp(std::FILE* out)
 {
     std::fprintf(out, "usage: anicursor COMMAND [ARGS]\n\ncommands:\n");
     auto commands = Commands();
-    std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) { return std::strcmp(a.Name, b.Name) < 0; });
+    std::sort(commands.begin(), commands.end(),
+        [](const Command& a, const Command& b) { return std::strcmp(a.Name, b.Name) < 0; });
     for (const Command& command : commands)
         std::fprintf(out, "  anicursor %s\n      %s\n", command.Usage, command.Summary);
     std::fprintf(out, "\nExit status: 0 success, 1 an input was refused, 2 wrong usage.\n");

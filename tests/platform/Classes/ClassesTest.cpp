@@ -10,8 +10,7 @@ using namespace vcl;
 
 namespace {
 
-template <typename F>
-std::string ListErrorOf(F&& action)
+template <typename F> std::string ListErrorOf(F&& action)
 {
     try {
         action();
