@@ -98,15 +98,22 @@ void TComponent::Loaded()
 
 void TPersistent::DefineProperties(TFiler*) { }
 
+// The design position is kept as two 16-bit halves, as the platform's other libraries keep it:
+// written as the unsigned half, read back with its sign, so that a negative position has the
+// same bytes as theirs.
+static int ReadDesignCoordinate(TReader* reader) { return static_cast<int16_t>(reader->ReadInteger() & 0xFFFF); }
+
+static void WriteDesignCoordinate(TWriter* writer, int value) { writer->WriteInteger(static_cast<uint16_t>(value)); }
+
 void TComponent::DefineProperties(TFiler* filer)
 {
     TPersistent::DefineProperties(filer);
     filer->DefineProperty(
-        "Left", [this](TReader* reader) { FDesignLeft = reader->ReadInteger(); },
-        [this](TWriter* writer) { writer->WriteInteger(FDesignLeft); }, FDesignLeft != 0);
+        "Left", [this](TReader* reader) { FDesignLeft = ReadDesignCoordinate(reader); },
+        [this](TWriter* writer) { WriteDesignCoordinate(writer, FDesignLeft); }, FDesignLeft != 0);
     filer->DefineProperty(
-        "Top", [this](TReader* reader) { FDesignTop = reader->ReadInteger(); },
-        [this](TWriter* writer) { writer->WriteInteger(FDesignTop); }, FDesignTop != 0);
+        "Top", [this](TReader* reader) { FDesignTop = ReadDesignCoordinate(reader); },
+        [this](TWriter* writer) { WriteDesignCoordinate(writer, FDesignTop); }, FDesignTop != 0);
 }
 
 void TComponent::GetChildren(const TGetChildProc&, TComponent*) { }

@@ -249,7 +249,7 @@ protected:
         auto* list = new TBlobList(form.get());
         list->SetName("ANICursorList1");
         list->SetTag(5);
-        list->SetDesignPosition(16, 300);
+        list->SetDesignPosition(-2, 300);
         list->Blobs = blobs;
         if (bind)
             list->SetOnChange(TNotifyEvent::Bind(form.get(), &TTestForm1::ANICursorList1Change));
@@ -276,7 +276,8 @@ TEST_F(FpcInterop, WeReadWhatFreePascalWrites)
     std::string files;
     for (size_t i = 0; i < blobs.size(); ++i)
         files += " " + Save("blob" + std::to_string(i), blobs[i]);
-    Pascal("write theirs.dfm 5 16 300 1" + files);
+    // A negative design position shows that both keep it in 16 bits.
+    Pascal("write theirs.dfm 5 -2 300 1" + files);
     Bytes theirs = SlurpBytes(Dir->Path() / "theirs.dfm");
 
     auto root = ReadForm(theirs);
@@ -284,7 +285,7 @@ TEST_F(FpcInterop, WeReadWhatFreePascalWrites)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Blobs, blobs);
     EXPECT_EQ(list->Tag(), 5);
-    EXPECT_EQ(list->DesignLeft(), 16);
+    EXPECT_EQ(list->DesignLeft(), -2);
     EXPECT_EQ(list->DesignTop(), 300);
     EXPECT_TRUE(list->OnChange()
         == TNotifyEvent::Bind(static_cast<TTestForm1*>(root.get()), &TTestForm1::ANICursorList1Change));
