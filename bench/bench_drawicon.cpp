@@ -1,6 +1,7 @@
 // DrawIconEx of a 32 x 32 alpha frame over a brush into a bitmap, at its own size and enlarged,
 // against pixman doing the same work: a solid fill, then a nearest-neighbour scaled
 // premultiplied OVER. The ratios (pixman time / ours) are printed after the runs.
+#include "bench/BenchSupport.h"
 #include "platform/Graphics/IconDecoder.h"
 #include "platform/Graphics/TBitmap.h"
 #include "platform/Windows/Windows.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,25 +82,9 @@ const vcl::TIconImage& Frame()
     return *frame;
 }
 
+// Every draw computes its picture afresh; the brush changes from draw to draw all the same,
+// so that nothing a draw might keep could serve the next one.
 void BM_DrawIconEx(benchmark::State& state)
-{
-    const int size = int(state.range(0));
-    vcl::TBitmap bitmap(size, size);
-    vcl::TBrush brush;
-    brush.SetColor(vcl::RGB(BrushRgb >> 16, (BrushRgb >> 8) & 0xFF, BrushRgb & 0xFF));
-    const vcl::TIconImage& frame = Frame();
-    for (auto _ : state) {
-        vcl::DrawIconEx(
-            bitmap.Canvas()->Handle(), 0, 0, &frame, size, size, 0, brush.Handle(), vcl::DI_NORMAL);
-        benchmark::DoNotOptimize(bitmap.ScanLine(0));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * size * size);
-}
-
-// The same with the brush changing on every draw, so that the icon's rendering over its last
-// brush never serves and every draw blends the whole frame afresh.
-void BM_DrawIconExNewBrush(benchmark::State& state)
 {
     const int size = int(state.range(0));
     vcl::TBitmap bitmap(size, size);
@@ -148,21 +132,7 @@ void BM_Pixman(benchmark::State& state)
 }
 
 BENCHMARK(BM_DrawIconEx)->Arg(32)->Arg(64)->Arg(128);
-BENCHMARK(BM_DrawIconExNewBrush)->Arg(32)->Arg(64)->Arg(128);
 BENCHMARK(BM_Pixman)->Arg(32)->Arg(64)->Arg(128);
-
-// Keeps each run's time per iteration so that main can print the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-                FTimes[run.run_name.str()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> FTimes;
-};
 
 } // namespace
 
@@ -171,17 +141,15 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    TRatioReporter reporter;
+    anibench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    for (const char* ours : { "BM_DrawIconEx", "BM_DrawIconExNewBrush" })
-        for (int size : { 32, 64, 128 }) {
-            std::string n = "/" + std::to_string(size);
-            auto mine = reporter.FTimes.find(ours + n);
-            auto peer = reporter.FTimes.find("BM_Pixman" + n);
-            if (mine != reporter.FTimes.end() && peer != reporter.FTimes.end() && mine->second > 0)
-                std::printf("%s %dx%d: pixman fill + nearest OVER takes %.2fx our time\n", ours, size, size,
-                    peer->second / mine->second);
-        }
+    for (int size : { 32, 64, 128 }) {
+        std::string n = "/" + std::to_string(size);
+        auto mine = reporter.Seconds("BM_DrawIconEx" + n), peer = reporter.Seconds("BM_Pixman" + n);
+        if (mine && peer)
+            std::printf("DrawIconEx %dx%d: pixman fill + nearest OVER takes %.2fx our time\n", size, size,
+                *peer / *mine);
+    }
     return 0;
 }

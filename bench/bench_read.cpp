@@ -179,11 +179,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no corpus files to measure (looked in %s/corpus/ani)\n", ANI_SHARED_DIR);
         return 0;
     }
-    benchmark::RegisterBenchmark("BM_TANICursor", BM_TANICursor)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_GdkPixbuf", BM_GdkPixbuf)->Unit(benchmark::kMillisecond);
+    // Repeated, their mean taken: a single pass over the corpus is often slowed by the page
+    // faults of memory that the allocator has just handed back to the system.
+    constexpr int Repetitions = 5;
+    const std::string repeated = "/repeats:" + std::to_string(Repetitions);
+    benchmark::RegisterBenchmark("BM_TANICursor", BM_TANICursor)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(Repetitions);
+    benchmark::RegisterBenchmark("BM_GdkPixbuf", BM_GdkPixbuf)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(Repetitions);
     anibench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ours = reporter.Seconds("BM_TANICursor"), theirs = reporter.Seconds("BM_GdkPixbuf");
+    auto ours = reporter.Seconds("BM_TANICursor" + repeated),
+         theirs = reporter.Seconds("BM_GdkPixbuf" + repeated);
     if (ours && theirs) {
         double bytes = static_cast<double>(CorpusBytes()), files = static_cast<double>(Corpus().size());
         std::printf(

@@ -5,6 +5,7 @@
 #include "platform/Graphics/PngCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,24 +92,75 @@ void CheckDimensions(int64_t width, int64_t height, const char* kind)
             MaxIconDimension));
 }
 
-uint8_t Premultiply(uint32_t channel, uint32_t alpha)
+// 0 for a group of pixels all clear, 1 for one all opaque, 2 for any other.
+size_t GroupKindOf(const uint32_t* pixels)
 {
-    return uint8_t((channel * alpha + 127) / 255);
+    static_assert(pixel::GroupSize == 8);
+#if defined(__SSE2__)
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4));
+    const __m128i any = _mm_srli_epi32(_mm_or_si128(first, second), 24);
+    const __m128i all = _mm_srli_epi32(_mm_and_si128(first, second), 24);
+    const bool clear = _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF;
+    const bool opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(all, _mm_set1_epi32(0xFF))) == 0xFFFF;
+#else
+    uint32_t allBits = 0xFFFFFFFFu, anyBits = 0;
+    for (size_t k = 0; k < pixel::GroupSize; ++k) {
+        allBits &= pixels[k];
+        anyBits |= pixels[k];
+    }
+    const bool clear = (anyBits >> 24) == 0, opaque = (allBits >> 24) == 0xFF;
+#endif
+    return size_t(!clear) * (2 - size_t(opaque));
 }
 
-uint32_t PremultiplyPixel(uint32_t argb)
+// Sorts the groups of eight pixels by kind: their kinds found and counted once, so that each
+// group then goes straight to its place in the one list.
+void SetPixelGroups(TIconImage& image)
 {
-    uint32_t a = argb >> 24;
-    return (a << 24) | (uint32_t(Premultiply((argb >> 16) & 0xFF, a)) << 16)
-        | (uint32_t(Premultiply((argb >> 8) & 0xFF, a)) << 8) | Premultiply(argb & 0xFF, a);
+    constexpr size_t Group = pixel::GroupSize;
+    const size_t count = image.Colors.size();
+    if (count < Group)
+        return;
+    const size_t groups = (count + Group - 1) / Group;
+    auto firstOf = [count](size_t g) { return uint32_t(std::min(g * Group, count - Group)); };
+    std::vector<uint8_t> kinds(groups);
+    size_t clear = 0, opaque = 0;
+    for (size_t g = 0; g < groups; ++g) {
+        const size_t kind = GroupKindOf(image.Colors.data() + firstOf(g));
+        kinds[g] = uint8_t(kind);
+        clear += kind == 0;
+        opaque += kind == 1;
+    }
+    image.ClearGroups = clear;
+    image.OpaqueGroups = opaque;
+    image.Groups.resize(groups);
+    uint32_t* clearOut = image.Groups.data();
+    uint32_t* opaqueOut = clearOut + clear;
+    uint32_t* blendOut = opaqueOut + opaque;
+    for (size_t g = 0; g < groups; ++g) {
+        const uint32_t first = firstOf(g);
+        switch (kinds[g]) {
+        case 0:
+            *clearOut++ = first;
+            break;
+        case 1:
+            *opaqueOut++ = first;
+            break;
+        default:
+            *blendOut++ = first;
+            break;
+        }
+    }
 }
 
 void SetAlphaPixels(TIconImage& image, std::vector<uint32_t> straight)
 {
     image.Alpha = true;
     image.Colors.resize(straight.size());
-    std::transform(straight.begin(), straight.end(), image.Colors.begin(), PremultiplyPixel);
+    pixel::PremultiplyWidest(straight.data(), image.Colors.data(), straight.size());
     image.Straight = std::move(straight);
+    SetPixelGroups(image);
 }
 
 void DecodePngImage(const TImageBytes& bytes, TIconImage& image)
@@ -284,6 +336,36 @@ std::vector<uint32_t> ReadPalette(const TImageBytes& bytes, const TBmpLayout& la
     return palette;
 }
 
+bool StandardMasks(const TBmpLayout& layout)
+{
+    return layout.Compression == BiRgb
+        || (layout.RedMask == 0xFF0000u && layout.GreenMask == 0x00FF00u && layout.BlueMask == 0x0000FFu);
+}
+
+// One XOR row of a palette image, whose indexes are bits bits wide, most significant first.
+template <int Bits>
+void ReadIndexedRow(const uint8_t* row, uint32_t* out, size_t width, const uint32_t* palette)
+{
+    constexpr int PerByte = 8 / Bits;
+    constexpr uint32_t IndexMask = (1u << Bits) - 1;
+    for (size_t x = 0; x < width; ++x) {
+        const int shift = (PerByte - 1 - int(x % PerByte)) * Bits;
+        out[x] = palette[(row[x / PerByte] >> shift) & IndexMask];
+    }
+}
+
+// One XOR row of 32 bits per pixel laid out as 0xAARRGGBB, the common case, which on a
+// little-endian machine is the file's bytes as they are.
+void ReadArgbRow(const uint8_t* row, uint32_t* out, size_t width)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, row, width * sizeof(uint32_t));
+    } else {
+        for (size_t x = 0; x < width; ++x)
+            out[x] = ReadU32(row + x * 4);
+    }
+}
+
 // Reads the XOR rows into 0xAARRGGBB pixels, rows top-down; the alpha byte is the file's
 // only for 32 bits per pixel, 0 otherwise.
 std::vector<uint32_t> ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& layout)
@@ -297,58 +379,77 @@ std::vector<uint32_t> ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& 
     TChannel red(bitfields ? layout.RedMask : (layout.BitCount == 16 ? 0x7C00u : 0xFF0000u));
     TChannel green(bitfields ? layout.GreenMask : (layout.BitCount == 16 ? 0x03E0u : 0x00FF00u));
     TChannel blue(bitfields ? layout.BlueMask : (layout.BitCount == 16 ? 0x001Fu : 0x0000FFu));
+    const bool standard = StandardMasks(layout);
 
     for (int y = 0; y < layout.Height; ++y) {
         const uint8_t* row = bytes.Data + layout.XorOffset + size_t(layout.Height - 1 - y) * layout.XorStride;
         uint32_t* out = pixels.data() + size_t(y) * width;
-        for (size_t x = 0; x < width; ++x) {
-            switch (layout.BitCount) {
-            case 1:
-                out[x] = palette[(row[x / 8] >> (7 - x % 8)) & 1];
-                break;
-            case 4:
-                out[x] = palette[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF];
-                break;
-            case 8:
-                out[x] = palette[row[x]];
-                break;
-            case 16: {
+        switch (layout.BitCount) {
+        case 1:
+            ReadIndexedRow<1>(row, out, width, palette.data());
+            break;
+        case 4:
+            ReadIndexedRow<4>(row, out, width, palette.data());
+            break;
+        case 8:
+            ReadIndexedRow<8>(row, out, width, palette.data());
+            break;
+        case 16:
+            for (size_t x = 0; x < width; ++x) {
                 uint32_t v = ReadU16(row + x * 2);
                 out[x] = (red.Extract(v) << 16) | (green.Extract(v) << 8) | blue.Extract(v);
-                break;
             }
-            case 24: {
+            break;
+        case 24:
+            for (size_t x = 0; x < width; ++x) {
                 const uint8_t* p = row + x * 3;
                 out[x] = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+            }
+            break;
+        case 32:
+            if (standard) {
+                ReadArgbRow(row, out, width);
                 break;
             }
-            case 32: {
+            for (size_t x = 0; x < width; ++x) {
                 uint32_t v = ReadU32(row + x * 4);
                 out[x]
                     = (v & 0xFF000000u) | (red.Extract(v) << 16) | (green.Extract(v) << 8) | blue.Extract(v);
-                break;
             }
-            }
+            break;
         }
     }
     return pixels;
 }
 
-void SetMaskedPixels(TIconImage& image, const TImageBytes& bytes, const TBmpLayout& layout,
-    const std::vector<uint32_t>& xorPixels)
+// Whether any pixel has a non-zero alpha byte; an OR over all of them, which vectorises.
+bool AnyAlpha(const std::vector<uint32_t>& pixels)
+{
+    uint32_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= pixels.size(); i += 8)
+        for (size_t k = 0; k < 8; ++k)
+            any |= pixels[i + k];
+    for (; i < pixels.size(); ++i)
+        any |= pixels[i];
+    return (any >> 24) != 0;
+}
+
+// The XOR pixels become the colours in place; the AND rows give the mask.
+void SetMaskedPixels(
+    TIconImage& image, const TImageBytes& bytes, const TBmpLayout& layout, std::vector<uint32_t> xorPixels)
 {
     const size_t width = size_t(layout.Width);
     image.Alpha = false;
-    image.Colors.resize(xorPixels.size());
-    image.Mask.resize(xorPixels.size());
+    for (uint32_t& color : xorPixels)
+        color |= pixel::Opaque;
+    image.Colors = std::move(xorPixels);
+    image.Mask.resize(image.Colors.size());
     for (int y = 0; y < layout.Height; ++y) {
         const uint8_t* row = bytes.Data + layout.AndOffset + size_t(layout.Height - 1 - y) * layout.AndStride;
-        for (size_t x = 0; x < width; ++x) {
-            size_t i = size_t(y) * width + x;
-            bool background = (row[x / 8] >> (7 - x % 8)) & 1;
-            image.Colors[i] = 0xFF000000u | (xorPixels[i] & 0x00FFFFFFu);
-            image.Mask[i] = background ? 0x00FFFFFFu : 0;
-        }
+        uint32_t* mask = image.Mask.data() + size_t(y) * width;
+        for (size_t x = 0; x < width; ++x)
+            mask[x] = ((row[x / 8] >> (7 - x % 8)) & 1) ? 0x00FFFFFFu : 0;
     }
 }
 
@@ -361,12 +462,10 @@ void DecodeBmpImage(const TImageBytes& bytes, TIconImage& image)
     std::vector<uint32_t> pixels = ReadXorPixels(bytes, layout);
     // A 32-bit image is drawn by its alpha once any alpha byte is set; with all alpha bytes 0
     // it is an old-style image whose AND mask says where the background shows.
-    bool alpha = layout.BitCount == 32
-        && std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) != 0; });
-    if (alpha)
+    if (layout.BitCount == 32 && AnyAlpha(pixels))
         SetAlphaPixels(image, std::move(pixels));
     else
-        SetMaskedPixels(image, bytes, layout, pixels);
+        SetMaskedPixels(image, bytes, layout, std::move(pixels));
 }
 
 int DistanceFrom32(const TIconDirEntry& entry)
@@ -397,20 +496,6 @@ bool TIconImage::Transparent(int x, int y) const
     if (Alpha)
         return (Colors[i] >> 24) == 0;
     return Mask[i] != 0 && (Colors[i] & 0x00FFFFFFu) == 0;
-}
-
-const uint32_t* TIconImage::OverBackground(uint32_t background) const
-{
-    background |= pixel::Opaque;
-    if (!FOver.empty() && FOverBackground == background)
-        return FOver.data();
-    FOver.resize(Colors.size());
-    if (Alpha)
-        pixel::OverSolid(Colors.data(), FOver.data(), Colors.size(), background);
-    else
-        pixel::MaskedOverSolid(Colors.data(), Mask.data(), FOver.data(), Colors.size(), background);
-    FOverBackground = background;
-    return FOver.data();
 }
 
 TIconDirectory ReadIconDirectory(const uint8_t* data, size_t size)
@@ -455,9 +540,10 @@ int IconImageCount(const uint8_t* data, size_t size)
     return int(ReadIconDirectory(data, size).Entries.size());
 }
 
-int SelectIconImage(const uint8_t* data, size_t size)
+namespace {
+
+int SelectFrom(const TIconDirectory& directory, const uint8_t* data, size_t size)
 {
-    TIconDirectory directory = ReadIconDirectory(data, size);
     int best = 0;
     int bestDistance = DistanceFrom32(directory.Entries[0]);
     int bestBits = EntryBitCount(directory.Entries[0], data, size);
@@ -476,14 +562,9 @@ int SelectIconImage(const uint8_t* data, size_t size)
     return best;
 }
 
-std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size)
+std::unique_ptr<TIconImage> DecodeFrom(
+    const TIconDirectory& directory, const uint8_t* data, size_t size, int index)
 {
-    return DecodeIconImage(data, size, SelectIconImage(data, size));
-}
-
-std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size, int index)
-{
-    TIconDirectory directory = ReadIconDirectory(data, size);
     if (index < 0 || size_t(index) >= directory.Entries.size())
         Fail(Format("no image %d in a directory of %zu", index, directory.Entries.size()));
     const TIconDirEntry& entry = directory.Entries[size_t(index)];
@@ -500,6 +581,24 @@ std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size, in
     else
         DecodeBmpImage(bytes, *image);
     return image;
+}
+
+} // namespace
+
+int SelectIconImage(const uint8_t* data, size_t size)
+{
+    return SelectFrom(ReadIconDirectory(data, size), data, size);
+}
+
+std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size)
+{
+    const TIconDirectory directory = ReadIconDirectory(data, size);
+    return DecodeFrom(directory, data, size, SelectFrom(directory, data, size));
+}
+
+std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size, int index)
+{
+    return DecodeFrom(ReadIconDirectory(data, size), data, size, index);
 }
 
 } // namespace vcl

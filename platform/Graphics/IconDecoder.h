@@ -12,7 +12,8 @@ namespace vcl {
 constexpr int MaxIconDimension = 1024;
 
 // One decoded image of an ICO/CUR file, in the forms that drawing needs, prepared once at
-// load time so that every draw is a table lookup or two logical operations per pixel.
+// load time so that every draw is a table lookup or two logical operations per pixel. Nothing
+// of a drawing is kept here: every draw computes its picture afresh.
 struct TIconImage {
     int Width = 0;
     int Height = 0;
@@ -46,15 +47,14 @@ struct TIconImage {
     // True when pixel (x, y) leaves the background as it is (AND bit 1 with black, or alpha 0).
     bool Transparent(int x, int y) const;
 
-    // The image drawn with mask and colours (or alpha) over a solid opaque background
-    // 0xFFRRGGBB: Width x Height pixels, rows top-down. Kept for the last background asked
-    // for, because a cursor is drawn over the same brush again and again. Like all drawing,
-    // for the user-interface thread only.
-    const uint32_t* OverBackground(uint32_t background) const;
-
-private:
-    mutable std::vector<uint32_t> FOver;
-    mutable uint32_t FOverBackground = 0;
+    // Alpha images only: the pixels taken eight at a time, in row order (the last eight may
+    // overlap the group before), each group listed by its first pixel under what drawing over
+    // a brush does with it: first the groups all clear (the brush), then those all opaque
+    // (their colours), then the rest (a blend). Empty when the image has fewer than eight
+    // pixels.
+    std::vector<uint32_t> Groups;
+    size_t ClearGroups = 0;
+    size_t OpaqueGroups = 0;
 };
 
 // One entry of an ICO/CUR directory, as the file states it (0 already read as 256).

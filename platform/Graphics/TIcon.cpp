@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <new>
-#include <vector>
 
 namespace vcl {
 
@@ -26,23 +26,24 @@ void TIcon::LoadFromStream(TStream* stream)
         FImage = DecodeIconImage(data, size_t(remaining));
         return;
     }
-    std::vector<uint8_t> bytes;
+    // Read into a buffer that is not filled with zeros first: every byte used is overwritten.
+    const auto size = size_t(remaining);
+    std::unique_ptr<uint8_t[]> bytes;
     try {
-        bytes.resize(size_t(remaining));
+        bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory(Format(
             "Out of memory: cannot read an icon image of %lld bytes", static_cast<long long>(remaining)));
     }
     size_t done = 0;
-    while (done < bytes.size()) {
-        auto chunk = static_cast<int32_t>(
-            std::min<size_t>(bytes.size() - done, std::numeric_limits<int32_t>::max()));
-        int32_t read = stream->Read(bytes.data() + done, chunk);
+    while (done < size) {
+        auto chunk = static_cast<int32_t>(std::min<size_t>(size - done, std::numeric_limits<int32_t>::max()));
+        int32_t read = stream->Read(bytes.get() + done, chunk);
         if (read <= 0)
             break;
         done += size_t(read);
     }
-    FImage = DecodeIconImage(bytes.data(), done);
+    FImage = DecodeIconImage(bytes.get(), done);
 }
 
 int TIcon::Width() const

@@ -4,10 +4,8 @@
 #include "platform/Windows/Windows.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace vcl {
 
@@ -49,24 +47,66 @@ bool Unscaled(const TIconImage& icon, const TPlacement& place)
     return place.PictureWidth == icon.Width && place.PictureHeight == icon.Height;
 }
 
-// floor((first + i) * source / picture) for i from 0 to count - 1: the source pixel that each
-// output pixel takes, by stepping instead of dividing each time.
-std::vector<uint32_t> NearestIndexes(int first, int source, int picture, size_t count)
-{
-    std::vector<uint32_t> indexes(count);
-    const int64_t numerator = int64_t(first) * source;
-    int64_t quotient = numerator / picture, remainder = numerator % picture;
-    const int64_t whole = source / picture, part = source % picture;
-    for (size_t i = 0; i < count; ++i) {
-        indexes[i] = uint32_t(quotient);
-        quotient += whole;
-        remainder += part;
-        if (remainder >= picture) {
-            remainder -= picture;
-            ++quotient;
+// Room for count values: on the stack up to Local of them, on the heap beyond, so that drawing
+// a cursor at the usual sizes allocates nothing.
+template <size_t Local> class TScratch {
+public:
+    explicit TScratch(size_t count)
+    {
+        if (count > Local) {
+            FHeap = std::make_unique_for_overwrite<uint32_t[]>(count);
+            FData = FHeap.get();
         }
     }
-    return indexes;
+    TScratch(const TScratch&) = delete;
+    TScratch& operator=(const TScratch&) = delete;
+    uint32_t* Data() { return FData; }
+
+private:
+    uint32_t FLocal[Local];
+    std::unique_ptr<uint32_t[]> FHeap;
+    uint32_t* FData = FLocal;
+};
+
+// The off-screen picture of the visible block: up to 128 x 128 pixels on the stack.
+using TPicture = TScratch<128 * 128>;
+using TIndexes = TScratch<1024>;
+
+// floor((first + i) * source / picture) for i = 0, 1, ...: the source pixel that each output
+// pixel takes, by stepping instead of dividing each time.
+class TNearestStep {
+public:
+    TNearestStep(int first, int source, int picture)
+        : FPicture(picture)
+        , FWhole(source / picture)
+        , FPart(source % picture)
+    {
+        const int64_t numerator = int64_t(first) * source;
+        FQuotient = numerator / picture;
+        FRemainder = numerator % picture;
+    }
+    uint32_t Next()
+    {
+        const auto index = uint32_t(FQuotient);
+        FQuotient += FWhole;
+        FRemainder += FPart;
+        if (FRemainder >= FPicture) {
+            FRemainder -= FPicture;
+            ++FQuotient;
+        }
+        return index;
+    }
+
+private:
+    int64_t FPicture, FWhole, FPart;
+    int64_t FQuotient = 0, FRemainder = 0;
+};
+
+void NearestIndexes(int first, int source, int picture, uint32_t* indexes, size_t count)
+{
+    TNearestStep step(first, source, picture);
+    for (size_t i = 0; i < count; ++i)
+        indexes[i] = step.Next();
 }
 
 // Runs op(source index, output pixel) over the visible block. Nearest neighbour: output pixel
@@ -86,17 +126,20 @@ void Compose(const TIconImage& icon, const TPlacement& place, uint32_t* out, boo
         }
         return;
     }
-    const std::vector<uint32_t> columns
-        = NearestIndexes(place.OffsetX, icon.Width, place.PictureWidth, width);
-    const std::vector<uint32_t> rows
-        = NearestIndexes(place.OffsetY, icon.Height, place.PictureHeight, size_t(place.Height));
-    for (size_t j = 0; j < rows.size(); ++j) {
+    TIndexes columnIndexes(width);
+    uint32_t* columns = columnIndexes.Data();
+    NearestIndexes(place.OffsetX, icon.Width, place.PictureWidth, columns, width);
+    TNearestStep rows(place.OffsetY, icon.Height, place.PictureHeight);
+    uint32_t previous = 0;
+    for (size_t j = 0; j < size_t(place.Height); ++j) {
         uint32_t* row = out + j * width;
-        if (rowsRepeat && j > 0 && rows[j] == rows[j - 1]) {
+        const uint32_t sourceRow = rows.Next();
+        if (rowsRepeat && j > 0 && sourceRow == previous) {
             std::memcpy(row, row - width, width * sizeof(uint32_t));
             continue;
         }
-        const size_t source = size_t(rows[j]) * size_t(icon.Width);
+        previous = sourceRow;
+        const size_t source = size_t(sourceRow) * size_t(icon.Width);
         for (size_t i = 0; i < width; ++i)
             op(source + columns[i], row[i]);
     }
@@ -122,38 +165,88 @@ bool RepeatsColumnsBy(const TIconImage& icon, const TPlacement& place, int facto
     return place.PictureWidth == icon.Width * factor && place.OffsetX % factor == 0;
 }
 
-// Mask and image over a brush: the icon's own rendering over that colour, scaled.
+using TBlendGroups = void (*)(const uint32_t*, uint32_t*, const uint32_t*, size_t, uint32_t);
+
+TBlendGroups ChooseBlendGroups()
+{
+#if defined(VCL_PIXEL_AVX2)
+    if (pixel::HasAvx2())
+        return pixel::BlendGroupsAvx2;
+#endif
+    return pixel::BlendGroups;
+}
+
+// The whole image drawn over the brush at its own size, into out (Width x Height pixels). An
+// alpha image goes by its groups of pixels, so that only the groups with partly transparent
+// pixels are blended.
+void ImageOverBrush(const TIconImage& icon, uint32_t brush, uint32_t* out)
+{
+    static const TBlendGroups blendGroups = ChooseBlendGroups();
+    const uint32_t* colors = icon.Colors.data();
+    const size_t count = icon.Colors.size();
+    if (!icon.Alpha) {
+        pixel::MaskedOverSolid(colors, icon.Mask.data(), out, count, brush);
+        return;
+    }
+    if (count < pixel::GroupSize) {
+        pixel::BlendOverSolid(colors, out, count, brush);
+        return;
+    }
+    const uint32_t* clear = icon.Groups.data();
+    const uint32_t* opaque = clear + icon.ClearGroups;
+    const uint32_t* blended = opaque + icon.OpaqueGroups;
+    pixel::FillGroups(out, clear, icon.ClearGroups, brush);
+    pixel::CopyGroups(colors, out, opaque, icon.OpaqueGroups);
+    blendGroups(colors, out, blended, icon.Groups.size() - icon.ClearGroups - icon.OpaqueGroups, brush);
+}
+
+// Mask and image over a brush. The image is drawn over the brush at its own size, and the
+// picture is taken from there, enlarged or cut; over a solid brush that is the same as
+// scaling first.
 void DrawOverBrush(HDC dc, const TIconImage& icon, const TPlacement& place, uint32_t brush)
 {
-    const uint32_t* over = icon.OverBackground(brush);
+    brush |= Opaque;
+    TScratch<64 * 64> over(icon.Colors.size());
+    ImageOverBrush(icon, brush, over.Data());
     if (Unscaled(icon, place)) {
-        const uint32_t* first = over + size_t(place.OffsetY) * size_t(icon.Width) + size_t(place.OffsetX);
+        const uint32_t* first
+            = over.Data() + size_t(place.OffsetY) * size_t(icon.Width) + size_t(place.OffsetX);
         dc->PutPixels(place.Left, place.Top, place.Width, place.Height, first, icon.Width);
         return;
     }
+
     const size_t width = size_t(place.Width);
-    auto out = std::make_unique_for_overwrite<uint32_t[]>(width * size_t(place.Height));
-    if (RepeatsColumnsBy(icon, place, 2) || RepeatsColumnsBy(icon, place, 4)) {
-        const int factor = place.PictureWidth / icon.Width;
-        const std::vector<uint32_t> rows
-            = NearestIndexes(place.OffsetY, icon.Height, place.PictureHeight, size_t(place.Height));
-        for (size_t j = 0; j < rows.size(); ++j) {
-            uint32_t* row = out.get() + j * width;
-            if (j > 0 && rows[j] == rows[j - 1]) {
-                std::memcpy(row, row - width, width * sizeof(uint32_t));
-                continue;
-            }
-            const uint32_t* source
-                = over + size_t(rows[j]) * size_t(icon.Width) + size_t(place.OffsetX / factor);
-            if (factor == 2)
-                RepeatColumns<2>(row, source, width);
-            else
-                RepeatColumns<4>(row, source, width);
+    TPicture picture(width * size_t(place.Height));
+    uint32_t* out = picture.Data();
+    int factor = 0;
+    if (RepeatsColumnsBy(icon, place, 2))
+        factor = 2;
+    else if (RepeatsColumnsBy(icon, place, 4))
+        factor = 4;
+    TIndexes columnIndexes(factor == 0 ? width : 0);
+    uint32_t* columns = columnIndexes.Data();
+    if (factor == 0)
+        NearestIndexes(place.OffsetX, icon.Width, place.PictureWidth, columns, width);
+    TNearestStep rows(place.OffsetY, icon.Height, place.PictureHeight);
+    uint32_t previous = 0;
+    for (size_t j = 0; j < size_t(place.Height); ++j) {
+        uint32_t* row = out + j * width;
+        const uint32_t sourceRow = rows.Next();
+        if (j > 0 && sourceRow == previous) {
+            std::memcpy(row, row - width, width * sizeof(uint32_t));
+            continue;
         }
-    } else {
-        Compose(icon, place, out.get(), true, [over](size_t s, uint32_t& o) { o = over[s]; });
+        previous = sourceRow;
+        const uint32_t* source = over.Data() + size_t(sourceRow) * size_t(icon.Width);
+        if (factor == 2)
+            RepeatColumns<2>(row, source + place.OffsetX / 2, width);
+        else if (factor == 4)
+            RepeatColumns<4>(row, source + place.OffsetX / 4, width);
+        else
+            for (size_t i = 0; i < width; ++i)
+                row[i] = source[columns[i]];
     }
-    dc->PutPixels(place.Left, place.Top, place.Width, place.Height, out.get(), place.Width);
+    dc->PutPixels(place.Left, place.Top, place.Width, place.Height, out, place.Width);
 }
 
 // Mask and image over what the device context already shows.
@@ -190,12 +283,13 @@ void DrawMaskOnly(const TIconImage& icon, const TPlacement& place, uint32_t* out
 
 } // namespace
 
-// With a brush the picture is computed over the brush colour and copied to dc in one
-// PutPixels. Without one it is drawn over what dc already shows, which needs a device context
-// that can be read back (a bitmap's can; a window's cannot, and raises EInvalidOperation).
-// DI_IMAGE alone copies the colours (an alpha image is still blended); DI_MASK alone draws the
-// mask, white where the background shows. Returns false, drawing nothing, for a null dc or
-// icon, a frame step other than 0, a negative size or flags without DI_IMAGE and DI_MASK.
+// Every call computes its picture afresh; nothing of it is kept. With a brush the picture is
+// computed over the brush colour and copied to dc in one PutPixels. Without one it is drawn
+// over what dc already shows, which needs a device context that can be read back (a bitmap's
+// can; a window's cannot, and raises EInvalidOperation). DI_IMAGE alone copies the colours
+// (an alpha image is still blended); DI_MASK alone draws the mask, white where the background
+// shows. Returns false, drawing nothing, for a null dc or icon, a frame step other than 0, a
+// negative size or flags without DI_IMAGE and DI_MASK.
 bool DrawIconEx(
     HDC dc, int x, int y, HICON icon, int cx, int cy, unsigned stepIfAniCur, HBRUSH brush, unsigned flags)
 {
@@ -217,8 +311,8 @@ bool DrawIconEx(
         DrawOverBrush(dc, *icon, place, brush->Pixel());
         return true;
     }
-    auto buffer = std::make_unique_for_overwrite<uint32_t[]>(size_t(place.Width) * size_t(place.Height));
-    uint32_t* out = buffer.get();
+    TPicture picture(size_t(place.Width) * size_t(place.Height));
+    uint32_t* out = picture.Data();
     if (blended) {
         if (!dc->GetPixels(place.Left, place.Top, place.Width, place.Height, out, place.Width))
             throw EInvalidOperation(
