@@ -6,7 +6,6 @@
 #include "platform/Windows/Windows.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 namespace ANICursorList {
@@ -142,9 +141,7 @@ void ReadFrame(TEntryReader& reader, vcl::TList* icons)
     if (size < 0 || size > reader.Remaining())
         ReadFailed();
     vcl::TMemoryStream image;
-    image.SetSize(size);
-    if (size > 0)
-        std::memcpy(image.Memory(), reader.Here(), static_cast<size_t>(size));
+    image.WriteBuffer(reader.Here(), size);
     reader.Advance(size);
     if (size < 3)
         ReadFailed();

@@ -139,16 +139,16 @@ void TMemoryStream::Grow(int64_t size)
         if (memory == nullptr)
             throw EOutOfMemory("Out of memory");
     }
-    std::memset(memory + FCapacity, 0, static_cast<size_t>(capacity - FCapacity));
     FMemory = memory;
     FCapacity = capacity;
 }
 
+// New capacity is not cleared: a write overwrites it, and SetSize clears what it adds.
 void TMemoryStream::SetSize(int64_t size)
 {
     Grow(size);
-    if (size < FSize)
-        std::memset(FMemory + size, 0, static_cast<size_t>(FSize - size));
+    if (size > FSize)
+        std::memset(FMemory + FSize, 0, static_cast<size_t>(size - FSize));
     FSize = size;
     if (FPosition > FSize)
         FPosition = FSize;
@@ -161,6 +161,9 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count)
     int64_t end = FPosition + count;
     if (end > FSize) {
         Grow(end);
+        // A write past the end leaves zeros in the gap, as SetSize would.
+        if (FPosition > FSize)
+            std::memset(FMemory + FSize, 0, static_cast<size_t>(FPosition - FSize));
         FSize = end;
     }
     std::memcpy(FMemory + FPosition, buffer, static_cast<size_t>(count));

@@ -195,3 +195,16 @@ TEST(SysUtils, ExtractFileNameDropsDriveAndDirectory)
     EXPECT_EQ(ExtractFileName("C:busy.ani"), "busy.ani");
     EXPECT_EQ(ExtractFilePath("/tmp/x.ani"), "/tmp/");
 }
+
+TEST(TMemoryStream, BytesItAddsAreZeroWhetherSizedOrWrittenPastTheEnd)
+{
+    TMemoryStream stream;
+    stream.Write("abcdefgh", 8);
+    stream.SetSize(2);
+    stream.SetSize(6);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(stream.Memory()), 6), std::string("ab\0\0\0\0", 6));
+    stream.SetSize(1);
+    stream.SetPosition(4);
+    stream.Write("z", 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(stream.Memory()), 5), std::string("a\0\0\0z", 5));
+}
