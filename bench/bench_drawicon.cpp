@@ -3,6 +3,7 @@
 // premultiplied OVER. The ratios (pixman time / ours) are printed after the runs.
 #include "bench/BenchSupport.h"
 #include "platform/Graphics/IconDecoder.h"
+#include "tests/support/IcoBuilder.h"
 #include "platform/Graphics/TBitmap.h"
 #include "platform/Windows/Windows.h"
 
@@ -21,18 +22,6 @@ namespace {
 constexpr int FrameSize = 32;
 constexpr uint32_t BrushRgb = 0x3366CC;
 
-void PutU16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
-
 // A cursor-like frame: an opaque disc with an anti-aliased rim and a soft shadow, the rest
 // transparent, as 32-bit BMP with alpha inside a one-image ICO file.
 std::vector<uint8_t> FrameFile()
@@ -47,30 +36,7 @@ std::vector<uint8_t> FrameFile()
             uint32_t rgb = coverage > 0 ? (uint32_t(x * 8) << 16) | (uint32_t(y * 8) << 8) | 0x80 : 0;
             argb[size_t(y * FrameSize + x)] = (a << 24) | rgb;
         }
-    std::vector<uint8_t> file;
-    PutU16(file, 0);
-    PutU16(file, 1);
-    PutU16(file, 1);
-    const uint32_t imageSize = 40 + FrameSize * FrameSize * 4 + FrameSize * 4;
-    file.push_back(FrameSize);
-    file.push_back(FrameSize);
-    file.push_back(0);
-    file.push_back(0);
-    PutU16(file, 1);
-    PutU16(file, 32);
-    PutU32(file, imageSize);
-    PutU32(file, 22);
-    for (uint32_t v : { 40u, uint32_t(FrameSize), uint32_t(FrameSize * 2) })
-        PutU32(file, v);
-    PutU16(file, 1);
-    PutU16(file, 32);
-    for (int i = 0; i < 6; ++i)
-        PutU32(file, 0);
-    for (int y = FrameSize - 1; y >= 0; --y)
-        for (int x = 0; x < FrameSize; ++x)
-            PutU32(file, argb[size_t(y * FrameSize + x)]);
-    file.resize(file.size() + FrameSize * 4, 0);
-    return file;
+    return anitest::Ico().Bmp32(FrameSize, FrameSize, argb).Bytes();
 }
 
 const vcl::TIconImage& Frame()

@@ -8,6 +8,8 @@
 #include "platform/Controls/TTimer.h"
 #include "platform/Controls/TWinControl.h"
 #include "platform/headless/HeadlessWidgetset.h"
+#include "tests/support/AniBuilder.h"
+#include "tests/support/IcoBuilder.h"
 
 // The Qt part is built where the benchmarks link the Qt backend.
 #if __has_include(<QApplication>)
@@ -31,93 +33,35 @@ namespace {
 
 using ANICursorList::TANICursor;
 
-void PutU16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
-
-void PutId(std::vector<uint8_t>& out, const char* id)
-{
-    out.insert(out.end(), id, id + 4);
-}
-
 // A cursor-like frame of size x size: a disc with a soft rim, the rest transparent, as a 32-bit
 // BMP with alpha in a one-image ICO file; shade tells frames apart.
 std::vector<uint8_t> FrameFile(int size, int shade)
 {
-    std::vector<uint8_t> file;
-    PutU16(file, 0);
-    PutU16(file, 1);
-    PutU16(file, 1);
-    const uint32_t imageSize = 40 + uint32_t(size * size * 4) + uint32_t(((size + 31) / 32) * 4 * size);
-    file.push_back(uint8_t(size >= 256 ? 0 : size));
-    file.push_back(uint8_t(size >= 256 ? 0 : size));
-    file.push_back(0);
-    file.push_back(0);
-    PutU16(file, 1);
-    PutU16(file, 32);
-    PutU32(file, imageSize);
-    PutU32(file, 22);
-    PutU32(file, 40);
-    PutU32(file, uint32_t(size));
-    PutU32(file, uint32_t(size * 2));
-    PutU16(file, 1);
-    PutU16(file, 32);
-    for (int i = 0; i < 6; ++i)
-        PutU32(file, 0);
+    std::vector<uint32_t> argb(size_t(size) * size_t(size));
     double centre = (size - 1) / 2.0, radius = size * 0.4;
-    for (int y = size - 1; y >= 0; --y)
+    for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             double coverage = std::clamp(radius - std::hypot(x - centre, y - centre), 0.0, 1.0);
             auto a = uint32_t(std::lround(255 * coverage));
-            PutU32(file, (a << 24) | (uint32_t(shade) << 16) | (uint32_t(x * 255 / size) << 8) | 0x40);
+            argb[size_t(y) * size_t(size) + size_t(x)]
+                = (a << 24) | (uint32_t(shade) << 16) | (uint32_t(x * 255 / size) << 8) | 0x40;
         }
-    file.insert(file.end(), size_t(((size + 31) / 32) * 4 * size), 0);
-    return file;
+    return anitest::Ico().Bmp32(size, size, argb).Bytes();
 }
 
 // An ANI file of steps steps, one frame each, with the given rates in jiffies.
 std::vector<uint8_t> AniFile(int size, const std::vector<int>& rates)
 {
     int steps = int(rates.size());
-    std::vector<uint8_t> body;
-    PutId(body, "ACON");
-    PutId(body, "anih");
-    PutU32(body, 36);
-    PutU32(body, 36);
-    PutU32(body, uint32_t(steps));
-    PutU32(body, uint32_t(steps));
-    for (int i = 0; i < 4; ++i)
-        PutU32(body, 0);
-    PutU32(body, uint32_t(rates[0]));
-    PutU32(body, 1);
-    PutId(body, "rate");
-    PutU32(body, uint32_t(steps * 4));
+    anitest::Bytes rateBody;
     for (int rate : rates)
-        PutU32(body, uint32_t(rate));
-    std::vector<uint8_t> frames;
-    PutId(frames, "fram");
-    for (int i = 0; i < steps; ++i) {
-        auto frame = FrameFile(size, i * 255 / steps);
-        PutId(frames, "icon");
-        PutU32(frames, uint32_t(frame.size()));
-        frames.insert(frames.end(), frame.begin(), frame.end());
-    }
-    PutId(body, "LIST");
-    PutU32(body, uint32_t(frames.size()));
-    body.insert(body.end(), frames.begin(), frames.end());
-    std::vector<uint8_t> file;
-    PutId(file, "RIFF");
-    PutU32(file, uint32_t(body.size()));
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
+        for (int shift = 0; shift < 32; shift += 8)
+            rateBody.push_back(uint8_t(uint32_t(rate) >> shift));
+    anitest::Ani ani;
+    ani.Anih(steps, rates[0], steps).Chunk("rate", rateBody).List("fram");
+    for (int i = 0; i < steps; ++i)
+        ani.Icon(FrameFile(size, i * 255 / steps));
+    return ani.End().Bytes();
 }
 
 std::unique_ptr<TANICursor> MakeCursor(int size, const std::vector<int>& rates)
