@@ -3,9 +3,9 @@
 // premultiplied OVER. The ratios (pixman time / ours) are printed after the runs.
 #include "bench/BenchSupport.h"
 #include "platform/Graphics/IconDecoder.h"
-#include "tests/support/IcoBuilder.h"
 #include "platform/Graphics/TBitmap.h"
 #include "platform/Windows/Windows.h"
+#include "tests/support/IcoBuilder.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>

@@ -9,7 +9,10 @@
 
 namespace vcl {
 
-inline uint16_t ReadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t ReadLE16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 inline uint32_t ReadLE32(const uint8_t* p)
 {
@@ -17,7 +20,10 @@ inline uint32_t ReadLE32(const uint8_t* p)
         | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-inline int32_t ReadLES32(const uint8_t* p) { return static_cast<int32_t>(ReadLE32(p)); }
+inline int32_t ReadLES32(const uint8_t* p)
+{
+    return static_cast<int32_t>(ReadLE32(p));
+}
 
 inline void WriteLE16(uint8_t* p, uint16_t value)
 {

@@ -101,9 +101,15 @@ void TPersistent::DefineProperties(TFiler*) { }
 // The design position is kept as two 16-bit halves, as the platform's other libraries keep it:
 // written as the unsigned half, read back with its sign, so that a negative position has the
 // same bytes as theirs.
-static int ReadDesignCoordinate(TReader* reader) { return static_cast<int16_t>(reader->ReadInteger() & 0xFFFF); }
+static int ReadDesignCoordinate(TReader* reader)
+{
+    return static_cast<int16_t>(reader->ReadInteger() & 0xFFFF);
+}
 
-static void WriteDesignCoordinate(TWriter* writer, int value) { writer->WriteInteger(static_cast<uint16_t>(value)); }
+static void WriteDesignCoordinate(TWriter* writer, int value)
+{
+    writer->WriteInteger(static_cast<uint16_t>(value));
+}
 
 void TComponent::DefineProperties(TFiler* filer)
 {

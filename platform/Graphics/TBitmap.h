@@ -23,8 +23,14 @@ public:
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
     void SetSize(int width, int height);
-    uint32_t* ScanLine(int y) { return FPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth); }
-    const uint32_t* ScanLine(int y) const { return FPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth); }
+    uint32_t* ScanLine(int y)
+    {
+        return FPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+    }
+    const uint32_t* ScanLine(int y) const
+    {
+        return FPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+    }
     uint32_t Pixel(int x, int y) const { return ScanLine(y)[x]; }
     const std::vector<uint32_t>& Pixels() const { return FPixels; }
     TCanvas* Canvas();

@@ -16,7 +16,10 @@ constexpr TColor clSilver = 0xC0C0C0;
 constexpr TColor clGray = 0x808080;
 constexpr TColor clBtnFace = clSilver;
 
-constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) { return TColor(r | (g << 8) | (b << 16)); }
+constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b)
+{
+    return TColor(r | (g << 8) | (b << 16));
+}
 
 // Our rasters hold opaque pixels as 0xFFRRGGBB.
 constexpr uint32_t ColorToPixel(TColor color)

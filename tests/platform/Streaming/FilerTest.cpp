@@ -167,8 +167,8 @@ TEST_F(Filer, PublishedPropertiesOfEveryKindRoundTrip)
         "03 d4 fe"_hex, Str("Enabled"), "08"_hex, Str("Caption"), "0c 2c 01 00 00"_hex, Bytes(300, 'c'),
         Str("Align"), "07"_hex, Str("alClient"), Str("Font.Size"), "02 0a"_hex, Str("Font.Name"), "06"_hex,
         Str("Tahoma"), Str("Font.Style"), "0b"_hex, Str("fsBold"), Str("fsUnderline"), "00"_hex,
-        Str("OnClick"), "07"_hex, Str("ButtonClick"), Str("Left"), "02 10"_hex, Str("Top"), "04 fe ff 00 00"_hex,
-        Str("Data"), "0a 04 00 00 00 de ad be ef 00 00"_hex });
+        Str("OnClick"), "07"_hex, Str("ButtonClick"), Str("Left"), "02 10"_hex, Str("Top"),
+        "04 fe ff 00 00"_hex, Str("Data"), "0a 04 00 00 00 de ad be ef 00 00"_hex });
     EXPECT_EQ(bytes, Cat({ "54 50 46 30"_hex, Str("TForm1"), Str("Form1"), "00"_hex, widgetPart, "00"_hex }));
 
     auto root = ReadForm(bytes);
