@@ -1,29 +1,18 @@
 #include "ANICursorList/TANICursor.h"
 
+#include "platform/Classes/LittleEndian.h"
 #include "platform/Controls/Dialogs.h"
 #include "platform/Controls/TTimer.h"
 #include "platform/Controls/TWinControl.h"
 #include "platform/Windows/Windows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace ANICursorList {
 
 namespace {
-
-// Entry IDs as the little-endian 32-bit values that their four bytes form.
-constexpr uint32_t IdRIFF = 0x46464952;
-constexpr uint32_t IdACON = 0x4E4F4341;
-constexpr uint32_t IdLIST = 0x5453494C;
-constexpr uint32_t IdINFO = 0x4F464E49;
-constexpr uint32_t Idfram = 0x6D617266;
-constexpr uint32_t IdINAM = 0x4D414E49;
-constexpr uint32_t IdIART = 0x54524149;
-constexpr uint32_t Idanih = 0x68696E61;
-constexpr uint32_t Idrate = 0x65746172;
-constexpr uint32_t Idseq = 0x20716573;
-constexpr uint32_t Idicon = 0x6E6F6369;
 
 constexpr int32_t AniHeaderSize = 36;
 constexpr int AniHeaderStepsOffset = 8;
@@ -35,12 +24,6 @@ constexpr int32_t MaxStepCount = 65535;
 [[noreturn]] void ReadFailed()
 {
     throw vcl::Exception();
-}
-
-int32_t LittleEndian32(const uint8_t* bytes)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8)
-        | (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
 }
 
 // The walk over FData: reads that fail the whole read when the data runs out.
@@ -61,7 +44,7 @@ public:
         uint8_t bytes[4];
         if (FData->Read(bytes, 4) != 4)
             ReadFailed();
-        return LittleEndian32(bytes);
+        return vcl::ReadLES32(bytes);
     }
 
     int32_t ReadUpTo(void* buffer, int32_t count) { return FData->Read(buffer, count); }
@@ -117,11 +100,11 @@ void ReadHeader(TEntryReader& reader, int& stepCount, int& defaultRate)
     uint8_t header[AniHeaderSize];
     if (reader.ReadUpTo(header, AniHeaderSize) != AniHeaderSize)
         ReadFailed();
-    int32_t steps = LittleEndian32(header + AniHeaderStepsOffset);
+    int32_t steps = vcl::ReadLES32(header + AniHeaderStepsOffset);
     if (steps > MaxStepCount)
         ReadFailed();
     stepCount = steps;
-    defaultRate = LittleEndian32(header + AniHeaderRateOffset);
+    defaultRate = vcl::ReadLES32(header + AniHeaderRateOffset);
 }
 
 // Appends size div 4 values one by one, so that a list cut short keeps its leading values.
@@ -157,43 +140,68 @@ void ReadFrame(TEntryReader& reader, vcl::TList* icons)
         reader.SkipPadByte();
 }
 
+std::vector<int32_t> Integers(const vcl::TList& list)
+{
+    std::vector<int32_t> values;
+    values.reserve(static_cast<size_t>(list.Count()));
+    for (int i = 0; i < list.Count(); ++i)
+        values.push_back(list.GetInteger(i));
+    return values;
+}
+
 } // namespace
 
 TANICursor::TANICursor()
+    : FData(std::make_unique<vcl::TMemoryStream>())
+    , FIcons(std::make_unique<vcl::TList>())
+    , FRates(std::make_unique<vcl::TList>())
+    , FSequence(std::make_unique<vcl::TList>())
+    , FTimer(std::make_unique<vcl::TTimer>(nullptr))
 {
-    try {
-        FData = new vcl::TMemoryStream;
-        FIcons = new vcl::TList;
-        FRates = new vcl::TList;
-        FSequence = new vcl::TList;
-        FTimer = new vcl::TTimer(nullptr);
-        FTimer->SetEnabled(false);
-        FTimer->SetOnTimer(vcl::TNotifyEvent::Bind(this, &TANICursor::TimerEvent));
-    } catch (...) {
-        FreeOwned();
-        throw;
-    }
+    FTimer->SetEnabled(false);
+    FTimer->SetOnTimer(vcl::TNotifyEvent::Bind(this, &TANICursor::TimerEvent));
     FStep = 0;
 }
 
+// The timer stops before the control is told to repaint; then the icons go, from index 0 up,
+// and the owned objects in the order timer, icons, sequence, rates, stored file.
 TANICursor::~TANICursor()
 {
     FTimer->SetEnabled(false);
     if (FAnimated)
         FControl->Invalidate();
-    FreeOwned();
+    for (int i = 0; i < FIcons->Count(); ++i)
+        delete static_cast<vcl::TIcon*>(FIcons->Get(i));
+    FTimer.reset();
+    FIcons.reset();
+    FSequence.reset();
+    FRates.reset();
+    FData.reset();
 }
 
-void TANICursor::FreeOwned()
+void TANICursor::LoadData(vcl::TStream* source)
 {
-    if (FIcons != nullptr)
-        for (int i = 0; i < FIcons->Count(); ++i)
-            delete static_cast<vcl::TIcon*>(FIcons->Get(i));
-    vcl::FreeAndNil(FTimer);
-    vcl::FreeAndNil(FIcons);
-    vcl::FreeAndNil(FSequence);
-    vcl::FreeAndNil(FRates);
-    vcl::FreeAndNil(FData);
+    FData->LoadFromStream(source);
+}
+
+void TANICursor::LoadData(const void* bytes, int64_t size)
+{
+    LoadData(size, [&](uint8_t* memory) {
+        if (size > 0)
+            std::memcpy(memory, bytes, static_cast<size_t>(size));
+    });
+}
+
+void TANICursor::LoadData(int64_t size, const std::function<void(uint8_t* bytes)>& fill)
+{
+    FData->SetSize(size);
+    FData->SetPosition(0);
+    fill(FData->Memory());
+}
+
+void TANICursor::SaveData(vcl::TStream* target) const
+{
+    FData->SaveToStream(target);
 }
 
 void TANICursor::SetFields()
@@ -209,41 +217,41 @@ void TANICursor::SetFields()
 
 void TANICursor::ReadEntries()
 {
-    TEntryReader reader(FData);
+    TEntryReader reader(FData.get());
     FData->SetPosition(0);
     uint8_t first[4];
-    if (reader.ReadUpTo(first, 4) != 4 || static_cast<uint32_t>(LittleEndian32(first)) != IdRIFF)
+    if (reader.ReadUpTo(first, 4) != 4 || vcl::ReadLE32(first) != vcl::FourCC("RIFF"))
         ReadFailed();
     reader.ReadInt32();
 
     bool haveHeader = false;
     while (reader.AtLeastTwoBytesLeft()) {
         switch (reader.ReadId()) {
-        case IdACON:
-        case IdINFO:
-        case Idfram:
+        case vcl::FourCC("ACON"):
+        case vcl::FourCC("INFO"):
+        case vcl::FourCC("fram"):
             break;
-        case IdLIST:
+        case vcl::FourCC("LIST"):
             reader.ReadInt32();
             break;
-        case IdINAM:
+        case vcl::FourCC("INAM"):
             ReadText(reader, FTitle);
             break;
-        case IdIART:
+        case vcl::FourCC("IART"):
             ReadText(reader, FAuthor);
             break;
-        case Idanih:
+        case vcl::FourCC("anih"):
             ReadHeader(reader, FStepCount, FDefaultRate);
             haveHeader = true;
             break;
-        case Idrate:
-            ReadValues(reader, FRates);
+        case vcl::FourCC("rate"):
+            ReadValues(reader, FRates.get());
             break;
-        case Idseq:
-            ReadValues(reader, FSequence);
+        case vcl::FourCC("seq "):
+            ReadValues(reader, FSequence.get());
             break;
-        case Idicon:
-            ReadFrame(reader, FIcons);
+        case vcl::FourCC("icon"):
+            ReadFrame(reader, FIcons.get());
             break;
         default:
             ReadFailed();
@@ -270,14 +278,32 @@ vcl::TIcon* TANICursor::GetIcon(int step) const
     return static_cast<vcl::TIcon*>(FIcons->Get(FSequence->GetInteger(step)));
 }
 
+std::vector<int32_t> TANICursor::Rates() const
+{
+    return Integers(*FRates);
+}
+
+std::vector<int32_t> TANICursor::Sequence() const
+{
+    return Integers(*FSequence);
+}
+
+int TANICursor::LastStep() const
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(FStepCount) - 1U);
+}
+
+int TANICursor::ClampedStep(int step) const
+{
+    if (step < 0)
+        return 0;
+    return std::min(step, LastStep());
+}
+
 void TANICursor::DrawIcon(
     vcl::TCanvas* canvas, int x, int y, int step, int width, int height, vcl::TBrush* brush) const
 {
-    if (step < 0)
-        step = 0;
-    else if (step > FStepCount - 1)
-        step = FStepCount - 1;
-    vcl::TIcon* icon = GetIcon(step);
+    vcl::TIcon* icon = GetIcon(ClampedStep(step));
     if (width < 0)
         width = icon->Width();
     if (height < 0)

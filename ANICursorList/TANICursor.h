@@ -3,7 +3,11 @@
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace vcl {
 class TTimer;
@@ -12,23 +16,53 @@ class TWinControl;
 
 namespace ANICursorList {
 
+class TANICursorTestPeer;
+
 // One animated cursor: the complete ANI file as it was read, its frame icons, its steps and
 // rates, its title and author, and the state of its playback on a windowed control.
 class TANICursor : public vcl::TObject {
 public:
     TANICursor();
     ~TANICursor() override;
+    TANICursor(const TANICursor&) = delete;
+    TANICursor& operator=(const TANICursor&) = delete;
     std::string ClassName() const override { return "TANICursor"; }
 
-    // Fills the cursor from FData, which holds the whole file.
+    // The stored file of a cursor not yet read: the whole of source from its beginning, the
+    // bytes given, or size bytes that fill writes in place. SetFields then reads it.
+    void LoadData(vcl::TStream* source);
+    void LoadData(const void* bytes, int64_t size);
+    void LoadData(int64_t size, const std::function<void(uint8_t* bytes)>& fill);
+    // Fills the cursor from its stored file.
     void SetFields();
 
     std::string GetTitle() const { return FTitle; }
     std::string GetAuthor() const { return FAuthor; }
     int GetStepCount() const { return FStepCount; }
+    int GetDefaultRate() const { return FDefaultRate; }
     vcl::TIcon* GetIcon(int step) const;
     void DrawIcon(
         vcl::TCanvas* canvas, int x, int y, int step, int width, int height, vcl::TBrush* brush) const;
+
+    // The stored file, byte for byte as it was given.
+    const uint8_t* DataBytes() const { return FData->Memory(); }
+    int64_t DataSize() const { return FData->Size(); }
+    // Writes the whole stored file into target at its position.
+    void SaveData(vcl::TStream* target) const;
+
+    // The frame icons in file order, owned by the cursor; Frame raises the list's index error
+    // outside 0 .. FrameCount() - 1.
+    int FrameCount() const { return FIcons->Count(); }
+    vcl::TIcon* Frame(int index) const { return static_cast<vcl::TIcon*>(FIcons->Get(index)); }
+    // The rate in jiffies and the frame index of each step, as read or as the defaults made them.
+    std::vector<int32_t> Rates() const;
+    std::vector<int32_t> Sequence() const;
+    // The frame index that the step shows; the list's index error outside the sequence.
+    int StepFrame(int step) const { return FSequence->GetInteger(step); }
+    // The step that DrawIcon draws for step: below 0 it is 0, beyond the last step the last.
+    // The last step is the step count - 1 in the platform's wrapping 32-bit arithmetic, so a
+    // cursor without steps clamps to a step that does not exist.
+    int ClampedStep(int step) const;
 
     void Animate(
         vcl::TWinControl* control, int x, int y, int width, int height, vcl::TBrush* brush, bool show);
@@ -36,18 +70,30 @@ public:
     void HideAnimation();
     void SetAnimation(bool value);
     void TimerEvent(vcl::TObject* sender);
+    bool Animated() const { return FAnimated; }
+    // The step of the animation painted last, 0 before any.
+    int CurrentStep() const { return FStep; }
 
-    // The fields, in the order the cursor keeps them.
-    vcl::TMemoryStream* FData = nullptr;
-    vcl::TList* FIcons = nullptr;
+private:
+    friend class TANICursorTestPeer;
+
+    int LastStep() const;
+    void DrawCurIcon();
+    void ReadEntries();
+    void ApplyDefaults();
+
+    // The fields, in the order the cursor keeps them; the destructor releases the owned ones
+    // in an order of its own.
+    std::unique_ptr<vcl::TMemoryStream> FData;
+    std::unique_ptr<vcl::TList> FIcons;
     int FStepCount = 0;
     std::string FTitle;
     std::string FAuthor;
     int FDefaultRate = 0;
-    vcl::TList* FRates = nullptr;
-    vcl::TList* FSequence = nullptr;
+    std::unique_ptr<vcl::TList> FRates;
+    std::unique_ptr<vcl::TList> FSequence;
     bool FAnimated = false;
-    vcl::TTimer* FTimer = nullptr;
+    std::unique_ptr<vcl::TTimer> FTimer;
     vcl::TWinControl* FControl = nullptr;
     int FX = 0;
     int FY = 0;
@@ -55,13 +101,6 @@ public:
     int FHeight = 0;
     vcl::TBrush* FBrush = nullptr;
     int FStep = 0;
-
-private:
-    void DrawCurIcon();
-    void ReadEntries();
-    void ApplyDefaults();
-    // Frees what the cursor owns, in the order its destructor states; safe on a half-made one.
-    void FreeOwned();
 };
 
 } // namespace ANICursorList

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace ANICursorList {
@@ -14,15 +15,21 @@ using namespace vcl;
 
 TANICursorList::TANICursorList(TComponent* owner)
     : TComponent(owner)
+    , FCursors(std::make_unique<TList>())
 {
-    FCursors = new TList;
 }
 
+// The cursors go in index order, each stopping its own animation, before the list itself.
 TANICursorList::~TANICursorList()
+{
+    DestroyCursors();
+    FCursors.reset();
+}
+
+void TANICursorList::DestroyCursors()
 {
     for (int i = 0; i < FCursors->Count(); ++i)
         delete Cursor(i);
-    delete FCursors;
 }
 
 // The common end of every change of the list.
@@ -47,20 +54,15 @@ void TANICursorList::Insert(int index, const std::string& fileName)
 {
     try {
         TFileStream stream(fileName, fmOpenRead);
-        auto* cursor = new TANICursor;
-        try {
-            cursor->FData->CopyFrom(&stream, 0);
-        } catch (...) {
-            delete cursor;
-            throw;
-        }
+        auto cursor = std::make_unique<TANICursor>();
+        cursor->LoadData(&stream);
         try {
             cursor->SetFields();
-            FCursors->Insert(index, cursor);
+            FCursors->Insert(index, cursor.get());
         } catch (...) {
-            delete cursor;
             return;
         }
+        cursor.release();
         // Once in the list the cursor stays there: a registration or handler that fails
         // only cuts the report of the change short.
         try {
@@ -95,8 +97,7 @@ void TANICursorList::Delete(int index)
 
 void TANICursorList::Clear()
 {
-    for (int i = 0; i < FCursors->Count(); ++i)
-        delete Cursor(i);
+    DestroyCursors();
     FCursors->Clear();
     FModified = true;
     if (!FUpdating && FOnChange.Assigned() && !ComponentState().Contains(csDesigning))
@@ -156,7 +157,7 @@ TIcon* TANICursorList::GetIcon(int index, int step) const
 
 bool TANICursorList::GetAnimation(int index) const
 {
-    return Cursor(index)->FAnimated;
+    return Cursor(index)->Animated();
 }
 
 void TANICursorList::SetAnimation(int index, bool value)
@@ -248,12 +249,12 @@ private:
     char FName[MAX_PATH] = {};
 };
 
-void RegisterCursor(TANICursor* cursor, int number)
+void RegisterCursor(const TANICursor& cursor, int number)
 {
     TTemporaryFile file;
     {
         TFileStream stream(file.Name(), fmOpenWrite);
-        stream.CopyFrom(cursor->FData, 0);
+        cursor.SaveData(&stream);
     }
     Screen()->SetCursors(number, LoadCursorFromFileA(file.Name()));
 }
@@ -268,7 +269,7 @@ void TANICursorList::RegisterCursors()
     try {
         int count = GetCount();
         for (int i = 0; i < count; ++i)
-            RegisterCursor(Cursor(i), i + 1);
+            RegisterCursor(*Cursor(i), i + 1);
     } catch (...) {
         Screen()->SetCursor(crDefault);
         throw;

@@ -3,6 +3,7 @@
 #include "ANICursorList/TANICursor.h"
 #include "platform/Classes.h"
 
+#include <memory>
 #include <string>
 
 namespace vcl {
@@ -11,6 +12,8 @@ class TWriter;
 } // namespace vcl
 
 namespace ANICursorList {
+
+class TANICursorListTestPeer;
 
 // The component: an ordered list of animated cursors, each registered as the application's
 // screen cursor (index + 1), stored whole in the form that holds the list.
@@ -31,6 +34,8 @@ public:
     int IndexOf(const std::string& title) const;
 
     int GetCount() const;
+    // The cursor at index, to read; it stays owned by the list.
+    const TANICursor& GetCursor(int index) const { return *Cursor(index); }
     std::string GetTitle(int index) const;
     std::string GetAuthor(int index) const;
     int GetStepCount(int index) const;
@@ -60,15 +65,18 @@ public:
     const vcl::TNotifyEvent& OnChange() const { return FOnChange; }
     void SetOnChange(const vcl::TNotifyEvent& handler) { FOnChange = handler; }
 
-    // The fields, in the order the component keeps them.
-    vcl::TList* FCursors = nullptr;
+private:
+    friend class TANICursorListTestPeer;
+
+    TANICursor* Cursor(int index) const { return static_cast<TANICursor*>(FCursors->Get(index)); }
+    void DestroyCursors();
+    void Changed();
+
+    // The fields, in the order the component keeps them. FCursors owns the cursors it holds.
+    std::unique_ptr<vcl::TList> FCursors;
     vcl::TNotifyEvent FOnChange;
     bool FModified = false;
     bool FUpdating = false;
-
-private:
-    TANICursor* Cursor(int index) const { return static_cast<TANICursor*>(FCursors->Get(index)); }
-    void Changed();
 };
 
 } // namespace ANICursorList

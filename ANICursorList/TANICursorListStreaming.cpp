@@ -5,6 +5,7 @@
 #include "platform/Streaming/TReader.h"
 #include "platform/Streaming/TWriter.h"
 
+#include <limits>
 #include <memory>
 
 namespace ANICursorList {
@@ -26,23 +27,35 @@ void TANICursorList::ReadData(vcl::TReader* reader)
         // The stored length is held against what the stream still has before FData is sized
         // by it, so that a hostile form cannot make us allocate more than its own size.
         reader->CheckAvailable(size);
-        cursor->FData->SetSize(size);
-        reader->Read(cursor->FData->Memory(), static_cast<int32_t>(cursor->FData->GetSize()));
+        cursor->LoadData(size, [&](uint8_t* bytes) { reader->Read(bytes, size); });
         cursor->SetFields();
-        FCursors->Add(cursor.release());
+        FCursors->Add(cursor.get());
+        cursor.release();
     }
     reader->ReadListEnd();
 }
 
+// The form stream holds a cursor's length in 32 bits: a longer file is refused before the
+// value is begun, so that no form holds part of the list.
+static void CheckStorable(const TANICursor& cursor, int index)
+{
+    if (cursor.DataSize() > std::numeric_limits<int32_t>::max())
+        throw vcl::EWriteError(vcl::Format("Cannot store cursor %d: its file of %lld bytes is longer than "
+                                           "the %d bytes a form stream can hold",
+            index, static_cast<long long>(cursor.DataSize()), std::numeric_limits<int32_t>::max()));
+}
+
 void TANICursorList::WriteData(vcl::TWriter* writer)
 {
-    writer->WriteListBegin();
     int count = GetCount();
+    for (int i = 0; i < count; ++i)
+        CheckStorable(*Cursor(i), i);
+    writer->WriteListBegin();
     for (int i = 0; i < count; ++i) {
-        vcl::TMemoryStream* data = Cursor(i)->FData;
-        auto size = static_cast<int32_t>(data->GetSize());
+        const TANICursor& cursor = *Cursor(i);
+        auto size = static_cast<int32_t>(cursor.DataSize());
         writer->WriteInteger(size);
-        writer->Write(data->Memory(), static_cast<int32_t>(data->GetSize()));
+        writer->Write(cursor.DataBytes(), size);
     }
     writer->WriteListEnd();
 }

@@ -29,8 +29,8 @@ void TANICursor::Animate(
     FControl = control;
     FX = x;
     FY = y;
-    FWidth = width < 0 ? static_cast<vcl::TIcon*>(FIcons->Get(0))->Width() : width;
-    FHeight = height < 0 ? static_cast<vcl::TIcon*>(FIcons->Get(0))->Height() : height;
+    FWidth = width < 0 ? Frame(0)->Width() : width;
+    FHeight = height < 0 ? Frame(0)->Height() : height;
     FBrush = brush;
     FStep = 0;
     if (show)
@@ -57,7 +57,7 @@ void TANICursor::SetAnimation(bool value)
     if (value) {
         FStep = 0;
         DrawCurIcon();
-        FTimer->SetInterval(StepInterval(FRates, 0));
+        FTimer->SetInterval(StepInterval(FRates.get(), 0));
         FTimer->SetEnabled(true);
     } else {
         FTimer->SetEnabled(false);
@@ -67,12 +67,12 @@ void TANICursor::SetAnimation(bool value)
 
 void TANICursor::TimerEvent(vcl::TObject*)
 {
-    if (FStep < FStepCount - 1)
+    if (FStep < LastStep())
         ++FStep;
     else
         FStep = 0;
     DrawCurIcon();
-    FTimer->SetInterval(StepInterval(FRates, FStep));
+    FTimer->SetInterval(StepInterval(FRates.get(), FStep));
 }
 
 void TANICursor::DrawCurIcon()

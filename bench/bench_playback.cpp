@@ -10,6 +10,7 @@
 #include "platform/headless/HeadlessWidgetset.h"
 #include "tests/support/AniBuilder.h"
 #include "tests/support/IcoBuilder.h"
+#include "tests/support/TANICursorTestPeer.h"
 
 // The Qt part is built where the benchmarks link the Qt backend.
 #if __has_include(<QApplication>)
@@ -68,7 +69,7 @@ std::unique_ptr<TANICursor> MakeCursor(int size, const std::vector<int>& rates)
 {
     auto cursor = std::make_unique<TANICursor>();
     auto bytes = AniFile(size, rates);
-    cursor->FData->Write(bytes.data(), int32_t(bytes.size()));
+    cursor->LoadData(bytes.data(), int64_t(bytes.size()));
     cursor->SetFields();
     return cursor;
 }
@@ -86,7 +87,7 @@ void StepOnHeadless(benchmark::State& state)
         auto cursor = MakeCursor(size, { 4, 4, 4, 4 });
         cursor->Animate(&control, 4, 4, -1, -1, &brush, true);
         for (auto _ : state)
-            cursor->TimerEvent(cursor->FTimer);
+            cursor->TimerEvent(nullptr);
         // The disc in the middle of the frame covers the brush: the step really was painted.
         if (vcl::Headless()->SurfacePixel(control.Handle(), 4 + size / 2, 4 + size / 2) == brush.Pixel())
             state.SkipWithError("the step was not painted");
@@ -134,12 +135,13 @@ public:
         : FCursor(cursor)
         , FErrors(errors)
     {
-        cursor->FTimer->SetOnTimer(vcl::TNotifyEvent::Bind(this, &LatenessProbe::OnTimer));
+        ANICursorList::TANICursorTestPeer::Timer(*cursor)->SetOnTimer(
+            vcl::TNotifyEvent::Bind(this, &LatenessProbe::OnTimer));
     }
     void Started() { FLast = Seconds(CLOCK_MONOTONIC); }
     void OnTimer(vcl::TObject* sender)
     {
-        double due = FLast + FCursor->FTimer->Interval() * 1e-3;
+        double due = FLast + ANICursorList::TANICursorTestPeer::Timer(*FCursor)->Interval() * 1e-3;
         FCursor->TimerEvent(sender);
         FLast = Seconds(CLOCK_MONOTONIC);
         FErrors->push_back((FLast - due) * 1e3);

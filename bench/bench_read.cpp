@@ -47,8 +47,7 @@ int64_t CorpusBytes()
 int ReadWithPackage(const std::vector<uint8_t>& bytes)
 {
     ANICursorList::TANICursor cursor;
-    cursor.FData->SetSize(static_cast<int64_t>(bytes.size()));
-    cursor.FData->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    cursor.LoadData(bytes.data(), static_cast<int64_t>(bytes.size()));
     try {
         cursor.SetFields();
     } catch (const vcl::Exception&) {

@@ -89,14 +89,15 @@ void BM_RegisterCursors(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void WriteReadDelete(const std::string& name, vcl::TMemoryStream& data, std::vector<uint8_t>& back)
+void WriteReadDelete(
+    const std::string& name, const ANICursorList::TANICursor& cursor, std::vector<uint8_t>& back)
 {
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 || ::write(fd, data.Memory(), static_cast<size_t>(data.Size())) < 0)
+    if (fd < 0 || ::write(fd, cursor.DataBytes(), static_cast<size_t>(cursor.DataSize())) < 0)
         std::abort();
     ::close(fd);
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    back.resize(static_cast<size_t>(data.Size()));
+    back.resize(static_cast<size_t>(cursor.DataSize()));
     if (fd < 0 || ::read(fd, back.data(), back.size()) != static_cast<ssize_t>(back.size()))
         std::abort();
     ::close(fd);
@@ -114,8 +115,7 @@ void BM_Baseline(benchmark::State& state)
     std::vector<uint8_t> back;
     for (auto _ : state) {
         for (int i = 0; i < list->GetCount(); ++i) {
-            auto* cursor = static_cast<ANICursorList::TANICursor*>(list->FCursors->Get(i));
-            WriteReadDelete(name, *cursor->FData, back);
+            WriteReadDelete(name, list->GetCursor(i), back);
             vcl::DestroyCursor(vcl::LoadCursorFromMemory(back.data(), back.size()));
         }
     }

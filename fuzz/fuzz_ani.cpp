@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (vcl::Headless() != nullptr)
         vcl::Headless()->ClearMessageBoxes();
     ANICursorList::TANICursor cursor;
-    cursor.FData->WriteBuffer(data, static_cast<int32_t>(size));
+    cursor.LoadData(data, static_cast<int64_t>(size));
     try {
         cursor.SetFields();
     } catch (const vcl::Exception&) {
@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vcl::TBitmap bitmap(24, 24);
     vcl::TBrush brush;
     brush.SetColor(vcl::RGB(0x33, 0x66, 0xCC));
-    const int steps[] = { -1, 0, 1, cursor.GetStepCount() - 1, cursor.GetStepCount() };
+    // ClampedStep of the largest step is the last step, in the arithmetic DrawIcon clamps with.
+    const int steps[]
+        = { -1, 0, 1, cursor.ClampedStep(std::numeric_limits<int>::max()), cursor.GetStepCount() };
     for (int step : steps) {
         try {
             cursor.DrawIcon(bitmap.Canvas(), 2, 2, step, -1, -1, &brush);

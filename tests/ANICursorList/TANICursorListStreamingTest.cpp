@@ -5,6 +5,7 @@
 #include "ANICursorList/TANICursorListStreaming.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Streaming.h"
+#include "tests/support/TANICursorTestPeer.h"
 
 #include <sstream>
 
@@ -12,6 +13,8 @@ using namespace anitest;
 using ANICursorList::TANICursorList;
 
 namespace {
+
+using ListPeer = ANICursorList::TANICursorListTestPeer;
 
 Bytes Hex(const std::string& text)
 {
@@ -92,8 +95,8 @@ public:
 
     static Bytes FileBytes(TANICursorList* list, int index)
     {
-        auto* data = static_cast<ANICursorList::TANICursor*>(list->FCursors->Get(index))->FData;
-        return Bytes(data->Memory(), data->Memory() + data->Size());
+        const ANICursorList::TANICursor& cursor = list->GetCursor(index);
+        return Bytes(cursor.DataBytes(), cursor.DataBytes() + cursor.DataSize());
     }
 
     // The value of "Cursors" holding these stored files (each its length, then its bytes).
@@ -187,7 +190,7 @@ TEST_F(TANICursorListStreaming, LoadedRegistersOnceAfterAllCursorsAndFiresNoOnCh
     EXPECT_EQ(Registrations(), 1);
     EXPECT_EQ(read->Changes, 0);
     TANICursorList* list = ListOf(read.get());
-    EXPECT_FALSE(list->FModified);
+    EXPECT_FALSE(ListPeer::Modified(*list));
     for (int number = 1; number <= 3; ++number)
         EXPECT_NE(vcl::Screen()->Cursors(number), nullptr) << number;
     list->OnChange()(list);
@@ -208,13 +211,13 @@ TEST_F(TANICursorListStreaming, ADesignerReadingRegistersNothing)
 TEST_F(TANICursorListStreaming, ReadingAppendsWithoutTheChangeProtocol)
 {
     AddThree();
-    List->FModified = false;
+    ListPeer::Modified(*List) = false;
     std::string error = ReadDataInto(
         List.get(), CursorsValue({ CursorFile("four.ani", "four", 4), CursorFile("five.ani", "five", 5) }));
     EXPECT_EQ(error, "");
     EXPECT_EQ(Titles(), (std::vector<std::string> { "one", "two", "three", "four", "five" }));
     EXPECT_EQ(List->GetStepCount(4), 5);
-    EXPECT_FALSE(List->FModified);
+    EXPECT_FALSE(ListPeer::Modified(*List));
     EXPECT_EQ(Changes(), 0);
     EXPECT_EQ(Registrations(), 0);
 }

@@ -1,6 +1,7 @@
 #include "tests/ANICursorList/CursorListFixture.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "tests/support/TANICursorTestPeer.h"
 
 #include <functional>
 
@@ -8,6 +9,8 @@ using namespace anitest;
 using ANICursorList::TANICursorList;
 
 namespace {
+
+using ListPeer = ANICursorList::TANICursorListTestPeer;
 
 struct TANICursorListProtocol : CursorListTest { };
 struct TANICursorListInsert : CursorListTest { };
@@ -20,8 +23,8 @@ TEST_F(TANICursorListQueries, ANewListIsEmptyAndUnchanged)
 {
     TANICursorList list(nullptr);
     EXPECT_EQ(list.GetCount(), 0);
-    EXPECT_FALSE(list.FModified);
-    EXPECT_FALSE(list.FUpdating);
+    EXPECT_FALSE(ListPeer::Modified(list));
+    EXPECT_FALSE(ListPeer::Updating(list));
     EXPECT_FALSE(list.OnChange().Assigned());
     int index = -7;
     EXPECT_FALSE(list.Find("", index));
@@ -34,7 +37,7 @@ TEST_F(TANICursorListQueries, ANewListIsEmptyAndUnchanged)
 TEST_F(TANICursorListQueries, ClearOfAnEmptyListStillReports)
 {
     List->Clear();
-    EXPECT_TRUE(List->FModified);
+    EXPECT_TRUE(ListPeer::Modified(*List));
     EXPECT_EQ(Changes(), 1);
     EXPECT_EQ(Registrations(), 0);
     EXPECT_TRUE(vcl::Screen()->CursorHistory().empty());
@@ -80,7 +83,7 @@ TEST_F(TANICursorListProtocol, EachChangeRegistersAndReportsAsItsKindDoes)
                 if (bracketed)
                     List->BeginUpdate();
                 c.Change(*this, *List);
-                EXPECT_TRUE(List->FModified);
+                EXPECT_TRUE(ListPeer::Modified(*List));
                 EXPECT_EQ(Titles(), c.Titles);
                 if (bracketed) {
                     EXPECT_EQ(Registrations(), 0);
@@ -119,10 +122,10 @@ TEST_F(TANICursorListProtocol, AFailingHandlerReachesTheCallerOfAChangeAfterTheC
 {
     AddThree();
     Recorder.Action = [] { throw vcl::EInvalidOperation("handler failed"); };
-    List->FModified = false;
+    ListPeer::Modified(*List) = false;
     EXPECT_THROW(List->Delete(0), vcl::EInvalidOperation);
     EXPECT_EQ(Titles(), (std::vector<std::string> { "two", "three" }));
-    EXPECT_TRUE(List->FModified);
+    EXPECT_TRUE(ListPeer::Modified(*List));
     EXPECT_THROW(List->Move(0, 1), vcl::EInvalidOperation);
     EXPECT_EQ(Titles(), (std::vector<std::string> { "three", "two" }));
 }
@@ -139,13 +142,13 @@ TEST_F(TANICursorListProtocol, DestroyingTheListReportsNothing)
 TEST_F(TANICursorListBracket, RegistersAndReportsOnceForManyChanges)
 {
     List->BeginUpdate();
-    EXPECT_TRUE(List->FUpdating);
+    EXPECT_TRUE(ListPeer::Updating(*List));
     for (const char* name : { "a", "b", "c" })
         List->Add(WriteCursor(std::string(name) + ".ani", name));
     EXPECT_EQ(Registrations(), 0);
     List->EndUpdate();
-    EXPECT_FALSE(List->FUpdating);
-    EXPECT_TRUE(List->FModified);
+    EXPECT_FALSE(ListPeer::Updating(*List));
+    EXPECT_TRUE(ListPeer::Modified(*List));
     EXPECT_EQ(Registrations(), 1);
     EXPECT_EQ(Changes(), 1);
 }
@@ -157,7 +160,7 @@ TEST_F(TANICursorListBracket, WithoutAChangeNothingHappens)
     List->EndUpdate();
     EXPECT_EQ(Registrations(), 0);
     EXPECT_EQ(Changes(), 0);
-    EXPECT_FALSE(List->FUpdating);
+    EXPECT_FALSE(ListPeer::Updating(*List));
 }
 
 // The bracket has no counter: a second BeginUpdate forgets what came before it, and the first
@@ -168,7 +171,7 @@ TEST_F(TANICursorListBracket, DoesNotNest)
     List->BeginUpdate();
     List->Delete(0);
     List->BeginUpdate();
-    EXPECT_FALSE(List->FModified);
+    EXPECT_FALSE(ListPeer::Modified(*List));
     List->EndUpdate();
     List->EndUpdate();
     EXPECT_EQ(Registrations(), 0);
@@ -191,7 +194,7 @@ TEST_F(TANICursorListBracket, AChangeMadeByTheHandlerInEndUpdateIsNotReported)
     EXPECT_EQ(List->GetCount(), 1);
     EXPECT_EQ(Registrations(), 1);
     EXPECT_EQ(Changes(), 1);
-    EXPECT_TRUE(List->FModified);
+    EXPECT_TRUE(ListPeer::Modified(*List));
 }
 
 TEST_F(TANICursorListBracket, AFailingHandlerLeavesTheBracketOpen)
@@ -201,12 +204,12 @@ TEST_F(TANICursorListBracket, AFailingHandlerLeavesTheBracketOpen)
     List->BeginUpdate();
     List->Delete(0);
     EXPECT_THROW(List->EndUpdate(), vcl::EInvalidOperation);
-    EXPECT_TRUE(List->FUpdating);
+    EXPECT_TRUE(ListPeer::Updating(*List));
     Recorder.Action = nullptr;
     List->Delete(0);
     EXPECT_EQ(Changes(), 1);
     List->EndUpdate();
-    EXPECT_FALSE(List->FUpdating);
+    EXPECT_FALSE(ListPeer::Updating(*List));
     EXPECT_EQ(Changes(), 2);
 }
 
@@ -247,7 +250,7 @@ TEST_F(TANICursorListInsert, AFileThatCannotBeOpenedIsReportedOnceByItsName)
         EXPECT_EQ(box.HelpContext, 0);
     }
     EXPECT_EQ(List->GetCount(), 0);
-    EXPECT_FALSE(List->FModified);
+    EXPECT_FALSE(ListPeer::Modified(*List));
     EXPECT_EQ(Changes(), 0);
     EXPECT_EQ(Registrations(), 0);
 }
@@ -255,11 +258,11 @@ TEST_F(TANICursorListInsert, AFileThatCannotBeOpenedIsReportedOnceByItsName)
 TEST_F(TANICursorListInsert, AFileThatIsNoCursorShowsOnlyTheReadersMessage)
 {
     AddThree();
-    List->FModified = false;
+    ListPeer::Modified(*List) = false;
     List->Add(WriteFile("text.ani", Bytes { 'h', 'e', 'l', 'l', 'o' }));
     EXPECT_EQ(MessageTexts(), (std::vector<std::string> { "Error reading cursor file" }));
     EXPECT_EQ(List->GetCount(), 3);
-    EXPECT_FALSE(List->FModified);
+    EXPECT_FALSE(ListPeer::Modified(*List));
     EXPECT_EQ(Changes(), 0);
     EXPECT_EQ(Registrations(), 0);
 }
@@ -267,14 +270,14 @@ TEST_F(TANICursorListInsert, AFileThatIsNoCursorShowsOnlyTheReadersMessage)
 TEST_F(TANICursorListInsert, AnIndexOutsideTheListDropsTheCursorSilently)
 {
     AddThree();
-    List->FModified = false;
+    ListPeer::Modified(*List) = false;
     std::string file = WriteCursor("four.ani", "four");
     for (int index : { -1, 4, 1000 }) {
         List->Insert(index, file);
         EXPECT_EQ(List->GetCount(), 3) << index;
     }
     EXPECT_TRUE(MessageTexts().empty());
-    EXPECT_FALSE(List->FModified);
+    EXPECT_FALSE(ListPeer::Modified(*List));
     EXPECT_EQ(Changes(), 0);
     List->Insert(3, file);
     EXPECT_EQ(Titles(), (std::vector<std::string> { "one", "two", "three", "four" }));
@@ -295,7 +298,7 @@ TEST_F(TANICursorListInsert, KeepsTheCursorWhenTheReportFails)
     EXPECT_EQ(Changes(), 1) << "the registration failed, so the handler was not called";
     EXPECT_EQ(vcl::Screen()->Cursor(), vcl::crDefault);
     EXPECT_TRUE(MessageTexts().empty());
-    EXPECT_TRUE(List->FModified);
+    EXPECT_TRUE(ListPeer::Modified(*List));
 }
 
 TEST_F(TANICursorListQueries, AskEachCursorByIndex)
@@ -332,7 +335,7 @@ TEST_F(TANICursorListQueries, FindsTheLowestIndexOfAnExactTitle)
 TEST_F(TANICursorListQueries, ABadIndexRaisesTheListErrorAndChangesNothing)
 {
     AddThree();
-    List->FModified = false;
+    ListPeer::Modified(*List) = false;
     vcl::TCanvas* canvas = nullptr;
     struct Case {
         const char* Name;
@@ -368,7 +371,7 @@ TEST_F(TANICursorListQueries, ABadIndexRaisesTheListErrorAndChangesNothing)
         }
         EXPECT_EQ(Titles(), (std::vector<std::string> { "one", "two", "three" }));
     }
-    EXPECT_FALSE(List->FModified);
+    EXPECT_FALSE(ListPeer::Modified(*List));
     EXPECT_EQ(Registrations(), 0);
     EXPECT_EQ(Changes(), 0);
 }

@@ -7,6 +7,7 @@
 #include "platform/Graphics/TBitmap.h"
 #include "tests/support/AniBuilder.h"
 #include "tests/support/IcoBuilder.h"
+#include "tests/support/TANICursorTestPeer.h"
 #include "tests/support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+using CursorPeer = ANICursorList::TANICursorTestPeer;
 
 using ANICursorList::TANICursor;
 using anitest::Ani;
@@ -113,7 +116,7 @@ protected:
         std::vector<Painted> painted;
         for (int i = 0; i < events; ++i) {
             EXPECT_TRUE(Headless().AdvanceToNextTimer());
-            painted.push_back({ Headless().Now(), Cursor->FStep, Pixel(x, y) });
+            painted.push_back({ Headless().Now(), CursorPeer::Step(*Cursor), Pixel(x, y) });
         }
         return painted;
     }
@@ -130,7 +133,7 @@ TEST_F(Playback, StepsAppearAtTheirRatesTimesFourteen)
     Cursor = MakeCursor(3, Frames(3), { 10, 20, 10 });
     Cursor->Animate(Control.get(), 4, 5, -1, -1, nullptr, true);
     EXPECT_EQ(Pixel(4, 5), Red) << "step 0 is painted at once";
-    EXPECT_EQ(Cursor->FTimer->Interval(), 140u);
+    EXPECT_EQ(CursorPeer::Timer(*Cursor)->Interval(), 140u);
     struct Expected {
         uint64_t Time;
         int Step;
@@ -142,10 +145,10 @@ TEST_F(Playback, StepsAppearAtTheirRatesTimesFourteen)
     for (const Expected& e : expected) {
         ASSERT_TRUE(Headless().AdvanceToNextTimer());
         EXPECT_EQ(Headless().Now(), e.Time);
-        EXPECT_EQ(Cursor->FStep, e.Step);
+        EXPECT_EQ(CursorPeer::Step(*Cursor), e.Step);
         EXPECT_EQ(Pixel(4, 5), e.Color) << "at " << e.Time;
-        EXPECT_EQ(Cursor->FTimer->Interval(), e.Interval);
-        EXPECT_TRUE(Cursor->FTimer->Enabled());
+        EXPECT_EQ(CursorPeer::Timer(*Cursor)->Interval(), e.Interval);
+        EXPECT_TRUE(CursorPeer::Timer(*Cursor)->Enabled());
     }
     EXPECT_EQ(Paintings(), 5);
     ExpectDCsReturned();
@@ -183,7 +186,7 @@ TEST_F(Playback, OneStepRepaintsStepZeroAtEveryEvent)
     auto painted = RunEvents(3, 0, 0);
     EXPECT_EQ(painted, (std::vector<Painted> { { 42, 0, Red }, { 84, 0, Red }, { 126, 0, Red } }));
     EXPECT_EQ(Paintings(), 4);
-    EXPECT_EQ(Cursor->FTimer->Interval(), 42u);
+    EXPECT_EQ(CursorPeer::Timer(*Cursor)->Interval(), 42u);
 }
 
 TEST_F(Playback, IntervalIsTheRateTimesFourteenIn32Bits)
@@ -198,7 +201,7 @@ TEST_F(Playback, IntervalIsTheRateTimesFourteenIn32Bits)
         auto cursor = MakeCursor(2, Frames(2), { c.Rate, c.Rate });
         Headless().ClearTimerSettings();
         cursor->Animate(Control.get(), 0, 0, -1, -1, nullptr, true);
-        EXPECT_EQ(cursor->FTimer->Interval(), c.Interval) << "rate " << c.Rate;
+        EXPECT_EQ(CursorPeer::Timer(*cursor)->Interval(), c.Interval) << "rate " << c.Rate;
         ASSERT_FALSE(Headless().TimerSettings().empty());
         EXPECT_TRUE(Headless().TimerSettings().back().Enabled);
         EXPECT_EQ(Headless().TimerSettings().back().Interval, c.Interval) << "handed to the timer unchanged";
@@ -210,13 +213,13 @@ TEST_F(Playback, RateOfZeroSetsAnIntervalOfZero)
 {
     Cursor = MakeCursor(2, Frames(2), { 0, 10 });
     Cursor->Animate(Control.get(), 0, 0, -1, -1, nullptr, true);
-    EXPECT_EQ(Cursor->FTimer->Interval(), 0u);
-    EXPECT_TRUE(Cursor->FTimer->Enabled());
+    EXPECT_EQ(CursorPeer::Timer(*Cursor)->Interval(), 0u);
+    EXPECT_TRUE(CursorPeer::Timer(*Cursor)->Enabled());
     // The platform's timer waits its minimum for an interval of 0; the animation goes on.
     ASSERT_TRUE(Headless().AdvanceToNextTimer());
     EXPECT_EQ(Headless().Now(), vcl::TimerMinimumInterval);
-    EXPECT_EQ(Cursor->FStep, 1);
-    EXPECT_EQ(Cursor->FTimer->Interval(), 140u);
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 1);
+    EXPECT_EQ(CursorPeer::Timer(*Cursor)->Interval(), 140u);
 }
 
 TEST_F(Playback, ShowAnimationOnANewCursorDoesNothing)
@@ -225,8 +228,8 @@ TEST_F(Playback, ShowAnimationOnANewCursorDoesNothing)
     Headless().ClearTimerSettings();
     Cursor->ShowAnimation();
     Cursor->SetAnimation(true);
-    EXPECT_FALSE(Cursor->FAnimated);
-    EXPECT_EQ(Cursor->FControl, nullptr);
+    EXPECT_FALSE(CursorPeer::Animated(*Cursor));
+    EXPECT_EQ(CursorPeer::Control(*Cursor), nullptr);
     EXPECT_TRUE(Headless().TimerSettings().empty());
     EXPECT_EQ(Headless().TotalCounts().GetDCs, 0);
 }
@@ -241,7 +244,7 @@ TEST_F(Playback, ShowAnimationWhileRunningNeitherRestartsNorRepaints)
     int paintings = Paintings();
     Headless().ClearTimerSettings();
     Cursor->ShowAnimation();
-    EXPECT_EQ(Cursor->FStep, 1);
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 1);
     EXPECT_EQ(Paintings(), paintings);
     EXPECT_TRUE(Headless().TimerSettings().empty());
     EXPECT_EQ(Headless().TimerDue(timer), due);
@@ -266,10 +269,10 @@ TEST_F(Playback, HideAnimationStopsAndTheControlCoversTheLastStep)
     EXPECT_EQ(Pixel(25, 25), Green);
     int invalidations = Invalidations(*Control);
     Cursor->HideAnimation();
-    EXPECT_FALSE(Cursor->FAnimated);
-    EXPECT_FALSE(Cursor->FTimer->Enabled());
+    EXPECT_FALSE(CursorPeer::Animated(*Cursor));
+    EXPECT_FALSE(CursorPeer::Timer(*Cursor)->Enabled());
     EXPECT_EQ(Invalidations(*Control), invalidations + 1);
-    EXPECT_EQ(Cursor->FStep, 1) << "the step is left as it was";
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 1) << "the step is left as it was";
     Headless().ProcessMessages();
     EXPECT_EQ(Pixel(10, 10), Background);
     EXPECT_EQ(Pixel(25, 25), Background);
@@ -283,13 +286,13 @@ TEST_F(Playback, HideThenShowRestartsAtStepZeroAndPaintsAtOnce)
     Cursor = MakeCursor(3, Frames(3), { 10, 20, 30 });
     Cursor->Animate(Control.get(), 0, 0, -1, -1, nullptr, true);
     Headless().Advance(420);
-    EXPECT_EQ(Cursor->FStep, 2);
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 2);
     Cursor->HideAnimation();
     Headless().ProcessMessages();
     Cursor->ShowAnimation();
-    EXPECT_EQ(Cursor->FStep, 0);
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 0);
     EXPECT_EQ(Pixel(0, 0), Red);
-    EXPECT_EQ(Cursor->FTimer->Interval(), 140u);
+    EXPECT_EQ(CursorPeer::Timer(*Cursor)->Interval(), 140u);
     EXPECT_EQ(Headless().TimerDue(TimerId()), 420u + 140u);
 }
 
@@ -301,8 +304,8 @@ TEST_F(Playback, AnimateOnARunningAnimationMovesItToTheNewControl)
     int invalidations = Invalidations(*Control);
     Cursor->Animate(Other.get(), 20, 30, -1, -1, nullptr, true);
     EXPECT_EQ(Invalidations(*Control), invalidations + 1) << "the old control is invalidated";
-    EXPECT_EQ(Cursor->FControl, Other.get());
-    EXPECT_EQ(Cursor->FStep, 0);
+    EXPECT_EQ(CursorPeer::Control(*Cursor), Other.get());
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 0);
     EXPECT_EQ(PixelOf(*Other, 20, 30), Red) << "step 0 is painted at the new place at once";
     EXPECT_EQ(PixelOf(*Other, 0, 0), Background);
     Headless().Advance(140);
@@ -317,12 +320,12 @@ TEST_F(Playback, AnimateWithoutShowLeavesTheAnimationStopped)
         if (running)
             Cursor->ShowAnimation();
         Cursor->Animate(Control.get(), 3, 4, 5, 6, nullptr, false);
-        EXPECT_FALSE(Cursor->FAnimated);
-        EXPECT_FALSE(Cursor->FTimer->Enabled());
-        EXPECT_EQ(Cursor->FX, 3);
-        EXPECT_EQ(Cursor->FY, 4);
-        EXPECT_EQ(Cursor->FWidth, 5);
-        EXPECT_EQ(Cursor->FHeight, 6);
+        EXPECT_FALSE(CursorPeer::Animated(*Cursor));
+        EXPECT_FALSE(CursorPeer::Timer(*Cursor)->Enabled());
+        EXPECT_EQ(CursorPeer::X(*Cursor), 3);
+        EXPECT_EQ(CursorPeer::Y(*Cursor), 4);
+        EXPECT_EQ(CursorPeer::Width(*Cursor), 5);
+        EXPECT_EQ(CursorPeer::Height(*Cursor), 6);
     }
 }
 
@@ -333,16 +336,16 @@ TEST_F(Playback, AnimateWithoutAControlChangesNothing)
     Cursor->Animate(Control.get(), 1, 2, 3, 4, &brush, true);
     Headless().Advance(140);
     Cursor->Animate(nullptr, 9, 9, 9, 9, nullptr, false);
-    EXPECT_TRUE(Cursor->FAnimated);
-    EXPECT_EQ(Cursor->FControl, Control.get());
-    EXPECT_EQ(Cursor->FX, 1);
-    EXPECT_EQ(Cursor->FY, 2);
-    EXPECT_EQ(Cursor->FWidth, 3);
-    EXPECT_EQ(Cursor->FHeight, 4);
-    EXPECT_EQ(Cursor->FBrush, &brush);
-    EXPECT_EQ(Cursor->FStep, 1);
+    EXPECT_TRUE(CursorPeer::Animated(*Cursor));
+    EXPECT_EQ(CursorPeer::Control(*Cursor), Control.get());
+    EXPECT_EQ(CursorPeer::X(*Cursor), 1);
+    EXPECT_EQ(CursorPeer::Y(*Cursor), 2);
+    EXPECT_EQ(CursorPeer::Width(*Cursor), 3);
+    EXPECT_EQ(CursorPeer::Height(*Cursor), 4);
+    EXPECT_EQ(CursorPeer::Brush(*Cursor), &brush);
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 1);
     Headless().Advance(140);
-    EXPECT_EQ(Cursor->FStep, 0) << "the animation runs on";
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 0) << "the animation runs on";
 }
 
 TEST_F(Playback, NegativeSizeIsTheSizeOfFrameIconZero)
@@ -350,22 +353,22 @@ TEST_F(Playback, NegativeSizeIsTheSizeOfFrameIconZero)
     // Step 0 shows the second frame, which is larger; the first frame decides the size.
     Cursor = MakeCursor(2, { { 6, 4, Red }, { 12, 12, Green } }, {}, { 1, 0 });
     Cursor->Animate(Control.get(), 2, 2, -1, -1, nullptr, true);
-    EXPECT_EQ(Cursor->FWidth, 6);
-    EXPECT_EQ(Cursor->FHeight, 4);
+    EXPECT_EQ(CursorPeer::Width(*Cursor), 6);
+    EXPECT_EQ(CursorPeer::Height(*Cursor), 4);
     EXPECT_EQ(Pixel(7, 5), Green);
     EXPECT_EQ(Pixel(8, 5), Background);
     EXPECT_EQ(Pixel(7, 6), Background);
 
     Cursor->Animate(Control.get(), 2, 2, -1, 9, nullptr, false);
-    EXPECT_EQ(Cursor->FWidth, 6);
-    EXPECT_EQ(Cursor->FHeight, 9);
+    EXPECT_EQ(CursorPeer::Width(*Cursor), 6);
+    EXPECT_EQ(CursorPeer::Height(*Cursor), 9);
 }
 
 TEST_F(Playback, WidthOfZeroReachesDrawIconAsZero)
 {
     Cursor = MakeCursor(1, { { 6, 6, Red } }, {});
     Cursor->Animate(Control.get(), 0, 0, 0, 3, nullptr, true);
-    EXPECT_EQ(Cursor->FWidth, 0);
+    EXPECT_EQ(CursorPeer::Width(*Cursor), 0);
     // DrawIconEx takes a width of 0 as the icon's own.
     EXPECT_EQ(Pixel(5, 2), Red);
     EXPECT_EQ(Pixel(6, 2), Background);
@@ -403,12 +406,12 @@ TEST_F(Playback, FailedFirstPaintingLeavesTheStartHalfDone)
 {
     // No steps: the step is clamped to -1 and the look-up fails.
     Cursor = MakeCursor(0, Frames(1), {});
-    Cursor->FTimer->SetInterval(777);
+    CursorPeer::Timer(*Cursor)->SetInterval(777);
     EXPECT_THROW(Cursor->Animate(Control.get(), 0, 0, -1, -1, nullptr, true), vcl::EListError);
-    EXPECT_TRUE(Cursor->FAnimated);
-    EXPECT_EQ(Cursor->FStep, 0);
-    EXPECT_FALSE(Cursor->FTimer->Enabled());
-    EXPECT_EQ(Cursor->FTimer->Interval(), 777u);
+    EXPECT_TRUE(CursorPeer::Animated(*Cursor));
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 0);
+    EXPECT_FALSE(CursorPeer::Timer(*Cursor)->Enabled());
+    EXPECT_EQ(CursorPeer::Timer(*Cursor)->Interval(), 777u);
     ExpectDCsReturned();
     EXPECT_EQ(Paintings(), 1);
 
@@ -417,9 +420,9 @@ TEST_F(Playback, FailedFirstPaintingLeavesTheStartHalfDone)
 
     int invalidations = Invalidations(*Control);
     Cursor->HideAnimation();
-    EXPECT_FALSE(Cursor->FAnimated);
+    EXPECT_FALSE(CursorPeer::Animated(*Cursor));
     EXPECT_EQ(Invalidations(*Control), invalidations + 1);
-    EXPECT_FALSE(Cursor->FTimer->Enabled());
+    EXPECT_FALSE(CursorPeer::Timer(*Cursor)->Enabled());
 
     EXPECT_THROW(Cursor->ShowAnimation(), vcl::EListError) << "a start can be tried again";
     EXPECT_EQ(Paintings(), 2);
@@ -434,11 +437,11 @@ TEST_F(Playback, FrameWithoutIconFailsThePaintingOfItsStep)
     // The error went to the application; the step has advanced and the timer runs on.
     ASSERT_EQ(Headless().MessageBoxes().size(), 1u);
     EXPECT_EQ(Headless().MessageBoxes()[0].Text, "List index out of bounds (5)");
-    EXPECT_EQ(Cursor->FStep, 1);
-    EXPECT_TRUE(Cursor->FTimer->Enabled());
-    EXPECT_EQ(Cursor->FTimer->Interval(), 140u);
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 1);
+    EXPECT_TRUE(CursorPeer::Timer(*Cursor)->Enabled());
+    EXPECT_EQ(CursorPeer::Timer(*Cursor)->Interval(), 140u);
     Headless().Advance(140);
-    EXPECT_EQ(Cursor->FStep, 0);
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 0);
     EXPECT_EQ(Pixel(0, 0), Red);
     ExpectDCsReturned();
 }
@@ -446,13 +449,13 @@ TEST_F(Playback, FrameWithoutIconFailsThePaintingOfItsStep)
 TEST_F(Playback, MissingFirstRateFailsTheStartAfterStepZeroIsPainted)
 {
     Cursor = MakeCursor(2, Frames(2), {});
-    Cursor->FRates->Clear();
+    CursorPeer::Rates(*Cursor)->Clear();
     EXPECT_THROW(Cursor->Animate(Control.get(), 0, 0, -1, -1, nullptr, true), vcl::EListError);
     EXPECT_EQ(Pixel(0, 0), Red);
-    EXPECT_TRUE(Cursor->FAnimated);
-    EXPECT_FALSE(Cursor->FTimer->Enabled());
+    EXPECT_TRUE(CursorPeer::Animated(*Cursor));
+    EXPECT_FALSE(CursorPeer::Timer(*Cursor)->Enabled());
     Cursor->HideAnimation();
-    EXPECT_FALSE(Cursor->FAnimated);
+    EXPECT_FALSE(CursorPeer::Animated(*Cursor));
 }
 
 TEST_F(Playback, MissingLaterRateFailsTheEventAfterItsStepIsPainted)
@@ -462,15 +465,15 @@ TEST_F(Playback, MissingLaterRateFailsTheEventAfterItsStepIsPainted)
     Cursor->Animate(Control.get(), 0, 0, -1, -1, nullptr, true);
     Headless().Advance(140);
     EXPECT_EQ(Pixel(0, 0), Green);
-    EXPECT_EQ(Cursor->FStep, 1);
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 1);
     ASSERT_EQ(Headless().MessageBoxes().size(), 1u);
     EXPECT_EQ(Headless().MessageBoxes()[0].Text, "List index out of bounds (1)");
-    EXPECT_EQ(Cursor->FTimer->Interval(), 140u) << "the previous interval stays";
+    EXPECT_EQ(CursorPeer::Timer(*Cursor)->Interval(), 140u) << "the previous interval stays";
     Headless().Advance(140);
     EXPECT_EQ(Pixel(0, 0), Blue);
     EXPECT_EQ(Headless().MessageBoxes().size(), 2u);
     Headless().Advance(140);
-    EXPECT_EQ(Cursor->FStep, 0);
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 0);
     EXPECT_EQ(Headless().MessageBoxes().size(), 2u);
 }
 
@@ -480,22 +483,22 @@ TEST_F(Playback, CursorWithoutFramesGivenANegativeSize)
     Cursor = MakeCursor(1, {}, {});
     Cursor->Animate(Control.get(), 1, 2, 7, 8, &first, false);
     EXPECT_THROW(Cursor->Animate(Other.get(), 3, 4, -1, 5, nullptr, true), vcl::EListError);
-    EXPECT_EQ(Cursor->FControl, Other.get());
-    EXPECT_EQ(Cursor->FX, 3);
-    EXPECT_EQ(Cursor->FY, 4);
-    EXPECT_EQ(Cursor->FWidth, 7);
-    EXPECT_EQ(Cursor->FHeight, 8);
-    EXPECT_EQ(Cursor->FBrush, &first);
-    EXPECT_FALSE(Cursor->FAnimated);
-    EXPECT_FALSE(Cursor->FTimer->Enabled());
+    EXPECT_EQ(CursorPeer::Control(*Cursor), Other.get());
+    EXPECT_EQ(CursorPeer::X(*Cursor), 3);
+    EXPECT_EQ(CursorPeer::Y(*Cursor), 4);
+    EXPECT_EQ(CursorPeer::Width(*Cursor), 7);
+    EXPECT_EQ(CursorPeer::Height(*Cursor), 8);
+    EXPECT_EQ(CursorPeer::Brush(*Cursor), &first);
+    EXPECT_FALSE(CursorPeer::Animated(*Cursor));
+    EXPECT_FALSE(CursorPeer::Timer(*Cursor)->Enabled());
 
     // A half-done start counts as running: a failing Animate still stops it first.
     EXPECT_THROW(Cursor->Animate(Control.get(), 0, 0, 7, 8, nullptr, true), vcl::EListError);
-    EXPECT_TRUE(Cursor->FAnimated);
+    EXPECT_TRUE(CursorPeer::Animated(*Cursor));
     int invalidations = Invalidations(*Control);
     EXPECT_THROW(Cursor->Animate(Other.get(), 0, 0, -1, -1, nullptr, true), vcl::EListError);
     EXPECT_EQ(Invalidations(*Control), invalidations + 1);
-    EXPECT_FALSE(Cursor->FAnimated);
+    EXPECT_FALSE(CursorPeer::Animated(*Cursor));
 }
 
 TEST_F(Playback, DestroyedCursorPaintsNoMore)
@@ -526,8 +529,8 @@ TEST_F(Playback, CursorsOnOneControlPaintIndependently)
     Headless().Advance(70);
     EXPECT_EQ(Pixel(4, 0), Yellow);
     EXPECT_EQ(Pixel(0, 0), Green);
-    EXPECT_EQ(Cursor->FStep, 1);
-    EXPECT_EQ(second->FStep, 1);
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 1);
+    EXPECT_EQ(CursorPeer::Step(*second), 1);
 }
 
 } // namespace

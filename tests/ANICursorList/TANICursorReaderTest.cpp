@@ -5,6 +5,7 @@
 #include "tests/support/AniBuilder.h"
 #include "tests/support/IcoBuilder.h"
 #include "tests/support/RiffFrames.h"
+#include "tests/support/TANICursorTestPeer.h"
 #include "tests/support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@ using anitest::Bytes;
 using anitest::Pad;
 
 namespace {
+
+using CursorPeer = ANICursorList::TANICursorTestPeer;
 
 constexpr uint32_t Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF;
 
@@ -79,8 +82,9 @@ std::vector<int> Integers(const vcl::TList* list)
 
 Outcome Collect(const TANICursor& cursor, bool ok)
 {
-    return { ok, cursor.FTitle, cursor.FAuthor, cursor.FStepCount, cursor.FDefaultRate,
-        Integers(cursor.FRates), Integers(cursor.FSequence), cursor.FIcons->Count() };
+    return { ok, CursorPeer::Title(cursor), CursorPeer::Author(cursor), CursorPeer::StepCount(cursor),
+        CursorPeer::DefaultRate(cursor), Integers(CursorPeer::Rates(cursor)),
+        Integers(CursorPeer::Sequence(cursor)), CursorPeer::Icons(cursor)->Count() };
 }
 
 Outcome Read(const Bytes& file)
@@ -378,8 +382,9 @@ TEST(TANICursorReader, LeavesTheDataAsGivenOnSuccessAndOnFailure)
             cursor.SetFields();
         } catch (const vcl::Exception&) {
         }
-        ASSERT_EQ(cursor.FData->Size(), static_cast<int64_t>(file.size()));
-        EXPECT_EQ(Bytes(cursor.FData->Memory(), cursor.FData->Memory() + file.size()), file);
+        ASSERT_EQ(CursorPeer::Data(cursor)->Size(), static_cast<int64_t>(file.size()));
+        EXPECT_EQ(Bytes(CursorPeer::Data(cursor)->Memory(), CursorPeer::Data(cursor)->Memory() + file.size()),
+            file);
     }
 }
 
@@ -391,14 +396,14 @@ TEST(TANICursorReader, LoadsCursorFramesAsIcons)
     TANICursor cursor;
     anitest::SetData(cursor, file);
     cursor.SetFields();
-    ASSERT_EQ(cursor.FIcons->Count(), 1);
-    auto* icon = static_cast<vcl::TIcon*>(cursor.FIcons->Get(0));
+    ASSERT_EQ(CursorPeer::Icons(cursor)->Count(), 1);
+    auto* icon = static_cast<vcl::TIcon*>(CursorPeer::Icons(cursor)->Get(0));
     EXPECT_EQ(icon->Width(), 24);
     EXPECT_EQ(icon->Height(), 24);
     // The image was read as an icon, so the hotspot of the cursor frame is not taken.
     EXPECT_EQ(icon->Handle()->HotspotX, 0);
     const size_t typeField = 12 + 44 + 8 + 2;
-    EXPECT_EQ(cursor.FData->Memory()[typeField], 2);
+    EXPECT_EQ(CursorPeer::Data(cursor)->Memory()[typeField], 2);
 }
 
 TEST(TANICursorReader, RefusedCursorIsDestroyedWithTheFramesItLoaded)
@@ -408,7 +413,7 @@ TEST(TANICursorReader, RefusedCursorIsDestroyedWithTheFramesItLoaded)
     anitest::SetData(
         *cursor, Ani().Anih(3, 5).Frame(8, 8, Red).Frame(8, 8, Green).Icon(Bytes { 0, 0, 1 }).Bytes());
     EXPECT_THROW(cursor->SetFields(), vcl::EInvalidGraphic);
-    EXPECT_EQ(cursor->FIcons->Count(), 2);
+    EXPECT_EQ(CursorPeer::Icons(*cursor)->Count(), 2);
     cursor.reset();
 }
 
@@ -426,9 +431,9 @@ TEST(TANICursorReaderCorpus, EveryFileReadsWithTheFramesOfItsRiffTree)
         anitest::SetData(cursor, file);
         ASSERT_NO_THROW(cursor.SetFields());
         auto frames = anitest::RiffIconFrames(file);
-        ASSERT_EQ(cursor.FIcons->Count(), static_cast<int>(frames.size()));
-        for (int k = 0; k < cursor.FIcons->Count(); ++k) {
-            auto* icon = static_cast<vcl::TIcon*>(cursor.FIcons->Get(k));
+        ASSERT_EQ(CursorPeer::Icons(cursor)->Count(), static_cast<int>(frames.size()));
+        for (int k = 0; k < CursorPeer::Icons(cursor)->Count(); ++k) {
+            auto* icon = static_cast<vcl::TIcon*>(CursorPeer::Icons(cursor)->Get(k));
             Bytes image = frames[static_cast<size_t>(k)];
             image[2] = 1;
             std::unique_ptr<vcl::TIconImage> expected;
@@ -441,10 +446,10 @@ TEST(TANICursorReaderCorpus, EveryFileReadsWithTheFramesOfItsRiffTree)
             EXPECT_EQ(icon->Height(), expected->Height) << "frame " << k;
             EXPECT_TRUE(icon->Handle()->Colors == expected->Colors) << "frame " << k;
         }
-        EXPECT_GT(cursor.FStepCount, 0);
-        EXPECT_EQ(cursor.FSequence->Count() >= cursor.FStepCount, true);
-        EXPECT_EQ(cursor.FRates->Count() >= cursor.FStepCount, true);
-        for (int step = 0; step < cursor.FStepCount; ++step)
+        EXPECT_GT(CursorPeer::StepCount(cursor), 0);
+        EXPECT_EQ(CursorPeer::Sequence(cursor)->Count() >= CursorPeer::StepCount(cursor), true);
+        EXPECT_EQ(CursorPeer::Rates(cursor)->Count() >= CursorPeer::StepCount(cursor), true);
+        for (int step = 0; step < CursorPeer::StepCount(cursor); ++step)
             EXPECT_NO_THROW(cursor.GetIcon(step)) << "step " << step;
     }
     EXPECT_TRUE(anitest::Headless().MessageBoxes().empty());

@@ -4,6 +4,7 @@
 #include "platform/Controls/TWinControl.h"
 #include "tests/support/AniBuilder.h"
 #include "tests/support/IcoBuilder.h"
+#include "tests/support/TANICursorTestPeer.h"
 #include "tests/support/TestPlatform.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@ using ANICursorList::TANICursor;
 using anitest::Ani;
 
 namespace {
+
+using CursorPeer = ANICursorList::TANICursorTestPeer;
 
 constexpr uint32_t Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF, Yellow = 0xFFFFFF00;
 constexpr uint32_t Paper = 0xFF808080; // what the bitmap holds before a step is drawn
@@ -42,7 +45,7 @@ std::unique_ptr<TANICursor> FourFramesReversed()
 
 vcl::TIcon* IconAt(const TANICursor& cursor, int index)
 {
-    return static_cast<vcl::TIcon*>(cursor.FIcons->Get(index));
+    return static_cast<vcl::TIcon*>(CursorPeer::Icons(cursor)->Get(index));
 }
 
 // A bitmap of paper colour to draw on.
@@ -92,7 +95,7 @@ public:
     {
         ++Invalidations;
         if (Watched != nullptr)
-            TimerEnabledWhenInvalidated = Watched->FTimer->Enabled();
+            TimerEnabledWhenInvalidated = CursorPeer::Timer(*Watched)->Enabled();
     }
     int Invalidations = 0;
     const TANICursor* Watched = nullptr;
@@ -102,27 +105,29 @@ public:
 TEST(TANICursor, StartsEmptyAndUnbound)
 {
     TANICursor cursor;
-    ASSERT_NE(cursor.FData, nullptr);
-    EXPECT_EQ(cursor.FData->Size(), 0);
-    ASSERT_NE(cursor.FIcons, nullptr);
-    EXPECT_EQ(cursor.FIcons->Count(), 0);
-    ASSERT_NE(cursor.FRates, nullptr);
-    EXPECT_EQ(cursor.FRates->Count(), 0);
-    ASSERT_NE(cursor.FSequence, nullptr);
-    EXPECT_EQ(cursor.FSequence->Count(), 0);
+    ASSERT_NE(CursorPeer::Data(cursor), nullptr);
+    EXPECT_EQ(CursorPeer::Data(cursor)->Size(), 0);
+    ASSERT_NE(CursorPeer::Icons(cursor), nullptr);
+    EXPECT_EQ(CursorPeer::Icons(cursor)->Count(), 0);
+    ASSERT_NE(CursorPeer::Rates(cursor), nullptr);
+    EXPECT_EQ(CursorPeer::Rates(cursor)->Count(), 0);
+    ASSERT_NE(CursorPeer::Sequence(cursor), nullptr);
+    EXPECT_EQ(CursorPeer::Sequence(cursor)->Count(), 0);
     EXPECT_EQ(cursor.GetStepCount(), 0);
-    EXPECT_EQ(cursor.FDefaultRate, 0);
+    EXPECT_EQ(CursorPeer::DefaultRate(cursor), 0);
     EXPECT_EQ(cursor.GetTitle(), "");
     EXPECT_EQ(cursor.GetAuthor(), "");
-    EXPECT_FALSE(cursor.FAnimated);
-    EXPECT_EQ(cursor.FControl, nullptr);
-    EXPECT_EQ(cursor.FBrush, nullptr);
-    for (int field : { cursor.FX, cursor.FY, cursor.FWidth, cursor.FHeight, cursor.FStep })
+    EXPECT_FALSE(CursorPeer::Animated(cursor));
+    EXPECT_EQ(CursorPeer::Control(cursor), nullptr);
+    EXPECT_EQ(CursorPeer::Brush(cursor), nullptr);
+    for (int field : { CursorPeer::X(cursor), CursorPeer::Y(cursor), CursorPeer::Width(cursor),
+             CursorPeer::Height(cursor), CursorPeer::Step(cursor) })
         EXPECT_EQ(field, 0);
-    ASSERT_NE(cursor.FTimer, nullptr);
-    EXPECT_EQ(cursor.FTimer->Owner(), nullptr);
-    EXPECT_FALSE(cursor.FTimer->Enabled());
-    EXPECT_TRUE(cursor.FTimer->OnTimer() == vcl::TNotifyEvent::Bind(&cursor, &TANICursor::TimerEvent));
+    ASSERT_NE(CursorPeer::Timer(cursor), nullptr);
+    EXPECT_EQ(CursorPeer::Timer(cursor)->Owner(), nullptr);
+    EXPECT_FALSE(CursorPeer::Timer(cursor)->Enabled());
+    EXPECT_TRUE(
+        CursorPeer::Timer(cursor)->OnTimer() == vcl::TNotifyEvent::Bind(&cursor, &TANICursor::TimerEvent));
 }
 
 TEST(TANICursor, AccessorsAnswerWhatWasRead)
@@ -137,9 +142,9 @@ TEST(TANICursor, DestroyingRunningAnimationDisablesTimerThenInvalidatesControl)
 {
     WatchedControl control;
     auto cursor = FourFramesReversed();
-    cursor->FControl = &control;
-    cursor->FAnimated = true;
-    cursor->FTimer->SetEnabled(true);
+    CursorPeer::Control(*cursor) = &control;
+    CursorPeer::Animated(*cursor) = true;
+    CursorPeer::Timer(*cursor)->SetEnabled(true);
     control.Watched = cursor.get();
     cursor.reset();
     EXPECT_EQ(control.Invalidations, 1);
@@ -150,7 +155,7 @@ TEST(TANICursor, DestroyingStoppedAnimationTouchesNoControl)
 {
     WatchedControl control;
     auto cursor = FourFramesReversed();
-    cursor->FControl = &control;
+    CursorPeer::Control(*cursor) = &control;
     cursor.reset();
     EXPECT_EQ(control.Invalidations, 0);
 }

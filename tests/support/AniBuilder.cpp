@@ -193,9 +193,7 @@ void Ani::Patch(size_t offset, int32_t value)
 
 void SetData(ANICursorList::TANICursor& cursor, const anitest::Bytes& bytes)
 {
-    cursor.FData->Clear();
-    cursor.FData->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-    cursor.FData->SetPosition(0);
+    cursor.LoadData(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 } // namespace anitest

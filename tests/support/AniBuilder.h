@@ -72,7 +72,7 @@ Bytes SolidIcon(int width, int height, uint32_t argb);
 // Little-endian 32-bit values, as the body of a "rate" or "seq " entry holds them.
 Bytes Int32s(std::initializer_list<int32_t> values);
 
-// Puts the bytes into a cursor's FData, as the list does before it lets the reader fill it.
+// Makes the bytes the cursor's stored file, as the list does before it lets the reader fill it.
 void SetData(ANICursorList::TANICursor& cursor, const anitest::Bytes& bytes);
 
 } // namespace anitest

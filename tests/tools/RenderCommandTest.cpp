@@ -171,8 +171,9 @@ int StepShowing(const std::filesystem::path& file, int frame)
     ANICursorList::TANICursor cursor;
     anitest::SetData(cursor, anitest::ReadFileBytes(file));
     cursor.SetFields();
-    for (int step = 0; step < cursor.GetStepCount() && step < cursor.FSequence->Count(); ++step)
-        if (cursor.FSequence->GetInteger(step) == frame)
+    std::vector<int32_t> sequence = cursor.Sequence();
+    for (int step = 0; step < cursor.GetStepCount() && step < static_cast<int>(sequence.size()); ++step)
+        if (sequence[static_cast<size_t>(step)] == frame)
             return step;
     return -1;
 }

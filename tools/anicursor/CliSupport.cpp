@@ -120,7 +120,8 @@ TLoadedCursor LoadCursorFile(const std::string& fileName)
     TLoadedCursor loaded;
     auto cursor = std::make_unique<ANICursorList::TANICursor>();
     try {
-        cursor->FData->LoadFromFile(fileName);
+        vcl::TFileStream file(fileName, vcl::fmOpenRead);
+        cursor->LoadData(&file);
     } catch (const std::exception& error) {
         loaded.Error = error.what();
         return loaded;

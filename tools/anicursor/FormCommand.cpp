@@ -64,7 +64,7 @@ std::unique_ptr<vcl::TComponent> ReadFormFile(const std::string& fileName)
 }
 
 struct TStoredCursor {
-    ANICursorList::TANICursor* Cursor;
+    const ANICursorList::TANICursor* Cursor;
     int Index;
 };
 
@@ -79,8 +79,7 @@ std::vector<TStoredCursor> StoredCursors(vcl::TComponent* form)
             continue;
         anyList = true;
         for (int k = 0; k < list->GetCount(); ++k)
-            cursors.push_back({ static_cast<ANICursorList::TANICursor*>(list->FCursors->Get(k)),
-                static_cast<int>(cursors.size()) });
+            cursors.push_back({ &list->GetCursor(k), static_cast<int>(cursors.size()) });
     }
     if (!anyList)
         throw vcl::EReadError("The form holds no TANICursorList");
@@ -120,18 +119,18 @@ int List(const std::vector<std::string>& operands, bool json)
         return UsageError(FormUsage, "form list needs one form");
     auto form = ReadFormFile(operands[0]);
     for (const TStoredCursor& stored : StoredCursors(form.get())) {
-        vcl::TMemoryStream* data = stored.Cursor->FData;
-        std::string sha = Sha256Hex(data->Memory(), static_cast<size_t>(data->Size()));
+        int64_t size = stored.Cursor->DataSize();
+        std::string sha = Sha256Hex(stored.Cursor->DataBytes(), static_cast<size_t>(size));
         std::string title = AnsiToUtf8(stored.Cursor->GetTitle());
         std::string author = AnsiToUtf8(stored.Cursor->GetAuthor());
         if (json)
             std::printf(
                 "{\"index\":%d,\"size\":%lld,\"sha256\":\"%s\",\"title\":%s,\"author\":%s,\"steps\":%d}\n",
-                stored.Index, static_cast<long long>(data->Size()), sha.c_str(), JsonString(title).c_str(),
+                stored.Index, static_cast<long long>(size), sha.c_str(), JsonString(title).c_str(),
                 JsonString(author).c_str(), stored.Cursor->GetStepCount());
         else
             std::printf("%d size %lld sha256 %s title \"%s\" author \"%s\" steps %d\n", stored.Index,
-                static_cast<long long>(data->Size()), sha.c_str(), title.c_str(), author.c_str(),
+                static_cast<long long>(size), sha.c_str(), title.c_str(), author.c_str(),
                 stored.Cursor->GetStepCount());
     }
     std::fflush(stdout);
@@ -151,7 +150,10 @@ int Extract(const std::vector<std::string>& operands)
         return Refused(operands[1] + ": not a directory" + (error ? ": " + error.message() : ""));
     for (const TStoredCursor& stored : cursors) {
         std::string target = (folder / ("cursor" + std::to_string(stored.Index) + ".ani")).string();
-        SaveFile(target, *stored.Cursor->FData);
+        WriteFileAtomically(target, [&](const std::string& temporary) {
+            vcl::TFileStream file(temporary, vcl::fmCreate);
+            stored.Cursor->SaveData(&file);
+        });
         std::printf("%s\n", target.c_str());
     }
     std::fflush(stdout);

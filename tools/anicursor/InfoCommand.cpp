@@ -10,15 +10,7 @@ namespace {
 
 constexpr const char* InfoUsage = "info [--json] FILE...";
 
-std::vector<int> Integers(const vcl::TList* list)
-{
-    std::vector<int> values;
-    for (int i = 0; i < list->Count(); ++i)
-        values.push_back(list->GetInteger(i));
-    return values;
-}
-
-std::string JoinIntegers(const std::vector<int>& values, const char* separator)
+std::string JoinIntegers(const std::vector<int32_t>& values, const char* separator)
 {
     std::string out;
     for (size_t i = 0; i < values.size(); ++i)
@@ -29,8 +21,8 @@ std::string JoinIntegers(const std::vector<int>& values, const char* separator)
 std::string FrameSizes(const ANICursorList::TANICursor* cursor, bool json)
 {
     std::string out;
-    for (int i = 0; i < cursor->FIcons->Count(); ++i) {
-        auto* icon = static_cast<vcl::TIcon*>(cursor->FIcons->Get(i));
+    for (int i = 0; i < cursor->FrameCount(); ++i) {
+        const vcl::TIcon* icon = cursor->Frame(i);
         if (i)
             out += json ? "," : " ";
         out += json ? vcl::Format("{\"width\":%d,\"height\":%d}", icon->Width(), icon->Height())
@@ -51,10 +43,9 @@ std::string JsonLine(const std::string& file, const TLoadedCursor& loaded)
     }
     return line + ",\"ok\":true,\"title\":" + JsonString(AnsiToUtf8(cursor->GetTitle())) + ",\"author\":"
         + JsonString(AnsiToUtf8(cursor->GetAuthor())) + ",\"steps\":" + std::to_string(cursor->GetStepCount())
-        + ",\"default_rate\":" + std::to_string(cursor->FDefaultRate) + ",\"rates\":["
-        + JoinIntegers(Integers(cursor->FRates), ",") + "]" + ",\"sequence\":["
-        + JoinIntegers(Integers(cursor->FSequence), ",") + "]" + ",\"frames\":[" + FrameSizes(cursor, true)
-        + "]}";
+        + ",\"default_rate\":" + std::to_string(cursor->GetDefaultRate()) + ",\"rates\":["
+        + JoinIntegers(cursor->Rates(), ",") + "]" + ",\"sequence\":[" + JoinIntegers(cursor->Sequence(), ",")
+        + "]" + ",\"frames\":[" + FrameSizes(cursor, true) + "]}";
 }
 
 std::string TextLine(const std::string& file, const TLoadedCursor& loaded)
@@ -64,9 +55,9 @@ std::string TextLine(const std::string& file, const TLoadedCursor& loaded)
         return file + ": refused: " + loaded.Error;
     return file + ": title " + QuotedText(AnsiToUtf8(cursor->GetTitle())) + " author "
         + QuotedText(AnsiToUtf8(cursor->GetAuthor())) + " steps " + std::to_string(cursor->GetStepCount())
-        + " default_rate " + std::to_string(cursor->FDefaultRate) + " rates "
-        + JoinIntegers(Integers(cursor->FRates), ",") + " sequence "
-        + JoinIntegers(Integers(cursor->FSequence), ",") + " frames " + FrameSizes(cursor, false);
+        + " default_rate " + std::to_string(cursor->GetDefaultRate()) + " rates "
+        + JoinIntegers(cursor->Rates(), ",") + " sequence " + JoinIntegers(cursor->Sequence(), ",")
+        + " frames " + FrameSizes(cursor, false);
 }
 
 int RunInfo(const std::vector<std::string>& args)

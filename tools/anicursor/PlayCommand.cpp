@@ -44,11 +44,10 @@ struct TPlayOptions {
 // up the sequence and the icon, which is all that can fail.
 int PaintableFrame(const TANICursor& cursor, int step)
 {
-    int steps = cursor.GetStepCount();
-    int clamped = step < 0 ? 0 : step > steps - 1 ? steps - 1 : step;
+    int clamped = cursor.ClampedStep(step);
     try {
         cursor.GetIcon(clamped);
-        return cursor.FSequence->GetInteger(clamped);
+        return cursor.StepFrame(clamped);
     } catch (const vcl::Exception&) {
         return -1;
     }
@@ -67,8 +66,8 @@ public:
 
     void Report(vcl::TObject*, const vcl::Exception& error)
     {
-        std::fprintf(
-            stderr, "anicursor: %s: step %d: %s\n", FFile.c_str(), FCursor.FStep, error.Message().c_str());
+        std::fprintf(stderr, "anicursor: %s: step %d: %s\n", FFile.c_str(), FCursor.CurrentStep(),
+            error.Message().c_str());
     }
 
 private:
@@ -78,16 +77,17 @@ private:
 
 void PrintStep(const TANICursor& cursor, uint64_t time)
 {
-    int frame = PaintableFrame(cursor, cursor.FStep);
+    int frame = PaintableFrame(cursor, cursor.CurrentStep());
     if (frame >= 0)
-        std::printf("t=%llu step=%d frame=%d\n", static_cast<unsigned long long>(time), cursor.FStep, frame);
+        std::printf(
+            "t=%llu step=%d frame=%d\n", static_cast<unsigned long long>(time), cursor.CurrentStep(), frame);
 }
 
 // A window that holds the whole painted rectangle, in the brush's colour. A width or height
 // of 0 paints at the frame's own size, as DrawIconEx takes it.
 std::unique_ptr<vcl::TWinControl> MakeWindow(const TANICursor& cursor, const TPlayOptions& options)
 {
-    auto* first = static_cast<vcl::TIcon*>(cursor.FIcons->Get(0));
+    const vcl::TIcon* first = cursor.Frame(0);
     int width = options.Width > 0 ? options.Width : first->Width();
     int height = options.Height > 0 ? options.Height : first->Height();
     auto window = std::make_unique<vcl::TWinControl>(nullptr);
@@ -120,7 +120,7 @@ int PlayTimeline(TANICursor& cursor, const TPlayOptions& options)
         }
     } catch (const std::exception& error) {
         // The start failed, though step 0 may have been painted before the rate look-up did.
-        if (cursor.FAnimated)
+        if (cursor.Animated())
             PrintStep(cursor, 0);
         std::fprintf(stderr, "anicursor: %s: cannot play: %s\n", options.File.c_str(), error.what());
         status = ExitRefused;
@@ -156,8 +156,7 @@ int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
         brush.SetColor(options.Brush);
         std::unique_ptr<vcl::TWinControl> window;
         auto cursor = std::make_unique<TANICursor>();
-        checked.Cursor->FData->SetPosition(0);
-        cursor->FData->LoadFromStream(checked.Cursor->FData);
+        cursor->LoadData(checked.Cursor->DataBytes(), checked.Cursor->DataSize());
         TStepErrors errors(*cursor, options.File);
         try {
             cursor->SetFields();
@@ -214,7 +213,7 @@ int RunPlay(const std::vector<std::string>& args)
     TLoadedCursor loaded = LoadCursorFile(options.File);
     if (!loaded.Cursor)
         return Refused(options.File + ": " + loaded.Error);
-    if (loaded.Cursor->FIcons->Count() == 0)
+    if (loaded.Cursor->FrameCount() == 0)
         return Refused(options.File + ": the cursor has no frames to play");
     if (options.Timeline)
         return PlayTimeline(*loaded.Cursor, options);

@@ -13,14 +13,6 @@ constexpr const char* RenderUsage
 // Larger pictures than this are a typing error, not a rendering anyone wants.
 constexpr int MaxCanvasSide = 16384;
 
-// The frame that DrawIcon shows for the step, found the way DrawIcon clamps and looks it up.
-vcl::TIcon* FrameOfStep(const ANICursorList::TANICursor& cursor, int step)
-{
-    int steps = cursor.GetStepCount();
-    int clamped = step < 0 ? 0 : step > steps - 1 ? steps - 1 : step;
-    return cursor.GetIcon(clamped);
-}
-
 int RunRender(const std::vector<std::string>& args)
 {
     TArguments arguments({}, { "-o", "--step", "--width", "--height", "--brush" });
@@ -49,7 +41,8 @@ int RunRender(const std::vector<std::string>& args)
     if (!loaded.Cursor)
         return Refused(file + ": " + loaded.Error);
     try {
-        vcl::TIcon* frame = FrameOfStep(*loaded.Cursor, step);
+        // The frame that DrawIcon shows for the step.
+        vcl::TIcon* frame = loaded.Cursor->GetIcon(loaded.Cursor->ClampedStep(step));
         // A size of 0 draws at the icon's own size too, so the canvas takes that size then.
         int canvasWidth = width > 0 ? width : frame->Width();
         int canvasHeight = height > 0 ? height : frame->Height();

@@ -109,8 +109,8 @@ TEST(QtPlayback, StepsArriveThroughQtsLoop)
     auto window = MakeWindow(vcl::clSilver, 32, 32);
     auto cursor = RedGreen(1);
     cursor->Animate(window.get(), 0, 0, -1, -1, nullptr, true);
-    EXPECT_EQ(cursor->FStep, 0) << "nothing happens outside the loop";
-    ASSERT_TRUE(LoopUntil([&] { return cursor->FStep == 1; }));
+    EXPECT_EQ(cursor->CurrentStep(), 0) << "nothing happens outside the loop";
+    ASSERT_TRUE(LoopUntil([&] { return cursor->CurrentStep() == 1; }));
     EXPECT_EQ(At(Grab(*window), 0, 0), Green);
     cursor->HideAnimation();
 }
@@ -121,8 +121,8 @@ TEST(QtPlayback, SampleCursorStepZeroMatchesItsDrawing)
     if (!std::filesystem::exists(sample))
         GTEST_SKIP() << "the sample cursors are not built (" << sample << ")";
     auto cursor = ReadCursor(anitest::ReadFileBytes(sample));
-    int width = static_cast<vcl::TIcon*>(cursor->FIcons->Get(0))->Width();
-    int height = static_cast<vcl::TIcon*>(cursor->FIcons->Get(0))->Height();
+    int width = cursor->Frame(0)->Width();
+    int height = cursor->Frame(0)->Height();
 
     // What step 0 looks like on a fresh canvas, drawn off-screen.
     vcl::TBitmap expected(width, height);
