@@ -14,6 +14,7 @@ using ANICursorList::TANICursorList;
 
 namespace {
 
+using CursorPeer = ANICursorList::TANICursorTestPeer;
 using ListPeer = ANICursorList::TANICursorListTestPeer;
 
 Bytes Hex(const std::string& text)
@@ -25,6 +26,19 @@ Bytes Hex(const std::string& text)
         bytes.push_back(static_cast<uint8_t>(value));
     return bytes;
 }
+
+// A stored file that claims a size without holding the bytes.
+class TClaimedSizeStream : public vcl::TMemoryStream {
+public:
+    explicit TClaimedSizeStream(int64_t size)
+        : FClaimed(size)
+    {
+    }
+    int64_t Size() override { return FClaimed; }
+
+private:
+    int64_t FClaimed;
+};
 
 class TStreamingForm : public vcl::TForm {
 public:
@@ -274,6 +288,26 @@ TEST_F(TANICursorListStreaming, NegativeAndOversizedLengthsAddNothing)
         EXPECT_EQ(List->GetCount(), 3);
     }
     EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(TANICursorListStreaming, AStoredFileBeyondThirtyTwoBitsIsRefusedBeforeAnythingIsWritten)
+{
+    AddThree();
+    CursorPeer::ReplaceData(
+        *ListPeer::Cursor(*List, 2), std::make_unique<TClaimedSizeStream>(int64_t { INT32_MAX } + 1));
+    vcl::TMemoryStream stream;
+    {
+        vcl::TWriter writer(&stream);
+        try {
+            List->WriteData(&writer);
+            ADD_FAILURE() << "no error";
+        } catch (const vcl::EWriteError& error) {
+            EXPECT_EQ(error.Message(),
+                "Cannot store cursor 2: its file of 2147483648 bytes is longer than the 2147483647 bytes a "
+                "form stream can hold");
+        }
+    }
+    EXPECT_EQ(stream.Size(), 0) << "not even the list's beginning";
 }
 
 TEST_F(TANICursorListStreaming, CursorsHaveNoTextForm)

@@ -168,6 +168,19 @@ TEST_F(Playback, FourStepsWrapOneStepPerEvent)
     EXPECT_EQ(painted.back().Time, 6 * 140u);
 }
 
+// The last step is the step count - 1 in wrapping 32-bit arithmetic: for the lowest count it
+// is the highest step, so the animation runs on past step 0 as far as the sequence reaches.
+TEST_F(Playback, LowestStepCountRunsOnFromStepZero)
+{
+    Cursor = MakeCursor(INT_MIN, Frames(3), { 10, 20, 30 }, { 0, 1, 2 });
+    Cursor->Animate(Control.get(), 0, 0, -1, -1, nullptr, true);
+    EXPECT_EQ(Pixel(0, 0), Red);
+    EXPECT_EQ(CursorPeer::Timer(*Cursor)->Interval(), 140u);
+    auto painted = RunEvents(2, 0, 0);
+    EXPECT_EQ(painted, (std::vector<Painted> { { 140, 1, Green }, { 420, 2, Blue } }));
+    EXPECT_EQ(CursorPeer::Timer(*Cursor)->Interval(), 420u);
+}
+
 TEST_F(Playback, SequenceChoosesTheFramePaintedAtEachStep)
 {
     Cursor = MakeCursor(3, Frames(3), {}, { 2, 2, 0 });

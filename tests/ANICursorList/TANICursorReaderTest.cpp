@@ -297,6 +297,10 @@ std::vector<ReadCase> ReadCases()
         { "ZeroStepsNoDefaults", Ani().Anih(0, 6).Icon(frame).Bytes(), { true, "", "", 0, 6, {}, {}, 1 } },
         { "NegativeStepsNoDefaults", Ani().Anih(-3, 6).Icon(frame).Bytes(),
             { true, "", "", -3, 6, {}, {}, 1 } },
+        { "LowestStepsNoDefaults", Ani().Anih(INT32_MIN, 6).Icon(frame).Bytes(),
+            { true, "", "", INT32_MIN, 6, {}, {}, 1 } },
+        { "LowestStepsWithTheirOwnLists", Ani().Anih(INT32_MIN, 6).Seq({ 0 }).Rate({ 7 }).Icon(frame).Bytes(),
+            { true, "", "", INT32_MIN, 6, { 7 }, { 0 }, 1 } },
         { "CountsNotCompared",
             Ani()
                 .Anih(3, 6)

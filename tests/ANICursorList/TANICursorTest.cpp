@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -217,6 +218,32 @@ TEST(TANICursor, DrawIconClampsTheStep)
         cursor->DrawIcon(sheet.Canvas(), 3, 2, c.Step, -1, -1, &brush);
         EXPECT_EQ(sheet.Extent(c.Shown), (std::array<int, 4> { 3, 2, c.Size, c.Size }));
     }
+}
+
+// The clamp takes the step count - 1 in wrapping 32-bit arithmetic: for the lowest count the
+// last step is the highest one, so step 0 and the steps after it are drawn as they are.
+TEST(TANICursor, DrawIconWithTheLowestStepCountDrawsStepZero)
+{
+    auto cursor
+        = ReadCursor(Ani().Anih(INT_MIN, 10).Seq({ 1, 0 }).Frame(4, 4, Red).Frame(6, 6, Green).Bytes());
+    EXPECT_EQ(cursor->ClampedStep(0), 0);
+    EXPECT_EQ(cursor->ClampedStep(-5), 0);
+    EXPECT_EQ(cursor->ClampedStep(INT_MAX), INT_MAX);
+    struct Case {
+        int Step;
+        uint32_t Shown;
+        int Size;
+    } cases[] = { { 0, Green, 6 }, { -5, Green, 6 }, { 1, Red, 4 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Step);
+        Sheet sheet(20, 20);
+        vcl::TBrush brush;
+        cursor->DrawIcon(sheet.Canvas(), 3, 2, c.Step, -1, -1, &brush);
+        EXPECT_EQ(sheet.Extent(c.Shown), (std::array<int, 4> { 3, 2, c.Size, c.Size }));
+    }
+    Sheet sheet(20, 20);
+    EXPECT_THROW(cursor->DrawIcon(sheet.Canvas(), 0, 0, 2, -1, -1, nullptr), vcl::EListError)
+        << "a step beyond the sequence is not clamped";
 }
 
 TEST(TANICursor, DrawIconTakesTheFramesOwnSizeForEachNegativeDimension)

@@ -5,6 +5,9 @@
 #include "ANICursorList/TANICursor.h"
 #include "ANICursorList/TANICursorList.h"
 
+#include <memory>
+#include <utility>
+
 namespace ANICursorList {
 
 class TANICursorTestPeer {
@@ -14,6 +17,10 @@ public:
     static vcl::TList* Rates(const TANICursor& cursor) { return cursor.FRates.get(); }
     static vcl::TList* Sequence(const TANICursor& cursor) { return cursor.FSequence.get(); }
     static vcl::TTimer* Timer(const TANICursor& cursor) { return cursor.FTimer.get(); }
+    static void ReplaceData(TANICursor& cursor, std::unique_ptr<vcl::TMemoryStream> data)
+    {
+        cursor.FData = std::move(data);
+    }
     template <class Cursor> static auto& StepCount(Cursor& cursor) { return cursor.FStepCount; }
     template <class Cursor> static auto& Title(Cursor& cursor) { return cursor.FTitle; }
     template <class Cursor> static auto& Author(Cursor& cursor) { return cursor.FAuthor; }
