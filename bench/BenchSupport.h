@@ -1,10 +1,15 @@
 #pragma once
 
 // What the benchmark programs share: a reporter that prints as the console does and keeps the
-// seconds per iteration of every benchmark, so that a program can print its ratios to a peer.
+// seconds per iteration of every benchmark, so that a program can print its ratios to a peer;
+// the corpus files; a temporary directory of the program's own.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,5 +52,48 @@ private:
     std::map<std::string, double> FSum;
     std::map<std::string, int> FCount;
 };
+
+// The .ani files of the shared corpus, sorted; none when the corpus is not there.
+inline std::vector<std::string> CorpusFiles()
+{
+    std::vector<std::string> files;
+    std::filesystem::path corpus = std::filesystem::path(ANI_SHARED_DIR) / "corpus" / "ani";
+    if (!std::filesystem::is_directory(corpus))
+        return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
+        if (entry.is_regular_file() && entry.path().extension() == ".ani")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A directory of the program's own that the platform's temporary files go to (TMPDIR), removed
+// when the program ends.
+class TBenchTempDir {
+public:
+    TBenchTempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        FPath = pattern;
+        ::setenv("TMPDIR", FPath.c_str(), 1);
+    }
+    ~TBenchTempDir() { std::filesystem::remove_all(FPath); }
+    TBenchTempDir(const TBenchTempDir&) = delete;
+    TBenchTempDir& operator=(const TBenchTempDir&) = delete;
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
+
+inline TBenchTempDir& TempDir()
+{
+    static TBenchTempDir dir;
+    return dir;
+}
 
 } // namespace anibench

@@ -1,7 +1,9 @@
 // RegisterCursors for 10 and 100 cursors of the shared corpus (cycled), against the least that
-// registration must do with the same bytes: write each to a new temporary file, read it back,
-// delete it and decode it once. The ratios (registration time / that baseline) are printed
-// after the runs; the goal is 1.5 or less.
+// registration must do with the same bytes, measured whole and in its two parts: the bare
+// temporary-file I/O (write each file to a new temporary file, read it back, delete it) and the
+// decoding (the cursor loader on the bytes in memory, the handle destroyed again). The ratios
+// of registration to the baseline and to each part are printed after the runs; the goal is
+// 1.5x the baseline or less.
 #include "ANICursorList/TANICursorList.h"
 #include "platform/Controls/TScreen.h"
 #include "platform/Windows/CursorLoader.h"
@@ -11,12 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -24,49 +23,12 @@
 
 namespace {
 
-std::vector<std::string> CorpusFiles()
-{
-    std::vector<std::string> files;
-    std::filesystem::path corpus = std::filesystem::path(ANI_SHARED_DIR) / "corpus" / "ani";
-    if (!std::filesystem::is_directory(corpus))
-        return files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
-        if (entry.is_regular_file() && entry.path().extension() == ".ani")
-            files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-// The temporary files of both measurements go to a directory of the benchmark's own.
-class TBenchTempDir {
-public:
-    TBenchTempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bench-register-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        FPath = pattern;
-        ::setenv("TMPDIR", FPath.c_str(), 1);
-    }
-    ~TBenchTempDir() { std::filesystem::remove_all(FPath); }
-    const std::string& Path() const { return FPath; }
-
-private:
-    std::string FPath;
-};
-
-TBenchTempDir& TempDir()
-{
-    static TBenchTempDir dir;
-    return dir;
-}
+using anibench::TempDir;
 
 std::unique_ptr<ANICursorList::TANICursorList> ListOf(int count)
 {
     auto list = std::make_unique<ANICursorList::TANICursorList>(nullptr);
-    auto files = CorpusFiles();
+    auto files = anibench::CorpusFiles();
     if (files.empty())
         return list;
     list->BeginUpdate();
@@ -76,14 +38,23 @@ std::unique_ptr<ANICursorList::TANICursorList> ListOf(int count)
     return list;
 }
 
-void BM_RegisterCursors(benchmark::State& state)
+// The list of the benchmark's size, or null with the benchmark skipped.
+std::unique_ptr<ANICursorList::TANICursorList> ListFor(benchmark::State& state)
 {
     TempDir();
     auto list = ListOf(static_cast<int>(state.range(0)));
     if (list->GetCount() != state.range(0)) {
         state.SkipWithError("the shared corpus is not there");
-        return;
+        return nullptr;
     }
+    return list;
+}
+
+void BM_RegisterCursors(benchmark::State& state)
+{
+    auto list = ListFor(state);
+    if (!list)
+        return;
     for (auto _ : state)
         list->RegisterCursors();
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -104,19 +75,52 @@ void WriteReadDelete(
     ::unlink(name.c_str());
 }
 
+// A file that the loader refuses costs its attempt, as it does in the registration.
+void Decode(const uint8_t* bytes, size_t size)
+{
+    vcl::DestroyCursor(vcl::LoadCursorFromMemory(bytes, size));
+}
+
 void BM_Baseline(benchmark::State& state)
 {
-    const std::string name = TempDir().Path() + "/baseline.tmp";
-    auto list = ListOf(static_cast<int>(state.range(0)));
-    if (list->GetCount() != state.range(0)) {
-        state.SkipWithError("the shared corpus is not there");
+    auto list = ListFor(state);
+    if (!list)
         return;
-    }
+    const std::string name = TempDir().Path() + "/baseline.tmp";
     std::vector<uint8_t> back;
     for (auto _ : state) {
         for (int i = 0; i < list->GetCount(); ++i) {
             WriteReadDelete(name, list->GetCursor(i), back);
-            vcl::DestroyCursor(vcl::LoadCursorFromMemory(back.data(), back.size()));
+            Decode(back.data(), back.size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_TempFileIO(benchmark::State& state)
+{
+    auto list = ListFor(state);
+    if (!list)
+        return;
+    const std::string name = TempDir().Path() + "/baseline.tmp";
+    std::vector<uint8_t> back;
+    for (auto _ : state) {
+        for (int i = 0; i < list->GetCount(); ++i)
+            WriteReadDelete(name, list->GetCursor(i), back);
+        benchmark::DoNotOptimize(back.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Decode(benchmark::State& state)
+{
+    auto list = ListFor(state);
+    if (!list)
+        return;
+    for (auto _ : state) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            const ANICursorList::TANICursor& cursor = list->GetCursor(i);
+            Decode(cursor.DataBytes(), static_cast<size_t>(cursor.DataSize()));
         }
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -124,6 +128,8 @@ void BM_Baseline(benchmark::State& state)
 
 BENCHMARK(BM_RegisterCursors)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TempFileIO)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -136,12 +142,22 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (int count : { 10, 100 }) {
-        std::string n = std::to_string(count);
-        auto ours = reporter.Seconds("BM_RegisterCursors/" + n);
-        auto base = reporter.Seconds("BM_Baseline/" + n);
+        std::string n = "/" + std::to_string(count);
+        auto ours = reporter.Seconds("BM_RegisterCursors" + n);
+        auto base = reporter.Seconds("BM_Baseline" + n);
+        auto io = reporter.Seconds("BM_TempFileIO" + n);
+        auto decode = reporter.Seconds("BM_Decode" + n);
         if (ours && base)
             std::printf("RegisterCursors of %d cursors: %.2fx the baseline (goal 1.5x or less)\n", count,
                 *ours / *base);
+        if (base && io && decode)
+            std::printf(
+                "  baseline %.2f ms: temporary-file I/O %.2f ms (%.0f%%), decoding %.2f ms (%.0f%%)\n",
+                *base * 1e3, *io * 1e3, 100 * *io / *base, *decode * 1e3, 100 * *decode / *base);
+        if (ours && io && decode)
+            std::printf("  RegisterCursors: %.2fx the bare temporary-file I/O, %.2fx the decoding, %.2fx "
+                        "their sum\n",
+                *ours / *io, *ours / *decode, *ours / (*io + *decode));
     }
     vcl::FreeScreen();
     return 0;
