@@ -1,11 +1,14 @@
 // Form streaming: writing and reading a form of 100 corpus cursors, against a plain memory copy
-// of the same bytes. The read that is compared is the filer's and the driver's work on the
-// "Cursors" bytes: a stand-in list reads the value with the same steps as the cursor list
-// (length, check, sizing the stream, raw read) but does not decode the cursors; the full read,
-// decoding included, is measured beside it for scale.
+// of the same bytes. Writing is measured into a new stream, as a first save does, and into a
+// stream of the form's size that is used again. Reading is measured three ways: the filer's and
+// the driver's work on the "Cursors" bytes alone (a stand-in list reads the value with the same
+// steps as the cursor list, length, check, sizing the stream, raw read, but decodes nothing);
+// the real list in design mode, decoding every cursor; and the real list at run time, where
+// Loaded also registers every cursor with the screen.
 #include "ANICursorList/TANICursorList.h"
 #include "ANICursorList/TANICursorListStreaming.h"
 #include "platform/Controls/TForm.h"
+#include "platform/Controls/TScreen.h"
 #include "platform/Streaming.h"
 #include "platform/headless/HeadlessWidgetset.h"
 
@@ -13,11 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,14 +103,9 @@ std::vector<uint8_t>& FormBytes()
 // from the first when there are fewer), made in design mode so that nothing is registered.
 bool BuildForm()
 {
-    std::filesystem::path dir = std::filesystem::path(ANI_SHARED_DIR) / "corpus" / "ani";
-    if (!std::filesystem::is_directory(dir))
+    std::vector<std::string> paths = anibench::CorpusFiles();
+    if (paths.empty())
         return false;
-    std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
-        if (entry.is_regular_file() && entry.path().extension() == ".ani")
-            paths.push_back(entry.path().string());
-    std::sort(paths.begin(), paths.end());
     vcl::RegisterClass(TBenchForm::Class());
     UseRealList();
     Form() = std::make_unique<TBenchForm>(nullptr);
@@ -155,7 +150,21 @@ void BM_MemoryCopy(benchmark::State& state)
     SetBytes(state);
 }
 
-void BM_WriteForm(benchmark::State& state)
+// A first save: the stream is new and grows as the form is written into it.
+void BM_WriteFormNewStream(benchmark::State& state)
+{
+    UseRealList();
+    for (auto _ : state) {
+        vcl::TMemoryStream stream;
+        vcl::TWriter writer(&stream);
+        writer.WriteRootComponent(Form().get());
+        benchmark::DoNotOptimize(stream.Memory());
+    }
+    SetBytes(state);
+}
+
+// A save into a stream that already has the form's size.
+void BM_WriteFormReusedStream(benchmark::State& state)
 {
     UseRealList();
     vcl::TMemoryStream stream;
@@ -169,14 +178,14 @@ void BM_WriteForm(benchmark::State& state)
     SetBytes(state);
 }
 
-void ReadForm(benchmark::State& state)
+void ReadForm(benchmark::State& state, bool designing)
 {
     vcl::TMemoryStream stream;
     stream.WriteBuffer(FormBytes().data(), static_cast<int32_t>(FormBytes().size()));
     for (auto _ : state) {
         stream.SetPosition(0);
         vcl::TReader reader(&stream);
-        reader.SetDesigning(true);
+        reader.SetDesigning(designing);
         std::unique_ptr<vcl::TComponent> root(reader.ReadRootComponent());
         benchmark::DoNotOptimize(root.get());
     }
@@ -186,13 +195,21 @@ void ReadForm(benchmark::State& state)
 void BM_ReadFormUndecoded(benchmark::State& state)
 {
     UseUndecodedList();
-    ReadForm(state);
+    ReadForm(state, true);
 }
 
-void BM_ReadFormDecoded(benchmark::State& state)
+void BM_ReadFormDesignTime(benchmark::State& state)
 {
     UseRealList();
-    ReadForm(state);
+    ReadForm(state, true);
+}
+
+// At run time Loaded registers the cursors: a temporary file and a decoding each.
+void BM_ReadFormRunTime(benchmark::State& state)
+{
+    UseRealList();
+    anibench::TempDir();
+    ReadForm(state, false);
 }
 
 } // namespace
@@ -209,21 +226,37 @@ int main(int argc, char** argv)
         return 0;
     }
     benchmark::RegisterBenchmark("BM_MemoryCopy", BM_MemoryCopy)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_WriteForm", BM_WriteForm)->Unit(benchmark::kMillisecond);
+    const char* const measured[] = { "BM_WriteFormNewStream", "BM_WriteFormReusedStream",
+        "BM_ReadFormUndecoded", "BM_ReadFormDesignTime", "BM_ReadFormRunTime" };
+    benchmark::RegisterBenchmark("BM_WriteFormNewStream", BM_WriteFormNewStream)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_WriteFormReusedStream", BM_WriteFormReusedStream)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ReadFormUndecoded", BM_ReadFormUndecoded)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ReadFormDecoded", BM_ReadFormDecoded)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ReadFormDesignTime", BM_ReadFormDesignTime)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ReadFormRunTime", BM_ReadFormRunTime)->Unit(benchmark::kMillisecond);
     anibench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (auto copy = reporter.Seconds("BM_MemoryCopy")) {
         double bytes = static_cast<double>(FormBytes().size());
         std::printf("memory copy: %.0f MB/s\n", bytes / *copy / 1e6);
-        for (const char* name : { "BM_WriteForm", "BM_ReadFormUndecoded", "BM_ReadFormDecoded" }) {
+        for (const char* name : measured) {
             if (auto found = reporter.Seconds(name))
-                std::printf("%s: %.0f MB/s, %.0f%% of the memory copy's bandwidth\n", name,
-                    bytes / *found / 1e6, 100 * *copy / *found);
+                std::printf("%s: %.0f MB/s, %.3f of the memory copy's bandwidth\n", name,
+                    bytes / *found / 1e6, *copy / *found);
         }
     }
+    auto ratio = [&](const char* what, const char* slower, const char* faster) {
+        auto a = reporter.Seconds(slower), b = reporter.Seconds(faster);
+        if (a && b)
+            std::printf("%s: %.2fx (%s / %s)\n", what, *a / *b, slower, faster);
+    };
+    ratio("first save against a reused stream", "BM_WriteFormNewStream", "BM_WriteFormReusedStream");
+    ratio("decoding in the design-time read", "BM_ReadFormDesignTime", "BM_ReadFormUndecoded");
+    ratio("registration in the run-time read", "BM_ReadFormRunTime", "BM_ReadFormDesignTime");
     Form().reset();
+    vcl::FreeScreen();
     benchmark::Shutdown();
     return 0;
 }
