@@ -44,6 +44,15 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 std::string ExtractFileName(const std::string& fileName);
 std::string ExtractFilePath(const std::string& fileName);
 
+// The platform's texts (a cursor's title and author, captions, messages) are Windows-1252;
+// terminals, JSON and Unicode toolkits want UTF-8. The five bytes that Windows-1252 leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 controls of the same number, as
+// Windows maps them, so every byte has a character and AnsiToUtf8 loses nothing.
+std::string AnsiToUtf8(const std::string& text);
+// UTF-8 text as Windows-1252: a character that Windows-1252 cannot hold becomes one '?', and
+// so does each byte that does not belong to a well-formed UTF-8 sequence.
+std::string Utf8ToAnsi(const std::string& text);
+
 // Deletes a file; false when it could not be deleted.
 bool DeleteFile(const std::string& fileName);
 bool FileExists(const std::string& fileName);

@@ -4,6 +4,7 @@
 // loading a cursor file, texts for the terminal and for JSON, and writing files whole.
 
 #include "ANICursorList/TANICursor.h"
+#include "platform/Classes/SysUtils.h"
 
 #include <exception>
 #include <functional>
@@ -69,7 +70,7 @@ TLoadedCursor LoadCursorFile(const std::string& fileName);
 std::string ReaderMessage(const std::exception& error);
 
 // The cursor's texts are Windows-1252; terminals and JSON want UTF-8.
-std::string AnsiToUtf8(const std::string& text);
+using vcl::AnsiToUtf8;
 // Text in double quotes for a line of terminal output: quotes and backslashes escaped, control
 // characters written \xHH, so that every file keeps to its one line.
 std::string QuotedText(const std::string& utf8);
