@@ -245,6 +245,34 @@ TEST_F(ObjectText, BadTextIsRefusedWithItsLine)
     }
 }
 
+// A stream that says it holds more than one read can move (3 GiB) and has nothing to read.
+class HugeStream : public TStream {
+public:
+    int32_t Read(void*, int32_t) override
+    {
+        ADD_FAILURE() << "read from the huge stream";
+        return 0;
+    }
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+    int64_t Size() override { return int64_t(3) << 30; }
+};
+
+TEST_F(ObjectText, ATextTooLargeForOneReadIsRefusedBeforeAnythingIsReadOrWritten)
+{
+    HugeStream input;
+    TMemoryStream output;
+    output.WriteBuffer("kept", 4);
+    try {
+        ObjectTextToBinary(&input, &output);
+        ADD_FAILURE() << "converted";
+    } catch (const EReadError& error) {
+        EXPECT_EQ(
+            error.Message(), "The text form is too large to convert: 3221225472 bytes, at most 2147483647");
+    }
+    EXPECT_EQ(StreamBytes(output), Bytes({ 'k', 'e', 'p', 't' }));
+}
+
 TEST_F(ObjectText, DeepNestingInTextIsRefused)
 {
     std::string text = "object X: T\n  L = " + std::string(1000, '(') + "\nend\n";
