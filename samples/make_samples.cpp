@@ -1,6 +1,10 @@
 // Draws the project's three sample cursors (an hourglass, a spinner and a pulsing arrow) as
 // 32 x 32 frames with alpha and writes them as animated cursor files into the given folder.
 // The shapes are signed distance functions, so their edges come out anti-aliased for free.
+// The files are written with the fixture builders that the tests use.
+#include "tests/support/AniBuilder.h"
+#include "tests/support/IcoBuilder.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -115,47 +119,22 @@ public:
         Paint([&](Point p) { return std::clamp(1.0f - shape(p) / width, 0.0f, 1.0f); }, color);
     }
 
-    // The ICO/CUR file image of the frame: one 32-bpp image with its hotspot.
-    std::vector<uint8_t> CursorImage(int hotspotX, int hotspotY) const
+    // The CUR file image of the frame: one 32-bpp image with its hotspot, and the AND mask
+    // (for programs that ignore alpha) set where the frame is transparent.
+    anitest::Bytes CursorImage(int hotspotX, int hotspotY) const
     {
-        std::vector<uint8_t> out;
-        auto u16 = [&](int v) {
-            out.push_back(static_cast<uint8_t>(v));
-            out.push_back(static_cast<uint8_t>(v >> 8));
-        };
-        auto u32 = [&](uint32_t v) {
-            for (int s = 0; s < 32; s += 8)
-                out.push_back(static_cast<uint8_t>(v >> s));
-        };
-        constexpr uint32_t maskBytes = Size * 4;
-        constexpr uint32_t imageBytes = 40 + Size * Size * 4 + maskBytes;
-        u16(0), u16(2), u16(1);
-        out.push_back(Size), out.push_back(Size), out.push_back(0), out.push_back(0);
-        u16(hotspotX), u16(hotspotY), u32(imageBytes), u32(22);
-        u32(40), u32(Size), u32(Size * 2), u16(1), u16(32), u32(0), u32(Size * Size * 4), u32(0), u32(0),
-            u32(0), u32(0);
-        for (int y = Size - 1; y >= 0; --y) {
-            for (int x = 0; x < Size; ++x) {
-                const Color& c = FPixels[static_cast<size_t>(y * Size + x)];
-                auto byte = [](float v) {
-                    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-                };
-                uint8_t alpha = byte(c.A);
-                out.push_back(alpha ? byte(c.B) : 0), out.push_back(alpha ? byte(c.G) : 0);
-                out.push_back(alpha ? byte(c.R) : 0), out.push_back(alpha);
-            }
+        std::vector<uint32_t> argb;
+        std::vector<uint8_t> mask;
+        argb.reserve(FPixels.size());
+        mask.reserve(FPixels.size());
+        auto byte
+            = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        for (const Color& c : FPixels) {
+            uint32_t alpha = byte(c.A);
+            argb.push_back(alpha == 0 ? 0 : alpha << 24 | byte(c.R) << 16 | byte(c.G) << 8 | byte(c.B));
+            mask.push_back(c.A < 0.5f / 255 ? 1 : 0);
         }
-        // The AND mask, for programs that ignore alpha: set where the frame is transparent.
-        for (int y = Size - 1; y >= 0; --y) {
-            for (int word = 0; word < Size / 8; ++word) {
-                uint8_t bits = 0;
-                for (int bit = 0; bit < 8; ++bit)
-                    if (FPixels[static_cast<size_t>(y * Size + word * 8 + bit)].A < 0.5f / 255)
-                        bits |= static_cast<uint8_t>(0x80 >> bit);
-                out.push_back(bits);
-            }
-        }
-        return out;
+        return anitest::Ico().Cursor(hotspotX, hotspotY).Bmp32(Size, Size, argb, mask).Bytes();
     }
 
 private:
@@ -185,7 +164,7 @@ constexpr Color Rgb(uint32_t rgb, float alpha = 1)
 struct Cursor {
     std::string Title;
     std::string Author;
-    std::vector<std::vector<uint8_t>> Frames;
+    std::vector<anitest::Bytes> Frames;
     std::vector<int32_t> Rates;
     std::vector<int32_t> Sequence;
 };
@@ -217,7 +196,7 @@ Shape Below(float y)
     return [=](Point p) { return y - p.Y; };
 }
 
-std::vector<uint8_t> HourglassFrame(float sand, float angle)
+anitest::Bytes HourglassFrame(float sand, float angle)
 {
     const Point centre { 16, 16 };
     // Turning, it shrinks a little so that its caps stay inside the frame.
@@ -259,7 +238,7 @@ Cursor Hourglass()
     return cursor;
 }
 
-std::vector<uint8_t> SpinnerFrame(int head, int dots)
+anitest::Bytes SpinnerFrame(int head, int dots)
 {
     Frame frame;
     const Point centre { 16, 16 };
@@ -289,7 +268,7 @@ Cursor Spinner()
     return cursor;
 }
 
-std::vector<uint8_t> PulseArrowFrame(float pulse)
+anitest::Bytes PulseArrowFrame(float pulse)
 {
     Shape arrow = Polygon(
         { { 3, 2 }, { 3, 24 }, { 8.2f, 19.2f }, { 11.8f, 27.4f }, { 15, 26 }, { 11.5f, 18 }, { 18.6f, 18 } });
@@ -312,78 +291,25 @@ Cursor PulseArrow()
     return cursor;
 }
 
-class RiffWriter {
-public:
-    void Id(const char* id) { FBytes.insert(FBytes.end(), id, id + 4); }
-    void U32(uint32_t v)
-    {
-        for (int s = 0; s < 32; s += 8)
-            FBytes.push_back(static_cast<uint8_t>(v >> s));
-    }
-    void Chunk(const char* id, const std::vector<uint8_t>& body)
-    {
-        Id(id);
-        U32(static_cast<uint32_t>(body.size()));
-        FBytes.insert(FBytes.end(), body.begin(), body.end());
-        if (body.size() % 2 == 1)
-            FBytes.push_back(0);
-    }
-    size_t Begin(const char* id, const char* type)
-    {
-        Id(id);
-        size_t at = FBytes.size();
-        U32(0);
-        Id(type);
-        return at;
-    }
-    void End(size_t at)
-    {
-        auto size = static_cast<uint32_t>(FBytes.size() - at - 4);
-        for (int i = 0; i < 4; ++i)
-            FBytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
-    }
-    const std::vector<uint8_t>& Bytes() const { return FBytes; }
-
-private:
-    std::vector<uint8_t> FBytes;
-};
-
-std::vector<uint8_t> Values(const std::vector<int32_t>& values)
+anitest::Bytes AniFile(const Cursor& cursor)
 {
-    std::vector<uint8_t> out;
-    for (int32_t v : values)
-        for (int s = 0; s < 32; s += 8)
-            out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> s));
-    return out;
-}
-
-std::vector<uint8_t> Text(const std::string& text)
-{
-    std::vector<uint8_t> out(text.begin(), text.end());
-    out.push_back(0);
-    return out;
-}
-
-std::vector<uint8_t> AniFile(const Cursor& cursor)
-{
-    constexpr uint32_t AF_ICON = 1, AF_SEQUENCE = 2;
-    RiffWriter w;
-    size_t riff = w.Begin("RIFF", "ACON");
-    size_t info = w.Begin("LIST", "INFO");
-    w.Chunk("INAM", Text(cursor.Title));
-    w.Chunk("IART", Text(cursor.Author));
-    w.End(info);
-    auto frames = static_cast<int32_t>(cursor.Frames.size());
-    auto steps = static_cast<int32_t>(cursor.Sequence.size());
-    w.Chunk("anih", Values({ 36, frames, steps, Size, Size, 32, 1, cursor.Rates[0], AF_ICON | AF_SEQUENCE }));
-    w.Chunk("rate", Values(cursor.Rates));
-    w.Chunk("seq ", Values(cursor.Sequence));
-    size_t list = w.Begin("LIST", "fram");
+    constexpr int32_t AF_ICON = 1, AF_SEQUENCE = 2;
+    anitest::Ani ani;
+    ani.Info(cursor.Title, cursor.Author)
+        .Anih({ .Frames = static_cast<int32_t>(cursor.Frames.size()),
+            .Steps = static_cast<int32_t>(cursor.Sequence.size()),
+            .Width = Size,
+            .Height = Size,
+            .BitCount = 32,
+            .Planes = 1,
+            .Rate = cursor.Rates[0],
+            .Flags = AF_ICON | AF_SEQUENCE })
+        .Rate(cursor.Rates)
+        .Seq(cursor.Sequence)
+        .List("fram");
     for (const auto& image : cursor.Frames)
-        w.Chunk("icon", image);
-    w.End(list);
-    w.End(riff);
-    return w.Bytes();
+        ani.Icon(image);
+    return ani.End().Bytes();
 }
 
 } // namespace
@@ -405,7 +331,7 @@ int main(int argc, char** argv)
         { "spinner.ani", Spinner() }, { "pulse-arrow.ani", PulseArrow() } };
     for (const auto& [name, cursor] : samples) {
         std::filesystem::path path = dir / name;
-        std::vector<uint8_t> bytes = AniFile(cursor);
+        anitest::Bytes bytes = AniFile(cursor);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         out.close();

@@ -34,6 +34,11 @@ Bytes TextBody(const std::string& text)
 
 Bytes Int32s(std::initializer_list<int32_t> values)
 {
+    return Int32s(std::vector<int32_t>(values));
+}
+
+Bytes Int32s(const std::vector<int32_t>& values)
+{
     Bytes bytes;
     for (int32_t value : values)
         PutInt(bytes, value);
@@ -74,8 +79,14 @@ Ani& Ani::RiffSize(int32_t size)
 
 Ani& Ani::Anih(int32_t steps, int32_t rate, int32_t frames, int32_t flags)
 {
-    // Size, frames, steps, width, height, bit count, planes, rate, flags.
-    return Chunk("anih", Int32s({ 36, frames < 0 ? steps : frames, steps, 0, 0, 0, 0, rate, flags }));
+    return Anih({ .Frames = frames < 0 ? steps : frames, .Steps = steps, .Rate = rate, .Flags = flags });
+}
+
+Ani& Ani::Anih(const AnihFields& fields)
+{
+    return Chunk("anih",
+        Int32s({ 36, fields.Frames, fields.Steps, fields.Width, fields.Height, fields.BitCount, fields.Planes,
+            fields.Rate, fields.Flags }));
 }
 
 Ani& Ani::Rate(std::initializer_list<int32_t> rates)
@@ -83,7 +94,17 @@ Ani& Ani::Rate(std::initializer_list<int32_t> rates)
     return Chunk("rate", Int32s(rates));
 }
 
+Ani& Ani::Rate(const std::vector<int32_t>& rates)
+{
+    return Chunk("rate", Int32s(rates));
+}
+
 Ani& Ani::Seq(std::initializer_list<int32_t> sequence)
+{
+    return Chunk("seq ", Int32s(sequence));
+}
+
+Ani& Ani::Seq(const std::vector<int32_t>& sequence)
 {
     return Chunk("seq ", Int32s(sequence));
 }

@@ -11,6 +11,18 @@ namespace anitest {
 
 using Bytes = std::vector<uint8_t>;
 
+// The fields of an "anih" entry after its size (36), in the order the file holds them.
+struct AnihFields {
+    int32_t Frames = 0;
+    int32_t Steps = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t BitCount = 0;
+    int32_t Planes = 0;
+    int32_t Rate = 0;
+    int32_t Flags = 1;
+};
+
 // Whether a chunk of odd length gets the RIFF pad byte after it.
 enum class Pad { Even, None };
 
@@ -28,9 +40,13 @@ public:
     // A RIFF size that is written as given instead of the true one.
     Ani& RiffSize(int32_t size);
 
+    // Frames is steps when not given; width, height, bit count and planes are 0.
     Ani& Anih(int32_t steps, int32_t rate, int32_t frames = -1, int32_t flags = 1);
+    Ani& Anih(const AnihFields& fields);
     Ani& Rate(std::initializer_list<int32_t> rates);
+    Ani& Rate(const std::vector<int32_t>& rates);
     Ani& Seq(std::initializer_list<int32_t> sequence);
+    Ani& Seq(const std::vector<int32_t>& sequence);
     // A text entry of the text and its terminating zero, padded to an even length.
     Ani& Inam(const std::string& text);
     Ani& Iart(const std::string& text);
@@ -71,6 +87,7 @@ Bytes SolidIcon(int width, int height, uint32_t argb);
 
 // Little-endian 32-bit values, as the body of a "rate" or "seq " entry holds them.
 Bytes Int32s(std::initializer_list<int32_t> values);
+Bytes Int32s(const std::vector<int32_t>& values);
 
 // Makes the bytes the cursor's stored file, as the list does before it lets the reader fill it.
 void SetData(ANICursorList::TANICursor& cursor, const anitest::Bytes& bytes);
