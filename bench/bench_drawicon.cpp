@@ -26,7 +26,7 @@ constexpr uint32_t BrushRgb = 0x3366CC;
 // transparent, as 32-bit BMP with alpha inside a one-image ICO file.
 std::vector<uint8_t> FrameFile()
 {
-    std::vector<uint32_t> argb(FrameSize * FrameSize);
+    std::vector<uint32_t> argb(size_t(FrameSize) * FrameSize);
     for (int y = 0; y < FrameSize; ++y)
         for (int x = 0; x < FrameSize; ++x) {
             double d = std::hypot(x - 15.5, y - 15.5);
@@ -34,7 +34,7 @@ std::vector<uint8_t> FrameFile()
             double shadow = std::clamp((15.0 - std::hypot(x - 17.5, y - 17.5)) / 4.0, 0.0, 1.0) * 0.4;
             auto a = uint32_t(std::lround(255 * std::max(coverage, shadow)));
             uint32_t rgb = coverage > 0 ? (uint32_t(x * 8) << 16) | (uint32_t(y * 8) << 8) | 0x80 : 0;
-            argb[size_t(y * FrameSize + x)] = (a << 24) | rgb;
+            argb[size_t(y) * FrameSize + size_t(x)] = (a << 24) | rgb;
         }
     return anitest::Ico().Bmp32(FrameSize, FrameSize, argb).Bytes();
 }
@@ -59,7 +59,7 @@ void BM_DrawIconEx(benchmark::State& state)
     brushes[1].SetColor(vcl::clWhite);
     const vcl::TIconImage& frame = Frame();
     int turn = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         vcl::DrawIconEx(
             bitmap.Canvas()->Handle(), 0, 0, &frame, size, size, 0, brushes[turn].Handle(), vcl::DI_NORMAL);
         turn ^= 1;
@@ -86,7 +86,7 @@ void BM_Pixman(benchmark::State& state)
     const pixman_color_t brush = { uint16_t((BrushRgb >> 16) * 257), uint16_t(((BrushRgb >> 8) & 0xFF) * 257),
         uint16_t((BrushRgb & 0xFF) * 257), 0xFFFF };
     const pixman_rectangle16_t all = { 0, 0, uint16_t(size), uint16_t(size) };
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         pixman_image_fill_rectangles(PIXMAN_OP_SRC, dst, &brush, 1, &all);
         pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, size, size);
         benchmark::DoNotOptimize(target.data());

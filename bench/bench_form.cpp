@@ -143,7 +143,7 @@ void SetBytes(benchmark::State& state)
 void BM_MemoryCopy(benchmark::State& state)
 {
     std::vector<uint8_t> target(FormBytes().size());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         std::memcpy(target.data(), FormBytes().data(), FormBytes().size());
         benchmark::ClobberMemory();
     }
@@ -169,7 +169,7 @@ void BM_WriteFormReusedStream(benchmark::State& state)
     UseRealList();
     vcl::TMemoryStream stream;
     stream.SetSize(static_cast<int64_t>(FormBytes().size()));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         stream.SetPosition(0);
         vcl::TWriter writer(&stream);
         writer.WriteRootComponent(Form().get());
@@ -182,7 +182,7 @@ void ReadForm(benchmark::State& state, bool designing)
 {
     vcl::TMemoryStream stream;
     stream.WriteBuffer(FormBytes().data(), static_cast<int32_t>(FormBytes().size()));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         stream.SetPosition(0);
         vcl::TReader reader(&stream);
         reader.SetDesigning(designing);
@@ -212,6 +212,13 @@ void BM_ReadFormRunTime(benchmark::State& state)
     ReadForm(state, false);
 }
 
+BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFormNewStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFormReusedStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFormUndecoded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFormDesignTime)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFormRunTime)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -225,17 +232,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no corpus cursors to measure (looked in %s/corpus/ani)\n", ANI_SHARED_DIR);
         return 0;
     }
-    benchmark::RegisterBenchmark("BM_MemoryCopy", BM_MemoryCopy)->Unit(benchmark::kMillisecond);
     const char* const measured[] = { "BM_WriteFormNewStream", "BM_WriteFormReusedStream",
         "BM_ReadFormUndecoded", "BM_ReadFormDesignTime", "BM_ReadFormRunTime" };
-    benchmark::RegisterBenchmark("BM_WriteFormNewStream", BM_WriteFormNewStream)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_WriteFormReusedStream", BM_WriteFormReusedStream)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ReadFormUndecoded", BM_ReadFormUndecoded)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ReadFormDesignTime", BM_ReadFormDesignTime)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ReadFormRunTime", BM_ReadFormRunTime)->Unit(benchmark::kMillisecond);
     anibench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (auto copy = reporter.Seconds("BM_MemoryCopy")) {

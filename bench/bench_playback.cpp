@@ -86,7 +86,7 @@ void StepOnHeadless(benchmark::State& state)
         // Equal rates: the interval stays, as it does for most cursors, so the timer is not re-armed.
         auto cursor = MakeCursor(size, { 4, 4, 4, 4 });
         cursor->Animate(&control, 4, 4, -1, -1, &brush, true);
-        for (auto _ : state)
+        for ([[maybe_unused]] auto _ : state)
             cursor->TimerEvent(nullptr);
         // The disc in the middle of the frame covers the brush: the step really was painted.
         if (vcl::Headless()->SurfacePixel(control.Handle(), 4 + size / 2, 4 + size / 2) == brush.Pixel())
@@ -110,7 +110,7 @@ void StepThroughHeadlessLoop(benchmark::State& state)
         auto cursor = MakeCursor(size, { 4, 4, 4, 4 });
         cursor->Animate(&control, 4, 4, -1, -1, nullptr, true);
         auto* headless = vcl::Headless();
-        for (auto _ : state)
+        for ([[maybe_unused]] auto _ : state)
             headless->AdvanceToNextTimer();
         cursor->HideAnimation();
     }
@@ -164,7 +164,7 @@ void TenCursorsOnQt(benchmark::State& state)
     constexpr int Cursors = 10;
     constexpr double Duration = 5.0;
     vcl::SetWidgetset(std::make_unique<vcl::TQtWidgetset>());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         std::vector<double> errors;
         {
             vcl::TWinControl window(nullptr);

@@ -147,7 +147,7 @@ void LoadCorpus()
 
 void BM_TANICursor(benchmark::State& state)
 {
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const CorpusFile& file : Corpus())
             benchmark::DoNotOptimize(ReadWithPackage(file.Bytes));
     }
@@ -157,13 +157,19 @@ void BM_TANICursor(benchmark::State& state)
 
 void BM_GdkPixbuf(benchmark::State& state)
 {
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const CorpusFile& file : Corpus())
             benchmark::DoNotOptimize(ReadWithGdkPixbuf(file.Bytes, file.Steps));
     }
     state.SetBytesProcessed(state.iterations() * CorpusBytes());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
 }
+
+// Repeated, their mean taken: a single pass over the corpus is often slowed by the page
+// faults of memory that the allocator has just handed back to the system.
+constexpr int Repetitions = 5;
+BENCHMARK(BM_TANICursor)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
+BENCHMARK(BM_GdkPixbuf)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 
 } // namespace
 
@@ -178,16 +184,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no corpus files to measure (looked in %s/corpus/ani)\n", ANI_SHARED_DIR);
         return 0;
     }
-    // Repeated, their mean taken: a single pass over the corpus is often slowed by the page
-    // faults of memory that the allocator has just handed back to the system.
-    constexpr int Repetitions = 5;
     const std::string repeated = "/repeats:" + std::to_string(Repetitions);
-    benchmark::RegisterBenchmark("BM_TANICursor", BM_TANICursor)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(Repetitions);
-    benchmark::RegisterBenchmark("BM_GdkPixbuf", BM_GdkPixbuf)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(Repetitions);
     anibench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ours = reporter.Seconds("BM_TANICursor" + repeated),

@@ -55,7 +55,7 @@ void BM_RegisterCursors(benchmark::State& state)
     auto list = ListFor(state);
     if (!list)
         return;
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         list->RegisterCursors();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -88,7 +88,7 @@ void BM_Baseline(benchmark::State& state)
         return;
     const std::string name = TempDir().Path() + "/baseline.tmp";
     std::vector<uint8_t> back;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (int i = 0; i < list->GetCount(); ++i) {
             WriteReadDelete(name, list->GetCursor(i), back);
             Decode(back.data(), back.size());

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,24 +78,24 @@ Shape RoundedBox(Point topLeft, Point bottomRight, float r)
 
 Shape Intersect(Shape a, Shape b)
 {
-    return [=](Point p) { return std::max(a(p), b(p)); };
+    return [a = std::move(a), b = std::move(b)](Point p) { return std::max(a(p), b(p)); };
 }
 
 Shape Grow(Shape a, float by)
 {
-    return [=](Point p) { return a(p) - by; };
+    return [a = std::move(a), by](Point p) { return a(p) - by; };
 }
 
 Shape Subtract(Shape a, Shape b)
 {
-    return [=](Point p) { return std::max(a(p), -b(p)); };
+    return [a = std::move(a), b = std::move(b)](Point p) { return std::max(a(p), -b(p)); };
 }
 
 // The shape turned by angle (radians, clockwise on screen) about c and scaled by scale.
 Shape Turn(Shape a, Point c, float angle, float scale)
 {
     float s = std::sin(-angle), k = std::cos(-angle);
-    return [=](Point p) {
+    return [a = std::move(a), c, s, k, scale](Point p) {
         float x = (p.X - c.X) / scale, y = (p.Y - c.Y) / scale;
         return a({ c.X + x * k - y * s, c.Y + x * s + y * k }) * scale;
     };
@@ -104,7 +105,7 @@ Shape Turn(Shape a, Point c, float angle, float scale)
 class Frame {
 public:
     Frame()
-        : FPixels(Size * Size, Color { 0, 0, 0, 0 })
+        : FPixels(static_cast<size_t>(Size) * Size, Color { 0, 0, 0, 0 })
     {
     }
 
@@ -145,7 +146,7 @@ private:
                 float a = color.A * coverage(Point { x + 0.5f, y + 0.5f });
                 if (a <= 0)
                     continue;
-                Color& d = FPixels[static_cast<size_t>(y * Size + x)];
+                Color& d = FPixels[static_cast<size_t>(y) * Size + static_cast<size_t>(x)];
                 float outA = a + d.A * (1 - a);
                 auto mix = [&](float s, float t) { return (s * a + t * d.A * (1 - a)) / outA; };
                 d = { mix(color.R, d.R), mix(color.G, d.G), mix(color.B, d.B), outA };
@@ -179,10 +180,15 @@ float GlassHalfWidth(float y)
 Shape Glass()
 {
     std::vector<Point> outline;
-    for (float y = 6; y <= 26.01f; y += 0.5f)
+    // Down the right side and up the left, every half pixel from y 6 to y 26.
+    for (int step = 0; step <= 40; ++step) {
+        float y = 6 + 0.5f * static_cast<float>(step);
         outline.push_back({ 16 + GlassHalfWidth(y), y });
-    for (float y = 26; y >= 5.99f; y -= 0.5f)
+    }
+    for (int step = 0; step <= 40; ++step) {
+        float y = 26 - 0.5f * static_cast<float>(step);
         outline.push_back({ 16 - GlassHalfWidth(y), y });
+    }
     return Polygon(outline);
 }
 

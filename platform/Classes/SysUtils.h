@@ -17,11 +17,14 @@ private:
     std::string FMessage;
 };
 
+// Name and Base are class names, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define VCL_DECLARE_EXCEPTION(Name, Base)                                                                    \
     class Name : public Base {                                                                               \
     public:                                                                                                  \
         using Base::Base;                                                                                    \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 VCL_DECLARE_EXCEPTION(EListError, Exception);
 VCL_DECLARE_EXCEPTION(EOutOfMemory, Exception);

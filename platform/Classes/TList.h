@@ -29,6 +29,8 @@ public:
     // Integers kept in the pointer-sized items, as lists of integers do on the platform.
     int AddInteger(int32_t value) { return Add(FromInteger(value)); }
     int32_t GetInteger(int index) const { return ToInteger(Get(index)); }
+    // The item only carries the integer and is never followed as a pointer.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     static void* FromInteger(int32_t value) { return reinterpret_cast<void*>(static_cast<intptr_t>(value)); }
     static int32_t ToInteger(void* item) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(item)); }
 

@@ -68,7 +68,8 @@ TWinControl::~TWinControl()
 {
     while (!FControls.empty())
         delete FControls.back();
-    DestroyHandle();
+    // Only this class's DestroyHandle can run in its destructor; naming it says so.
+    TWinControl::DestroyHandle();
 }
 
 TControl* TWinControl::Controls(int index) const
@@ -188,7 +189,7 @@ void TWinControl::PaintClient(HDC dc)
         canvas.SetHandle(dc);
         Paint(&canvas);
         for (TControl* control : FControls) {
-            if (dynamic_cast<TWinControl*>(control) != nullptr || !control->Visible())
+            if (!control->Visible() || dynamic_cast<TWinControl*>(control) != nullptr)
                 continue;
             TControlDC controlDC(dc, control->Left(), control->Top(), control->Width(), control->Height());
             TCanvas controlCanvas;

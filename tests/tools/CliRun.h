@@ -19,8 +19,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace anitest {
 
 inline std::string AnicursorPath()
@@ -47,6 +45,7 @@ inline CliResult RunAnicursor(const std::vector<std::string>& args, const std::f
     std::vector<std::string> argv { AnicursorPath() };
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (std::string& arg : argv)
         pointers.push_back(arg.data());
     pointers.push_back(nullptr);

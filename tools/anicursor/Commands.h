@@ -22,7 +22,9 @@ struct Command {
 const std::vector<Command>& Commands();
 
 struct CommandRegistrar {
-    explicit CommandRegistrar(const Command& command);
+    // Registration runs before main, where nothing could catch an error: running out of memory
+    // there ends the program.
+    explicit CommandRegistrar(const Command& command) noexcept;
 };
 
 } // namespace anicursor

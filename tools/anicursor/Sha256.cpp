@@ -82,7 +82,7 @@ uint32_t Rotr(uint32_t x, int n)
 void Compress(std::array<uint32_t, 8>& state, const uint8_t* block)
 {
     uint32_t w[64];
-    for (int i = 0; i < 16; ++i)
+    for (size_t i = 0; i < 16; ++i)
         w[i] = uint32_t { block[4 * i] } << 24 | uint32_t { block[4 * i + 1] } << 16
             | uint32_t { block[4 * i + 2] } << 8 | block[4 * i + 3];
     for (int i = 16; i < 64; ++i) {

@@ -18,7 +18,7 @@ const std::vector<Command>& Commands()
     return Registry();
 }
 
-CommandRegistrar::CommandRegistrar(const Command& command)
+CommandRegistrar::CommandRegistrar(const Command& command) noexcept
 {
     Registry().push_back(command);
 }

@@ -30,6 +30,7 @@ void Fill(TList& list, std::initializer_list<int> values)
 std::vector<int> Values(const TList& list)
 {
     std::vector<int> out;
+    out.reserve(static_cast<size_t>(list.Count()));
     for (int i = 0; i < list.Count(); ++i)
         out.push_back(list.GetInteger(i));
     return out;

@@ -54,7 +54,7 @@ TEST(TFileStream, OpenModesNeverCreateAndFailuresNameTheFile)
     std::filesystem::create_directories(dir);
     std::string name = (dir / "data.bin").string();
     try {
-        TFileStream(name, fmOpenWrite);
+        TFileStream opened(name, fmOpenWrite);
         FAIL() << "opened a file that does not exist";
     } catch (const EFOpenError& e) {
         EXPECT_NE(e.Message().find(name), std::string::npos) << e.Message();
