@@ -154,7 +154,7 @@ void BM_MemoryCopy(benchmark::State& state)
 void BM_WriteFormNewStream(benchmark::State& state)
 {
     UseRealList();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         vcl::TMemoryStream stream;
         vcl::TWriter writer(&stream);
         writer.WriteRootComponent(Form().get());

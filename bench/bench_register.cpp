@@ -104,7 +104,7 @@ void BM_TempFileIO(benchmark::State& state)
         return;
     const std::string name = TempDir().Path() + "/baseline.tmp";
     std::vector<uint8_t> back;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (int i = 0; i < list->GetCount(); ++i)
             WriteReadDelete(name, list->GetCursor(i), back);
         benchmark::DoNotOptimize(back.data());
@@ -117,7 +117,7 @@ void BM_Decode(benchmark::State& state)
     auto list = ListFor(state);
     if (!list)
         return;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (int i = 0; i < list->GetCount(); ++i) {
             const ANICursorList::TANICursor& cursor = list->GetCursor(i);
             Decode(cursor.DataBytes(), static_cast<size_t>(cursor.DataSize()));
