@@ -2,8 +2,8 @@
 // against pixman doing the same work: a solid fill, then a nearest-neighbour scaled
 // premultiplied OVER. The ratios (pixman time / ours) are printed after the runs.
 #include "bench/BenchSupport.h"
-#include "platform/Graphics/IconDecoder.h"
 #include "platform/Graphics/TBitmap.h"
+#include "platform/Graphics/TIcon.h"
 #include "platform/Windows/Windows.h"
 #include "tests/support/IcoBuilder.h"
 

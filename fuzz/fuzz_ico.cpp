@@ -1,8 +1,8 @@
 // The ICO/CUR decoder on arbitrary bytes, and the drawing of whatever it accepts: at the
 // image's own size, enlarged, shrunk and clipped, over a brush and over the surface.
 #include "platform/Classes/SysUtils.h"
-#include "platform/Graphics/IconDecoder.h"
 #include "platform/Graphics/TBitmap.h"
+#include "platform/Graphics/TIcon.h"
 #include "platform/Windows/Windows.h"
 
 #include <cstddef>

@@ -123,13 +123,13 @@ void TBitmapDC::PutPixels(int x, int y, int w, int h, const uint32_t* pixels, in
         return;
     // Whole rows of both sides lie one after the other: one copy for all of them.
     if (clip.X == 0 && clip.SourceX == 0 && clip.W == FBitmap->Width() && stride == clip.W) {
-        pixel::CopyOpaqueWidest(FBitmap->ScanLine(clip.Y), pixels + int64_t(clip.SourceY) * stride,
+        pixel::CopyOpaque(FBitmap->ScanLine(clip.Y), pixels + int64_t(clip.SourceY) * stride,
             size_t(clip.W) * size_t(clip.H));
         return;
     }
     for (int row = 0; row < clip.H; ++row) {
         const uint32_t* from = pixels + int64_t(clip.SourceY + row) * stride + clip.SourceX;
-        pixel::CopyOpaqueWidest(FBitmap->ScanLine(clip.Y + row) + clip.X, from, size_t(clip.W));
+        pixel::CopyOpaque(FBitmap->ScanLine(clip.Y + row) + clip.X, from, size_t(clip.W));
     }
 }
 

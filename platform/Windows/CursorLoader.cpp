@@ -1,6 +1,8 @@
 #include "platform/Windows/CursorLoader.h"
 
+#include "platform/Classes/LittleEndian.h"
 #include "platform/Classes/SysUtils.h"
+#include "platform/Graphics/IconDirectory.h"
 #include "platform/Windows/Windows.h"
 
 #include <algorithm>
@@ -15,14 +17,6 @@ namespace vcl {
 
 namespace {
 
-constexpr uint32_t FourCC(const char (&id)[5])
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(id[0]))
-        | static_cast<uint32_t>(static_cast<uint8_t>(id[1])) << 8
-        | static_cast<uint32_t>(static_cast<uint8_t>(id[2])) << 16
-        | static_cast<uint32_t>(static_cast<uint8_t>(id[3])) << 24;
-}
-
 constexpr uint32_t IdRiff = FourCC("RIFF");
 constexpr uint32_t IdAcon = FourCC("ACON");
 constexpr uint32_t IdList = FourCC("LIST");
@@ -33,12 +27,6 @@ constexpr uint32_t IdSeq = FourCC("seq ");
 constexpr uint32_t IdIcon = FourCC("icon");
 
 constexpr size_t AniHeaderSize = 36;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-        | static_cast<uint32_t>(p[3]) << 24;
-}
 
 struct TChunk {
     uint32_t Id = 0;
@@ -60,10 +48,10 @@ public:
     {
         if (FRemaining < 8)
             return false;
-        uint32_t size = ReadU32(FPosition + 4);
+        uint32_t size = ReadLE32(FPosition + 4);
         if (size > FRemaining - 8)
             return false;
-        chunk = { ReadU32(FPosition), FPosition + 8, size };
+        chunk = { ReadLE32(FPosition), FPosition + 8, size };
         // The pad byte after an odd-sized body; a missing one at the container's end is no fault.
         size_t advance = std::min<size_t>(8 + size_t { size } + (size & 1), FRemaining);
         FPosition += advance;
@@ -130,8 +118,8 @@ TAniChunks ReadAconForm(const uint8_t* body, size_t size)
             if (chunk.Size < AniHeaderSize)
                 continue;
             chunks.HaveHeader = true;
-            chunks.Header = { ReadU32(chunk.Data + 4), ReadU32(chunk.Data + 8), ReadU32(chunk.Data + 28),
-                ReadU32(chunk.Data + 32) };
+            chunks.Header = { ReadLE32(chunk.Data + 4), ReadLE32(chunk.Data + 8), ReadLE32(chunk.Data + 28),
+                ReadLE32(chunk.Data + 32) };
         } else if (chunk.Id == IdRate && !chunks.HaveRates) {
             chunks.HaveRates = true;
             chunks.Rates = chunk.Data;
@@ -140,7 +128,7 @@ TAniChunks ReadAconForm(const uint8_t* body, size_t size)
             chunks.HaveSequence = true;
             chunks.Sequence = chunk.Data;
             chunks.SequenceCount = chunk.Size / 4;
-        } else if (chunk.Id == IdList && chunk.Size >= 4 && ReadU32(chunk.Data) == IdFram
+        } else if (chunk.Id == IdList && chunk.Size >= 4 && ReadLE32(chunk.Data) == IdFram
             && !chunks.HaveFrameList) {
             chunks.HaveFrameList = true;
             ReadFrameList(chunk, chunks);
@@ -164,10 +152,10 @@ std::vector<TCursorStep> MakeSteps(const TAniChunks& chunks)
         return steps;
     steps.reserve(stepCount);
     for (size_t i = 0; i < stepCount; ++i) {
-        uint32_t frame = sequenced ? ReadU32(chunks.Sequence + 4 * i) : static_cast<uint32_t>(i);
+        uint32_t frame = sequenced ? ReadLE32(chunks.Sequence + 4 * i) : static_cast<uint32_t>(i);
         if (frame >= header.Frames)
             return {};
-        uint32_t jiffies = i < chunks.RateCount ? ReadU32(chunks.Rates + 4 * i) : header.DisplayRate;
+        uint32_t jiffies = i < chunks.RateCount ? ReadLE32(chunks.Rates + 4 * i) : header.DisplayRate;
         steps.push_back({ static_cast<int>(frame), jiffies, JiffiesToMilliseconds(jiffies) });
     }
     return steps;
@@ -176,8 +164,8 @@ std::vector<TCursorStep> MakeSteps(const TAniChunks& chunks)
 std::unique_ptr<TCursorResource> LoadAnimatedCursor(const uint8_t* data, size_t size)
 {
     // The RIFF size may claim more than the file holds (some writers count the header twice).
-    size_t formSize = std::min<size_t>(ReadU32(data + 4), size - 8);
-    if (formSize < 4 || ReadU32(data + 8) != IdAcon)
+    size_t formSize = std::min<size_t>(ReadLE32(data + 4), size - 8);
+    if (formSize < 4 || ReadLE32(data + 8) != IdAcon)
         return nullptr;
     TAniChunks chunks = ReadAconForm(data + 12, formSize - 4);
     const TAniHeader& header = chunks.Header;
@@ -221,7 +209,7 @@ HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size)
 {
     if (data == nullptr || size < 4)
         return nullptr;
-    bool riff = ReadU32(data) == IdRiff;
+    bool riff = ReadLE32(data) == IdRiff;
     if (riff && size < 12)
         return nullptr;
     try {

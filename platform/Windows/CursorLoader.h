@@ -5,7 +5,7 @@
 // reads them: the RIFF tree is walked by its chunk sizes, pad bytes are honoured and unknown
 // chunks are skipped.
 
-#include "platform/Graphics/IconDecoder.h"
+#include "platform/Graphics/TIcon.h"
 #include "platform/Widgetset.h"
 
 #include <cstddef>

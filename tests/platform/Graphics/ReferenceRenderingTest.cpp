@@ -3,7 +3,7 @@
 // the result with the rendering the Windows API made of it.
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
-#include "platform/Graphics/IconDecoder.h"
+#include "platform/Graphics/TIcon.h"
 #include "platform/Windows/Windows.h"
 #include "tests/support/RiffFrames.h"
 #include "tests/support/TestPlatform.h"

@@ -1,4 +1,5 @@
 #include "platform/Windows/CursorLoader.h"
+#include "platform/Graphics/IconDirectory.h"
 #include "platform/Windows/Windows.h"
 #include "tests/support/IcoBuilder.h"
 #include "tests/support/ScopedTempDir.h"

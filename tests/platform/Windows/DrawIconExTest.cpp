@@ -1,5 +1,5 @@
-#include "platform/Graphics/IconDecoder.h"
 #include "platform/Graphics/TBitmap.h"
+#include "platform/Graphics/TIcon.h"
 #include "platform/Windows/Windows.h"
 #include "tests/support/IcoBuilder.h"
 

@@ -1,0 +1,80 @@
+#pragma once
+
+// The directory of an ICO/CUR file image, the choice of the image that drawing uses, and the
+// hand-over of an entry's bytes to its decoder (DibDecoder.h or PngFrame.h). Internal to the
+// Graphics unit; TIcon.h offers the decoded and prepared image.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+// The largest icon image we decode, in either direction. The ICO directory can only say 256,
+// but BMP and PNG headers may claim more; beyond this the decoder refuses the image.
+constexpr int MaxIconDimension = 1024;
+
+// One entry of an ICO/CUR directory, as the file states it (0 already read as 256).
+struct TIconDirEntry {
+    int Width = 0;
+    int Height = 0;
+    int HotspotX = 0; // cursor files only; the planes field in icon files
+    int HotspotY = 0; // cursor files only; the bit count field in icon files
+    uint32_t Size = 0;
+    uint32_t Offset = 0;
+};
+
+// The directory of an ICO/CUR file image: its type (1 icon, 2 cursor) and entries. Raises
+// EInvalidGraphic on an empty or cut-short file, a bad reserved or type field, or no images.
+struct TIconDirectory {
+    int Type = 0;
+    std::vector<TIconDirEntry> Entries;
+};
+TIconDirectory ReadIconDirectory(const uint8_t* data, size_t size);
+
+// The number of images in the file's directory; raises as ReadIconDirectory.
+int IconImageCount(const uint8_t* data, size_t size);
+
+// The index of the image that drawing at the standard size uses: the smallest
+// |w - 32| + |h - 32| by the directory's sizes, on a tie the highest bit count of the image
+// itself (a PNG counts 32, an entry whose header lies outside the data 0), then the first.
+int SelectIconImage(const uint8_t* data, size_t size);
+
+// One image as its decoder gives it, before TIcon prepares it for drawing.
+struct TDecodedIcon {
+    int Width = 0;
+    int Height = 0;
+    // From the directory entry when the file's type field is 2 (cursor), else 0.
+    int HotspotX = 0;
+    int HotspotY = 0;
+    // Index of the image in the file's directory, its bit count (biBitCount; 32 for PNG)
+    // and whether it was stored as PNG.
+    int Entry = 0;
+    int BitCount = 0;
+    bool Png = false;
+    // True when the image is drawn by its alpha channel (PNG, or 32 bits with any non-zero
+    // alpha byte); false when it is drawn by its AND mask and XOR colours.
+    bool Alpha = false;
+    // Width x Height pixels, rows top-down: alpha images 0xAARRGGBB as stored (not
+    // premultiplied); masked images the XOR colour, 0x00RRGGBB.
+    std::vector<uint32_t> Pixels;
+    // Masked images only: 0x00FFFFFF where the AND bit is 1, 0 where it is 0.
+    std::vector<uint32_t> Mask;
+};
+
+// Decodes the image at index of the bytes of an .ico or .cur file: checks that its bytes lie
+// inside the data and hands them to the PNG or the bitmap decoder. Raises EInvalidGraphic
+// saying what was wrong; allocates only after every size was checked.
+TDecodedIcon DecodeIconEntry(const TIconDirectory& directory, const uint8_t* data, size_t size, int index);
+
+// The index that SelectIconImage gives, from a directory already read.
+int SelectIconEntry(const TIconDirectory& directory, const uint8_t* data, size_t size);
+
+// The decoders' failures: EInvalidGraphic "Invalid icon image: " and what was wrong.
+[[noreturn]] void InvalidIconImage(const std::string& what);
+
+// Refuses a size that is not positive or beyond MaxIconDimension, naming the kind of image.
+void CheckIconDimensions(int64_t width, int64_t height, const char* kind);
+
+} // namespace vcl
