@@ -83,32 +83,6 @@ TEST(TIcon, FailedLoadLeavesTheIconAsItWas)
 
 // Every input kept for the ICO fuzzer, and any crash it finds is kept there, decodes and
 // draws, or fails with EInvalidGraphic.
-TEST(IconDecoder, FuzzInputsDecodeOrFailCleanly)
-{
-    const std::filesystem::path inputs
-        = std::filesystem::path(ANI_SOURCE_DIR) / "fuzz" / "inputs" / "fuzz_ico";
-    if (!std::filesystem::is_directory(inputs))
-        GTEST_SKIP() << "no fuzz inputs in " << inputs;
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(inputs)) {
-        SCOPED_TRACE(entry.path().string());
-        std::vector<uint8_t> bytes = anitest::ReadFileBytes(entry.path());
-        try {
-            auto image = Decode(bytes);
-            EXPECT_EQ(image->Colors.size(), size_t(image->Width) * size_t(image->Height));
-            vcl::TBitmap bitmap(40, 40);
-            vcl::TBrush brush;
-            EXPECT_TRUE(vcl::DrawIconEx(
-                bitmap.Canvas()->Handle(), -3, 2, image.get(), 45, 0, 0, brush.Handle(), vcl::DI_NORMAL));
-        } catch (const vcl::EInvalidGraphic&) {
-        }
-        ++count;
-    }
-    EXPECT_GT(count, 0);
-}
-
-// Every input kept for the ICO fuzzer, and any crash it finds is kept there, decodes and
-// draws, or fails with EInvalidGraphic.
 TEST(TIcon, FuzzInputsDecodeOrFailCleanly)
 {
     const std::filesystem::path inputs
