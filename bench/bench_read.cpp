@@ -1,10 +1,13 @@
 // Reading and decoding animated cursors: the package's reader (TANICursor.SetFields, which
-// decodes every frame) against gdk-pixbuf's ANI loader, on the corpus files that both accept.
+// decodes every frame) against gdk-pixbuf's ANI loader, on the corpus files that both accept;
+// and, in the same run, anicursor's export to Xcursor files (read, every image of every frame
+// decoded, premultiplied, written through libXcursor) against reading alone.
 // gdk-pixbuf aborts on some files, so a child process tries each file first.
 #include "ANICursorList/TANICursor.h"
 #include "platform/headless/HeadlessWidgetset.h"
 
 #include "bench/BenchSupport.h"
+#include "tools/anicursor/XcursorFile.h"
 
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +159,33 @@ void BM_TANICursor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
 }
 
+// A folder of its own for the files the export writes, removed at the end.
+std::string& ExportFolder()
+{
+    static std::string folder;
+    if (folder.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "anibench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a folder for the exported files");
+        folder = pattern;
+    }
+    return folder;
+}
+
+void BM_ExportXcursor(benchmark::State& state)
+{
+    for ([[maybe_unused]] auto _ : state) {
+        for (const CorpusFile& file : Corpus()) {
+            ANICursorList::TANICursor cursor;
+            cursor.LoadData(file.Bytes.data(), static_cast<int64_t>(file.Bytes.size()));
+            cursor.SetFields();
+            anicursor::WriteXcursorFile(ExportFolder() + "/cursor", anicursor::XcursorImagesOf(cursor));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * CorpusBytes());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
+}
+
 void BM_GdkPixbuf(benchmark::State& state)
 {
     for ([[maybe_unused]] auto _ : state) {
@@ -170,6 +201,7 @@ void BM_GdkPixbuf(benchmark::State& state)
 constexpr int Repetitions = 5;
 BENCHMARK(BM_TANICursor)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 BENCHMARK(BM_GdkPixbuf)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
+BENCHMARK(BM_ExportXcursor)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 
 } // namespace
 
@@ -195,6 +227,15 @@ int main(int argc, char** argv)
             "TANICursor: %.1f MB/s, %.0f cursors/s; gdk-pixbuf: %.1f MB/s, %.0f cursors/s; ratio %.2fx\n",
             bytes / *ours / 1e6, files / *ours, bytes / *theirs / 1e6, files / *theirs, *theirs / *ours);
     }
+    if (auto exported = reporter.Seconds("BM_ExportXcursor" + repeated); exported && ours) {
+        double files = static_cast<double>(Corpus().size());
+        std::printf(
+            "export xcursor: %.0f cursors/s; reading and decoding alone: %.0f cursors/s; export takes "
+            "%.2fx the time of reading (goal: 2x or less)\n",
+            files / *exported, files / *ours, *exported / *ours);
+    }
+    if (!ExportFolder().empty())
+        std::filesystem::remove_all(ExportFolder());
     benchmark::Shutdown();
     return 0;
 }

@@ -139,7 +139,7 @@ TAniChunks ReadAconForm(const uint8_t* body, size_t size)
 
 // The steps that the header, "seq " and "rate" state, or an empty list when they do not make
 // a cursor: every step must show an existing frame.
-std::vector<TCursorStep> MakeSteps(const TAniChunks& chunks)
+std::vector<TCursorStep> MakeSteps(const TAniChunks& chunks, std::string& why)
 {
     const TAniHeader& header = chunks.Header;
     std::vector<TCursorStep> steps;
@@ -148,33 +148,48 @@ std::vector<TCursorStep> MakeSteps(const TAniChunks& chunks)
     if ((header.Flags & AF_SEQUENCE) != 0 && !chunks.HaveSequence)
         stepCount = header.Frames;
     if (stepCount == 0 || (sequenced && stepCount > chunks.SequenceCount)
-        || (!sequenced && stepCount > header.Frames))
+        || (!sequenced && stepCount > header.Frames)) {
+        why = stepCount == 0 ? "the header names no steps"
+            : sequenced
+            ? Format("the header names %zu steps, the sequence holds %zu", stepCount, chunks.SequenceCount)
+            : Format("the header names %zu steps but %u frames and no sequence", stepCount, header.Frames);
         return steps;
+    }
     steps.reserve(stepCount);
     for (size_t i = 0; i < stepCount; ++i) {
         uint32_t frame = sequenced ? ReadLE32(chunks.Sequence + 4 * i) : static_cast<uint32_t>(i);
-        if (frame >= header.Frames)
+        if (frame >= header.Frames) {
+            why = Format("step %zu shows frame %u, but the header names %u frames", i, frame, header.Frames);
             return {};
+        }
         uint32_t jiffies = i < chunks.RateCount ? ReadLE32(chunks.Rates + 4 * i) : header.DisplayRate;
         steps.push_back({ static_cast<int>(frame), jiffies, JiffiesToMilliseconds(jiffies) });
     }
     return steps;
 }
 
-std::unique_ptr<TCursorResource> LoadAnimatedCursor(const uint8_t* data, size_t size)
+std::unique_ptr<TCursorResource> LoadAnimatedCursor(const uint8_t* data, size_t size, std::string& why)
 {
     // The RIFF size may claim more than the file holds (some writers count the header twice).
     size_t formSize = std::min<size_t>(ReadLE32(data + 4), size - 8);
-    if (formSize < 4 || ReadLE32(data + 8) != IdAcon)
+    if (formSize < 4 || ReadLE32(data + 8) != IdAcon) {
+        why = "the RIFF form is not 'ACON'";
         return nullptr;
+    }
     TAniChunks chunks = ReadAconForm(data + 12, formSize - 4);
     const TAniHeader& header = chunks.Header;
     // Frames stored as raw bitmaps (no AF_ICON) are a form the system does not load.
     if (!chunks.HaveHeader || (header.Flags & AF_ICON) == 0 || header.Frames == 0
-        || chunks.Icons.size() < header.Frames)
+        || chunks.Icons.size() < header.Frames) {
+        why = !chunks.HaveHeader            ? "no 'anih' header of 36 bytes or more"
+            : (header.Flags & AF_ICON) == 0 ? "the header's flags say the frames are raw bitmaps, not icons"
+            : header.Frames == 0            ? "the header names no frames"
+                                            : Format("the header names %u frames, the 'fram' list holds %zu",
+                                                header.Frames, chunks.Icons.size());
         return nullptr;
+    }
     auto cursor = std::make_unique<TCursorResource>();
-    cursor->Steps = MakeSteps(chunks);
+    cursor->Steps = MakeSteps(chunks, why);
     if (cursor->Steps.empty())
         return nullptr;
     int64_t pixels = 0;
@@ -183,8 +198,10 @@ std::unique_ptr<TCursorResource> LoadAnimatedCursor(const uint8_t* data, size_t 
         const TChunk& icon = chunks.Icons[i];
         cursor->Frames.push_back(MakeFrame(icon.Data, icon.Size));
         pixels += int64_t { cursor->Frames.back().Image->Width } * cursor->Frames.back().Image->Height;
-        if (pixels > MaxCursorPixels)
+        if (pixels > MaxCursorPixels) {
+            why = Format("the frames hold more than %lld pixels", static_cast<long long>(MaxCursorPixels));
             return nullptr;
+        }
     }
     return cursor;
 }
@@ -207,21 +224,33 @@ uint32_t JiffiesToMilliseconds(uint32_t jiffies)
 
 HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size)
 {
-    if (data == nullptr || size < 4)
+    std::string why;
+    return LoadCursorFromMemory(data, size, why);
+}
+
+HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size, std::string& why)
+{
+    if (data == nullptr || size < 4) {
+        why = "the file is empty or shorter than 4 bytes";
         return nullptr;
+    }
     bool riff = ReadLE32(data) == IdRiff;
-    if (riff && size < 12)
+    if (riff && size < 12) {
+        why = "the RIFF file is shorter than 12 bytes";
         return nullptr;
+    }
     try {
-        auto cursor = riff ? LoadAnimatedCursor(data, size) : LoadStaticCursor(data, size);
+        auto cursor = riff ? LoadAnimatedCursor(data, size, why) : LoadStaticCursor(data, size);
         if (!cursor)
             return nullptr;
         cursor->Width = cursor->Frames.front().Image->Width;
         cursor->Height = cursor->Frames.front().Image->Height;
         return cursor.release();
-    } catch (const Exception&) {
+    } catch (const Exception& error) {
+        why = riff ? "a frame is no icon image: " + error.Message() : "no icon image: " + error.Message();
         return nullptr;
     } catch (const std::bad_alloc&) {
+        why = "out of memory";
         return nullptr;
     }
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vcl {
@@ -54,5 +55,7 @@ uint32_t JiffiesToMilliseconds(uint32_t jiffies);
 // Makes a cursor from the bytes of a .cur, .ico or .ani file; null when no cursor can be made
 // of them. The bytes are not kept.
 HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size);
+// The same, saying in why what kept the bytes from making a cursor.
+HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size, std::string& why);
 
 } // namespace vcl

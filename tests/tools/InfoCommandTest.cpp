@@ -1,5 +1,6 @@
 // anicursor info: the line of each file, as text and as JSON, refusals and wrong usage.
 #include "tests/support/AniBuilder.h"
+#include "tests/support/IcoBuilder.h"
 #include "tests/support/ScopedTempDir.h"
 #include "tests/tools/CliRun.h"
 
@@ -34,9 +35,13 @@ TEST_F(InfoCommand, PrintsOneTextLinePerFile)
     EXPECT_EQ(result.Out,
         busy
             + ": title \"Busy\" author \"Me\" steps 2 default_rate 10 rates 10,30 sequence 1,0 frames 16x16 "
-              "8x4\n"
+              "8x4 images frame0=16x16/32bpp/BMP/drawn frame1=8x4/32bpp/BMP/drawn kind ani component_ms "
+              "140,420 "
+              "system_ms 167,500\n"
             + plain
-            + ": title \"\" author \"\" steps 3 default_rate 7 rates 7,7,7 sequence 0,1,2 frames 32x32\n");
+            + ": title \"\" author \"\" steps 3 default_rate 7 rates 7,7,7 sequence 0,1,2 frames 32x32 "
+              "images "
+              "frame0=32x32/32bpp/BMP/drawn kind ani component_ms 98,98,98 system_ms 117,117,117\n");
     EXPECT_EQ(result.Err, "");
 }
 
@@ -49,7 +54,12 @@ TEST_F(InfoCommand, PrintsOneJsonObjectPerFile)
         "{\"file\":\"" + busy
             + "\",\"ok\":true,\"title\":\"Busy\",\"author\":\"Me\",\"steps\":2,\"default_rate\":10,\"rates\":"
               "[10,30],"
-              "\"sequence\":[1,0],\"frames\":[{\"width\":16,\"height\":16},{\"width\":8,\"height\":4}]}\n");
+              "\"sequence\":[1,0],\"frames\":[{\"width\":16,\"height\":16,\"images\":[{\"width\":16,"
+              "\"height\":16,"
+              "\"bit_count\":32,\"format\":\"bmp\",\"hotspot\":null,\"drawn\":true}]},{\"width\":8,"
+              "\"height\":4,"
+              "\"images\":[{\"width\":8,\"height\":4,\"bit_count\":32,\"format\":\"bmp\",\"hotspot\":null,"
+              "\"drawn\":true}]}],\"kind\":\"ani\",\"component_ms\":[140,420],\"system_ms\":[167,500]}\n");
 }
 
 TEST_F(InfoCommand, ConvertsWindows1252TextsToUtf8AndEscapesThemForJson)
@@ -90,13 +100,19 @@ TEST_F(InfoCommand, RefusedFileGivesTheReadersMessageAndExit1)
     EXPECT_EQ(lines[0].find("\"error\""), std::string::npos);
     EXPECT_EQ(lines[1],
         "{\"file\":\"" + junk
-            + "\",\"ok\":false,\"error\":\"Error reading cursor file\",\"title\":\"\",\"author\":\"\","
-              "\"steps\":0,\"default_rate\":0,\"rates\":[],\"sequence\":[],\"frames\":[]}");
+            + "\",\"ok\":false,\"error\":\"Error reading cursor file: entry 'JUNK' at offset 56 is not one "
+              "an "
+              "animated cursor holds\",\"title\":\"\",\"author\":\"\","
+              "\"steps\":0,\"default_rate\":0,\"rates\":[],\"sequence\":[],\"frames\":[],\"kind\":\"\","
+              "\"component_ms\":[],\"system_ms\":[]}");
     // The frame loader's refusal carries its reason after the reader's message.
     EXPECT_NE(lines[2].find("\"ok\":false,\"error\":\"Error reading cursor file: "), std::string::npos)
         << lines[2];
-    EXPECT_NE(result.Err.find("Error reading cursor file"), std::string::npos);
-    EXPECT_NE(result.Err.find(junk), std::string::npos);
+    // The component's message, then the reason once, naming the file.
+    EXPECT_NE(result.Err.find("Error reading cursor file\nanicursor: " + junk
+                  + ": entry 'JUNK' at offset 56 is not one an animated cursor holds\n"),
+        std::string::npos)
+        << result.Err;
 }
 
 TEST_F(InfoCommand, MissingFileIsRefusedNamingIt)
@@ -120,3 +136,96 @@ TEST_F(InfoCommand, WrongUsageExits2WithTheUsageLine)
 }
 
 } // namespace
+
+TEST_F(InfoCommand, RefusedFilesSayWhyOnceAfterTheReadersMessage)
+{
+    struct Case {
+        const char* Name;
+        anitest::Bytes Bytes;
+        std::string Reason;
+    };
+    const Case cases[] = {
+        { "short", { 'R', 'I' }, "not a RIFF file: it holds only 2 bytes" },
+        { "text", { 'h', 'e', 'l', 'l', 'o' },
+            "not a RIFF file: it starts with 'hell', an animated cursor with 'RIFF'" },
+        { "wave", Ani::Empty().Id("RIFF").Int(4).Id("WAVE").Bytes(),
+            "a RIFF file of form 'WAVE', not an animated cursor (form 'ACON')" },
+        { "anih40", Ani().Chunk("anih", anitest::Bytes(40, 0)).Bytes(),
+            "the header (entry 'anih' at offset 12) has size 40; it must be 36" },
+        { "rate", Ani().Anih(2, 5).Id("rate").Int(8).Int(1).Bytes(),
+            "cut short at offset 68 in entry 'rate' at offset 56 (value 1 of 2): 4 bytes needed, 0 remain" },
+        { "icon", Ani().Anih(1, 5).Id("icon").Int(100).Raw("abc").Bytes(),
+            "cut short at offset 64 in frame 0 (entry 'icon' at offset 56): its size says 100 bytes, 3 "
+            "remain" },
+        { "noicon", Ani().Anih(1, 5).Icon({ 0, 0, 1, 0, 0, 0 }).Bytes(),
+            "frame 0 (entry 'icon' at offset 56) is no icon image: Invalid icon image: the directory holds "
+            "no images" },
+        { "noheader", Ani().Frame(2, 2, 0xFF000000).Bytes(),
+            "no header (entry 'anih'), so the file names no steps" },
+    };
+    for (const Case& c : cases) {
+        std::string file = Write(std::string(c.Name) + ".ani", c.Bytes);
+        auto result = Run({ "info", "--json", file });
+        EXPECT_EQ(result.Exit, 1) << c.Name;
+        EXPECT_EQ(result.Err, "Error reading cursor file\nanicursor: " + file + ": " + c.Reason + "\n")
+            << c.Name;
+        EXPECT_NE(
+            result.Out.find("\"error\":\"Error reading cursor file: " + c.Reason + "\""), std::string::npos)
+            << c.Name << ": " << result.Out;
+    }
+}
+
+TEST_F(InfoCommand, ListsEveryImageOfEachFrameWithItsHotspot)
+{
+    anitest::Bytes frame = anitest::Ico()
+                               .Cursor(3, 4)
+                               .Bmp32(16, 16, std::vector<uint32_t>(256, 0xFF102030))
+                               .Png(32, 32, std::vector<uint32_t>(1024, 0x80FFFFFF))
+                               .Bmp(8, 48, 48, std::vector<uint32_t>(48 * 48, 1))
+                               .Bytes();
+    std::string file = Write("sizes.ani", Ani().Anih(1, 6).Icon(frame).Bytes());
+    auto text = Run({ "info", file });
+    EXPECT_EQ(text.Exit, 0) << text.Err;
+    EXPECT_NE(text.Out.find(" images frame0=16x16/32bpp/BMP/hotspot=3,4,32x32/32bpp/PNG/hotspot=3,4/drawn,"
+                            "48x48/8bpp/BMP/hotspot=3,4 kind ani component_ms 84 system_ms 100\n"),
+        std::string::npos)
+        << text.Out;
+    auto json = Run({ "info", "--json", file });
+    EXPECT_NE(
+        json.Out.find("{\"width\":32,\"height\":32,\"bit_count\":32,\"format\":\"png\",\"hotspot\":{\"x\":3,"
+                      "\"y\":4},\"drawn\":true}"),
+        std::string::npos)
+        << json.Out;
+}
+
+TEST_F(InfoCommand, StaticCursorsAndIconsAreCursorsOfOneStep)
+{
+    std::string cur = Write(
+        "arrow.cur", anitest::Ico().Cursor(5, 6).Bmp32(8, 8, std::vector<uint32_t>(64, 0xFF0000FF)).Bytes());
+    std::string ico
+        = Write("app.ico", anitest::Ico().Bmp32(4, 4, std::vector<uint32_t>(16, 0xFF00FF00)).Bytes());
+    auto result = Run({ "info", cur, ico });
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(result.Out,
+        cur
+            + ": title \"\" author \"\" steps 1 default_rate 0 rates 0 sequence 0 frames 8x8 images "
+              "frame0=8x8/32bpp/BMP/hotspot=5,6/drawn kind cur component_ms 0 system_ms 0\n"
+            + ico
+            + ": title \"\" author \"\" steps 1 default_rate 0 rates 0 sequence 0 frames 4x4 images "
+              "frame0=4x4/32bpp/BMP/drawn kind ico component_ms 0 system_ms 0\n");
+}
+
+TEST_F(InfoCommand, VersionAndHelpOfEveryCommand)
+{
+    auto version = Run({ "--version" });
+    EXPECT_EQ(version.Exit, 0);
+    EXPECT_EQ(version.Out.rfind("anicursor ", 0), 0u) << version.Out;
+    for (const char* command :
+        { "info", "render", "register", "play", "form", "export", "sheet", "preview" }) {
+        auto help = Run({ command, "--help" });
+        EXPECT_EQ(help.Exit, 0) << command;
+        EXPECT_EQ(help.Out.rfind(std::string("usage: anicursor ") + command, 0), 0u) << help.Out;
+        // A usage line, an empty line and at least a sentence that says what it does.
+        EXPECT_GT(std::count(help.Out.begin(), help.Out.end(), '\n'), 3) << help.Out;
+    }
+}

@@ -41,7 +41,9 @@ TEST_F(RegisterCommand, PrintsWhatTheSystemLoadedUnderEachNumber)
         = Write("raw.ani", Ani().Anih(1, 6, 1, 0).List("fram").Icon(Frame(0, 0, 4)).End().Bytes());
     auto result = Run({ "register", busy, raw });
     EXPECT_EQ(result.Exit, 0) << result.Err;
-    EXPECT_EQ(result.Out, "1 frames=2 steps=3 size=8x8 hotspot=3,4 rates=10,20,30\n2 none\n");
+    EXPECT_EQ(result.Out,
+        "1 frames=2 steps=3 size=8x8 hotspot=3,4 rates=10,20,30 file=\"" + busy + "\"\n2 none file=\"" + raw
+            + "\" reason=\"the header's flags say the frames are raw bitmaps, not icons\"\n");
     EXPECT_EQ(result.Err, "");
 }
 
@@ -51,10 +53,12 @@ TEST_F(RegisterCommand, RefusedFilesAreNamedOnStderrAndTheRestRegistered)
     std::string text = Write("text.ani", { 'h', 'i' });
     auto result = Run({ "register", (FDir / "missing.ani").string(), text, good });
     EXPECT_EQ(result.Exit, 1);
-    EXPECT_EQ(result.Out, "1 frames=1 steps=1 size=4x4 hotspot=0,0 rates=6\n");
+    EXPECT_EQ(result.Out, "1 frames=1 steps=1 size=4x4 hotspot=0,0 rates=6 file=\"" + good + "\"\n");
     EXPECT_NE(result.Err.find("File missing.ani not found"), std::string::npos) << result.Err;
     EXPECT_NE(result.Err.find("Error reading cursor file"), std::string::npos) << result.Err;
-    EXPECT_NE(result.Err.find(text), std::string::npos) << result.Err;
+    EXPECT_NE(
+        result.Err.find(text + " was not added: not a RIFF file: it holds only 2 bytes"), std::string::npos)
+        << result.Err;
 }
 
 TEST_F(RegisterCommand, WrongUsageExitsWithTwo)

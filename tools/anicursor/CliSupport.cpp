@@ -3,6 +3,8 @@
 #include "platform/Classes/SysUtils.h"
 #include "platform/headless/HeadlessWidgetset.h"
 #include "tools/anicursor/Commands.h"
+#include "tools/anicursor/CursorFile.h"
+#include "tools/anicursor/OutputFile.h"
 
 #include <cerrno>
 #include <charconv>
@@ -115,21 +117,33 @@ std::string ReaderMessage(const std::exception& error)
     return message;
 }
 
-TLoadedCursor LoadCursorFile(const std::string& fileName)
+TLoadedCursor LoadCursorFile(const std::string& fileName, bool iconFiles)
 {
     TLoadedCursor loaded;
     auto cursor = std::make_unique<ANICursorList::TANICursor>();
     try {
         vcl::TFileStream file(fileName, vcl::fmOpenRead);
         cursor->LoadData(&file);
+        if (iconFiles && IsIconFile(cursor->DataBytes(), static_cast<size_t>(cursor->DataSize()))) {
+            std::vector<uint8_t> ani = OneStepCursor(cursor->DataBytes(), static_cast<size_t>(cursor->DataSize()));
+            // A cursor's data is given once, so the one-step cursor gets a cursor of its own.
+            cursor = std::make_unique<ANICursorList::TANICursor>();
+            cursor->LoadData(ani.data(), static_cast<int64_t>(ani.size()));
+            loaded.Static = true;
+        }
     } catch (const std::exception& error) {
-        loaded.Error = error.what();
+        loaded.Error = loaded.Reason = error.what();
         return loaded;
     }
     try {
         cursor->SetFields();
     } catch (const std::exception& error) {
-        loaded.Error = ReaderMessage(error);
+        TAniWalk walk = WalkAniFile(cursor->DataBytes(), static_cast<size_t>(cursor->DataSize()), true);
+        loaded.Reason = loaded.Static         ? std::string("no icon image: ") + error.what()
+            : !walk.Failure.empty()           ? walk.Failure
+            : error.what() && error.what()[0] ? error.what()
+                                              : "the reader refused it";
+        loaded.Error = "Error reading cursor file: " + loaded.Reason;
         return loaded;
     }
     loaded.Cursor = std::move(cursor);
@@ -222,29 +236,7 @@ std::string JsonString(const std::string& utf8)
 
 void WriteFileAtomically(const std::string& fileName, const std::function<void(const std::string&)>& write)
 {
-    std::string folder = vcl::ExtractFilePath(fileName);
-    std::string pattern = folder + "." + vcl::ExtractFileName(fileName) + ".XXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw vcl::EFCreateError(
-            vcl::Format("Cannot create file \"%s\": %s", fileName.c_str(), std::strerror(errno)));
-    // mkstemp makes the file private; the finished file gets the permissions a new file gets.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    try {
-        write(pattern);
-    } catch (...) {
-        ::unlink(pattern.c_str());
-        throw;
-    }
-    if (std::rename(pattern.c_str(), fileName.c_str()) != 0) {
-        int error = errno;
-        ::unlink(pattern.c_str());
-        throw vcl::EFCreateError(
-            vcl::Format("Cannot create file \"%s\": %s", fileName.c_str(), std::strerror(error)));
-    }
+    WriteOutputFileWith(fileName, write);
 }
 
 } // namespace anicursor

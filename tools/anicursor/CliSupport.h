@@ -59,12 +59,17 @@ bool ParseColor(const std::string& text, vcl::TColor& color);
 void UseHeadlessBackend();
 
 // A cursor read from a file with the package's reader; Cursor is null when the file was
-// refused, and Error then says why.
+// refused. Error is then the reader's message with the reason after it ("Error reading cursor
+// file: not a RIFF file: ..."), Reason the reason alone (or the file's open error).
 struct TLoadedCursor {
     std::unique_ptr<ANICursorList::TANICursor> Cursor;
     std::string Error;
+    std::string Reason;
+    // A static .cur or .ico read as a one-step cursor.
+    bool Static = false;
 };
-TLoadedCursor LoadCursorFile(const std::string& fileName);
+// With iconFiles, a static .cur or .ico file is read as a cursor of one step and one frame.
+TLoadedCursor LoadCursorFile(const std::string& fileName, bool iconFiles = false);
 // The reader's message for a failure: "Error reading cursor file", and the reason after a
 // colon when the exception carries one.
 std::string ReaderMessage(const std::exception& error);

@@ -93,7 +93,7 @@ int Pack(const std::vector<std::string>& operands)
     for (size_t i = 1; i < operands.size(); ++i) {
         TLoadedCursor loaded = LoadCursorFile(operands[i]);
         if (!loaded.Cursor)
-            return Refused(operands[i] + ": " + loaded.Error);
+            return Refused(operands[i] + ": " + loaded.Reason);
     }
     TForm1 form(nullptr);
     form.SetName("Form1");
@@ -214,12 +214,12 @@ int RunForm(const std::vector<std::string>& args)
 }
 
 const CommandRegistrar Registrar({ "form", FormUsage,
-    "binary form streams (\"TPF0\") whose root Form1: TForm1 owns ANICursorList1: TANICursorList holding "
-    "cursor "
-    "files: pack makes one of the files, list prints index, size, sha256, title, author and steps per cursor "
-    "(--json: one object a line), extract writes each stored file to DIR, totext and tobinary convert "
-    "between "
-    "the binary and the text form",
+    "packs cursor files into a form file of a program that uses the component, and gets them out.\n"
+    "A form file here is a binary form stream (\"TPF0\") whose form Form1 holds a cursor list,\n"
+    "ANICursorList1, with the complete bytes of every cursor. pack makes one of the files; list\n"
+    "prints, per cursor, its index, size, sha256, title, author and steps (--json: one object a\n"
+    "line); extract writes each stored cursor file to DIR; totext and tobinary convert between the\n"
+    "binary and the text form of the form file.",
     &RunForm });
 
 } // namespace

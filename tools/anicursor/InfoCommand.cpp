@@ -1,6 +1,8 @@
 // anicursor info: what the reader takes from each file, one line per file.
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
+#include "tools/anicursor/CursorFile.h"
+#include "tools/anicursor/CursorImages.h"
 
 #include <cstdio>
 
@@ -18,17 +20,79 @@ std::string JoinIntegers(const std::vector<int32_t>& values, const char* separat
     return out;
 }
 
+std::string Milliseconds(const std::vector<int>& rates, uint32_t (*convert)(int), const char* separator)
+{
+    std::string out;
+    for (size_t i = 0; i < rates.size(); ++i)
+        out += (i ? separator : "") + std::to_string(convert(rates[i]));
+    return out;
+}
+
+std::string ImageJson(const vcl::TIconImageSet& set, const vcl::TIconImageEntry& image)
+{
+    std::string out = vcl::Format("{\"width\":%d,\"height\":%d,\"bit_count\":%d,\"format\":\"%s\",",
+        image.Width, image.Height, image.BitCount,
+        !image.Image    ? "unreadable"
+            : image.Png ? "png"
+                        : "bmp");
+    out += set.Cursor() ? vcl::Format("\"hotspot\":{\"x\":%d,\"y\":%d}", image.HotspotX, image.HotspotY)
+                        : std::string("\"hotspot\":null");
+    out += std::string(",\"drawn\":") + (image.Index == set.Drawn ? "true" : "false");
+    if (!image.Image)
+        out += ",\"error\":" + JsonString(image.Error);
+    return out + "}";
+}
+
+std::string ImageText(const vcl::TIconImageSet& set, const vcl::TIconImageEntry& image)
+{
+    std::string out = vcl::Format("%dx%d", image.Width, image.Height);
+    out += image.Image ? vcl::Format("/%dbpp/%s", image.BitCount, image.Png ? "PNG" : "BMP") : "/unreadable";
+    if (set.Cursor())
+        out += vcl::Format("/hotspot=%d,%d", image.HotspotX, image.HotspotY);
+    if (image.Index == set.Drawn)
+        out += "/drawn";
+    return out;
+}
+
 std::string FrameSizes(const ANICursorList::TANICursor* cursor, bool json)
 {
+    std::vector<vcl::TIconImageSet> images = ReadFrameImages(*cursor);
     std::string out;
     for (int i = 0; i < cursor->FrameCount(); ++i) {
         const vcl::TIcon* icon = cursor->Frame(i);
         if (i)
             out += json ? "," : " ";
-        out += json ? vcl::Format("{\"width\":%d,\"height\":%d}", icon->Width(), icon->Height())
-                    : vcl::Format("%dx%d", icon->Width(), icon->Height());
+        if (!json) {
+            out += vcl::Format("%dx%d", icon->Width(), icon->Height());
+            continue;
+        }
+        out += vcl::Format("{\"width\":%d,\"height\":%d,\"images\":[", icon->Width(), icon->Height());
+        if (static_cast<size_t>(i) < images.size())
+            for (const vcl::TIconImageEntry& image : images[static_cast<size_t>(i)].Images)
+                out += (image.Index ? "," : "") + ImageJson(images[static_cast<size_t>(i)], image);
+        out += "]}";
+    }
+    if (!json) {
+        out += " images";
+        for (size_t i = 0; i < images.size(); ++i) {
+            out += vcl::Format(" frame%zu=", i);
+            for (const vcl::TIconImageEntry& image : images[i].Images)
+                out += (image.Index ? "," : "") + ImageText(images[i], image);
+        }
     }
     return out;
+}
+
+const char* Kind(const TLoadedCursor& loaded)
+{
+    if (!loaded.Static)
+        return "ani";
+    const uint8_t* data = loaded.Cursor->DataBytes();
+    // The type field of the icon file that is the one-step cursor's only frame.
+    return static_cast<size_t>(loaded.Cursor->DataSize()) > OneStepFrameOffset + 2
+            && data[OneStepFrameOffset + 2] == 2
+        ? "cur"
+        : "ico";
 }
 
 std::string JsonLine(const std::string& file, const TLoadedCursor& loaded)
@@ -39,13 +103,15 @@ std::string JsonLine(const std::string& file, const TLoadedCursor& loaded)
         // A refused file keeps every key, empty, so that readers of the lines need no cases.
         return line + ",\"ok\":false,\"error\":" + JsonString(loaded.Error)
             + ",\"title\":\"\",\"author\":\"\",\"steps\":0,\"default_rate\":0,\"rates\":[],\"sequence\":[],"
-              "\"frames\":[]}";
+              "\"frames\":[],\"kind\":\"\",\"component_ms\":[],\"system_ms\":[]}";
     }
     return line + ",\"ok\":true,\"title\":" + JsonString(AnsiToUtf8(cursor->GetTitle())) + ",\"author\":"
         + JsonString(AnsiToUtf8(cursor->GetAuthor())) + ",\"steps\":" + std::to_string(cursor->GetStepCount())
         + ",\"default_rate\":" + std::to_string(cursor->GetDefaultRate()) + ",\"rates\":["
         + JoinIntegers(cursor->Rates(), ",") + "]" + ",\"sequence\":[" + JoinIntegers(cursor->Sequence(), ",")
-        + "]" + ",\"frames\":[" + FrameSizes(cursor, true) + "]}";
+        + "]" + ",\"frames\":[" + FrameSizes(cursor, true) + "],\"kind\":\"" + Kind(loaded)
+        + "\",\"component_ms\":[" + Milliseconds(cursor->Rates(), ComponentMilliseconds, ",")
+        + "],\"system_ms\":[" + Milliseconds(cursor->Rates(), SystemMilliseconds, ",") + "]}";
 }
 
 std::string TextLine(const std::string& file, const TLoadedCursor& loaded)
@@ -57,7 +123,9 @@ std::string TextLine(const std::string& file, const TLoadedCursor& loaded)
         + QuotedText(AnsiToUtf8(cursor->GetAuthor())) + " steps " + std::to_string(cursor->GetStepCount())
         + " default_rate " + std::to_string(cursor->GetDefaultRate()) + " rates "
         + JoinIntegers(cursor->Rates(), ",") + " sequence " + JoinIntegers(cursor->Sequence(), ",")
-        + " frames " + FrameSizes(cursor, false);
+        + " frames " + FrameSizes(cursor, false) + " kind " + Kind(loaded) + " component_ms "
+        + Milliseconds(cursor->Rates(), ComponentMilliseconds, ",") + " system_ms "
+        + Milliseconds(cursor->Rates(), SystemMilliseconds, ",");
 }
 
 int RunInfo(const std::vector<std::string>& args)
@@ -71,10 +139,10 @@ int RunInfo(const std::vector<std::string>& args)
     bool json = arguments.Flag("--json");
     bool refused = false;
     for (const std::string& file : arguments.Operands()) {
-        TLoadedCursor loaded = LoadCursorFile(file);
+        TLoadedCursor loaded = LoadCursorFile(file, true);
         if (!loaded.Cursor) {
             refused = true;
-            std::fprintf(stderr, "anicursor: %s: %s\n", file.c_str(), loaded.Error.c_str());
+            std::fprintf(stderr, "anicursor: %s: %s\n", file.c_str(), loaded.Reason.c_str());
         }
         std::string line = json ? JsonLine(file, loaded) : TextLine(file, loaded);
         std::fprintf(stdout, "%s\n", line.c_str());
@@ -84,8 +152,16 @@ int RunInfo(const std::vector<std::string>& args)
 }
 
 const CommandRegistrar Registrar({ "info", InfoUsage,
-    "prints, one line per file, the title, author, steps, default rate, rates, sequence and frame sizes "
-    "that the reader takes from each cursor file; --json prints one JSON object a line",
+    "prints what each cursor file holds, one line per file.\n"
+    "The line gives the title, author, number of steps, default rate, the\n"
+    "rate of each step in jiffies, the frame shown at each step and each frame's size; then every image of\n"
+    "each frame (size, bits per pixel, BMP or PNG, hotspot, and which one is drawn at the standard size),\n"
+    "whether the file is an animated cursor (ani) or a static one (cur, ico), and the rates in "
+    "milliseconds:\n"
+    "component_ms as the component plays them (14 ms a jiffy), system_ms as the desktop's cursor loader\n"
+    "animates them (1/60 s a jiffy). Static .cur and .ico files show as cursors of one step.\n"
+    "A file that cannot be read is reported with the reason. --json prints one JSON object a line\n"
+    "with the same content (frames[].images[]).",
     &RunInfo });
 
 } // namespace

@@ -212,7 +212,7 @@ int RunPlay(const std::vector<std::string>& args)
     UseHeadlessBackend();
     TLoadedCursor loaded = LoadCursorFile(options.File);
     if (!loaded.Cursor)
-        return Refused(options.File + ": " + loaded.Error);
+        return Refused(options.File + ": " + loaded.Reason);
     if (loaded.Cursor->FrameCount() == 0)
         return Refused(options.File + ": the cursor has no frames to play");
     if (options.Timeline)
@@ -225,11 +225,12 @@ int RunPlay(const std::vector<std::string>& args)
 }
 
 const CommandRegistrar Registrar({ "play", PlayUsage,
-    "plays the cursor's animation with Animate at its stored rates at (X,Y) (default 0,0) in width x height "
-    "(default -1: the first frame's own) over the brush (default FFFFFF), in a window sized to fit, until "
-    "the "
-    "window is closed; with --timeline MS it plays on a virtual clock instead for MS milliseconds and prints "
-    "one line per painted step, 't=<ms> step=<s> frame=<k>', then 'stopped'",
+    "plays the cursor's animation in a window, as a program using the component plays it.\n"
+    "The animation runs at its stored rates at (X,Y) (default 0,0) in width x height (default: the\n"
+    "first frame's own size) over the brush colour (default FFFFFF), in a window sized to fit, until\n"
+    "the window is closed. This needs a display. With --timeline MS it plays on a virtual clock instead,\n"
+    "for MS milliseconds, and prints one line per painted step, 't=<ms> step=<s> frame=<k>', then\n"
+    "'stopped'.",
     &RunPlay });
 
 } // namespace

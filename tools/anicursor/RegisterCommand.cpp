@@ -3,8 +3,13 @@
 #include "ANICursorList/TANICursorList.h"
 #include "platform/Controls/TScreen.h"
 #include "platform/Windows/CursorLoader.h"
+#include "platform/Windows/Windows.h"
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
+#include "tools/anicursor/CursorFile.h"
+
+#include <fstream>
+#include <iterator>
 
 #include <cstdio>
 #include <memory>
@@ -14,17 +19,38 @@ namespace anicursor {
 
 namespace {
 
-std::string Describe(int number, const vcl::TCursorResource* cursor)
+std::vector<uint8_t> FileBytes(const std::string& fileName)
 {
+    std::ifstream in(fileName, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Why the system's loader made no cursor of the file's bytes.
+std::string WhyNone(const std::string& fileName)
+{
+    std::vector<uint8_t> bytes = FileBytes(fileName);
+    std::string why;
+    vcl::HCURSOR cursor = vcl::LoadCursorFromMemory(bytes.data(), bytes.size(), why);
+    if (cursor != nullptr) {
+        vcl::DestroyCursor(cursor);
+        return "the cursor's temporary file could not be loaded";
+    }
+    return why;
+}
+
+std::string Describe(int number, const vcl::TCursorResource* cursor, const std::string& file)
+{
+    std::string named = " file=" + QuotedText(AnsiToUtf8(file));
     if (cursor == nullptr)
-        return std::to_string(number) + " none";
+        return std::to_string(number) + " none" + named + " reason=" + QuotedText(WhyNone(file));
     const vcl::TCursorFrame& first = cursor->Frames.front();
     std::string rates;
     for (const vcl::TCursorStep& step : cursor->Steps)
         rates += (rates.empty() ? "" : ",") + std::to_string(step.Jiffies);
     return vcl::Format("%d frames=%zu steps=%zu size=%dx%d hotspot=%d,%d rates=%s", number,
-        cursor->Frames.size(), cursor->Steps.size(), cursor->Width, cursor->Height, first.HotspotX,
-        first.HotspotY, rates.c_str());
+               cursor->Frames.size(), cursor->Steps.size(), cursor->Width, cursor->Height, first.HotspotX,
+               first.HotspotY, rates.c_str())
+        + named;
 }
 
 constexpr const char* RegisterUsage = "register FILE...";
@@ -39,6 +65,7 @@ int RunRegister(const std::vector<std::string>& args)
     UseHeadlessBackend();
 
     bool refused = false;
+    std::vector<std::string> added;
     auto list = std::make_unique<ANICursorList::TANICursorList>(nullptr);
     try {
         list->BeginUpdate();
@@ -46,8 +73,12 @@ int RunRegister(const std::vector<std::string>& args)
             int count = list->GetCount();
             list->Add(file);
             if (list->GetCount() == count) {
-                Refused(file + " was not added");
+                std::vector<uint8_t> bytes = FileBytes(file);
+                TAniWalk walk = WalkAniFile(bytes.data(), bytes.size(), true);
+                Refused(file + " was not added" + (walk.Failure.empty() ? "" : ": " + walk.Failure));
                 refused = true;
+            } else {
+                added.push_back(file);
             }
         }
         list->EndUpdate();
@@ -55,14 +86,17 @@ int RunRegister(const std::vector<std::string>& args)
         return Refused("the cursors could not be registered: " + error.Message());
     }
     for (int number = 1; number <= list->GetCount(); ++number)
-        std::printf("%s\n", Describe(number, vcl::Screen()->Cursors(number)).c_str());
+        std::printf("%s\n",
+            Describe(number, vcl::Screen()->Cursors(number), added[static_cast<size_t>(number - 1)]).c_str());
     return refused ? ExitRefused : ExitOk;
 }
 
 const CommandRegistrar registrar({ "register", RegisterUsage,
-    "adds the files to a cursor list, which registers each as a screen cursor (1, 2, ...), and prints per "
-    "number "
-    "what the system loaded: frames, steps, size, hotspot and rates in jiffies, or 'none'",
+    "makes the files screen cursors, as a program using the component does, and says what came of it.\n"
+    "The files are added to a cursor list, which makes each one a screen cursor (1, 2, ...), and prints per "
+    "number what the desktop's cursor loader made of it:\n"
+    "frames, steps, size, hotspot, rates in jiffies and the file; or 'none', the file and the reason\n"
+    "the loader gave. A file that the list does not take is named on stderr with the reason.",
     RunRegister });
 
 } // namespace

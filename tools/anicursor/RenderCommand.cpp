@@ -1,6 +1,8 @@
 // anicursor render: one step of a cursor drawn as TANICursor.DrawIcon draws it, as a PNG.
+#include "platform/Windows/Windows.h"
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
+#include "tools/anicursor/CursorImages.h"
 
 #include <cstdio>
 
@@ -9,13 +11,31 @@ namespace anicursor {
 namespace {
 
 constexpr const char* RenderUsage
-    = "render FILE -o OUT.png [--step S] [--width W] [--height H] [--brush RRGGBB]";
+    = "render FILE -o OUT.png [--step S] [--size N | --width W --height H] [--brush RRGGBB]";
 // Larger pictures than this are a typing error, not a rendering anyone wants.
 constexpr int MaxCanvasSide = 16384;
 
+// The image of the step's frame nearest to size x size, drawn at that size over the brush, as
+// DrawIcon would draw it had the frame chosen that image.
+int RenderSize(
+    const ANICursorList::TANICursor& cursor, int step, int size, vcl::TColor color, const std::string& output)
+{
+    int clamped = cursor.ClampedStep(step);
+    cursor.GetIcon(clamped); // the step's look-ups fail as DrawIcon's would
+    std::vector<vcl::TIconImageSet> frames = ReadFrameImages(cursor);
+    const vcl::TIconImageEntry& image = ChooseImage(frames.at(static_cast<size_t>(cursor.StepFrame(clamped))), size);
+    vcl::TBitmap bitmap(size, size);
+    vcl::TBrush brush;
+    brush.SetColor(color);
+    vcl::DrawIconEx(
+        bitmap.Canvas()->Handle(), 0, 0, image.Image.get(), size, size, 0, brush.Handle(), vcl::DI_NORMAL);
+    WriteFileAtomically(output, [&](const std::string& temporary) { bitmap.SaveToPngFile(temporary); });
+    return ExitOk;
+}
+
 int RunRender(const std::vector<std::string>& args)
 {
-    TArguments arguments({}, { "-o", "--step", "--width", "--height", "--brush" });
+    TArguments arguments({}, { "-o", "--step", "--width", "--height", "--brush", "--size" });
     if (!arguments.Parse(args))
         return UsageError(RenderUsage, arguments.Error());
     if (arguments.Operands().size() != 1)
@@ -24,10 +44,15 @@ int RunRender(const std::vector<std::string>& args)
     auto output = arguments.Value("-o");
     if (!output || output->empty())
         return UsageError(RenderUsage, "no output file given (-o OUT.png)");
-    int step = 0, width = -1, height = -1;
+    int step = 0, width = -1, height = -1, size = 0;
     if (!arguments.Integer("--step", 0, step) || !arguments.Integer("--width", -1, width)
-        || !arguments.Integer("--height", -1, height))
+        || !arguments.Integer("--height", -1, height) || !arguments.Integer("--size", 0, size))
         return UsageError(RenderUsage, arguments.Error());
+    if (arguments.Value("--size") && (size < 1 || size > MaxCanvasSide))
+        return UsageError(RenderUsage, vcl::Format("--size is from 1 to %d", MaxCanvasSide));
+    if (arguments.Value("--size") && (arguments.Value("--width") || arguments.Value("--height")))
+        return UsageError(
+            RenderUsage, "--size takes the place of --width and --height; give one or the other");
     if (width > MaxCanvasSide || height > MaxCanvasSide)
         return UsageError(RenderUsage, vcl::Format("--width and --height are at most %d", MaxCanvasSide));
     vcl::TColor color = vcl::clWhite;
@@ -37,10 +62,12 @@ int RunRender(const std::vector<std::string>& args)
 
     UseHeadlessBackend();
     const std::string& file = arguments.Operands()[0];
-    TLoadedCursor loaded = LoadCursorFile(file);
+    TLoadedCursor loaded = LoadCursorFile(file, true);
     if (!loaded.Cursor)
-        return Refused(file + ": " + loaded.Error);
+        return Refused(file + ": " + loaded.Reason);
     try {
+        if (size > 0)
+            return RenderSize(*loaded.Cursor, step, size, color, *output);
         // The frame that DrawIcon shows for the step.
         vcl::TIcon* frame = loaded.Cursor->GetIcon(loaded.Cursor->ClampedStep(step));
         // A size of 0 draws at the icon's own size too, so the canvas takes that size then.
@@ -58,9 +85,12 @@ int RunRender(const std::vector<std::string>& args)
 }
 
 const CommandRegistrar Registrar({ "render", RenderUsage,
-    "draws one step (default 0) of the cursor at (0,0) on a canvas of the drawn size, as DrawIcon draws it: "
-    "width and height -1 (the default) take the frame's own, the brush (default FFFFFF) fills "
-    "the background; writes an 8-bit RGB PNG",
+    "draws one step of the cursor into a PNG picture, as a program using the component draws it.\n"
+    "The step (default 0) is drawn at (0,0) on a picture of the drawn size: width and height -1 (the\n"
+    "default) take the frame's own, the brush colour (default FFFFFF) fills the background; the\n"
+    "picture is an 8-bit RGB PNG. With --size N the frame's image nearest to N x N is\n"
+    "drawn at N x N (the larger images of a HiDPI cursor) instead of stretching the one drawn at the\n"
+    "standard size. Static .cur and .ico files render as cursors of one step.",
     &RunRender });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace anicursor {
 
@@ -29,9 +30,16 @@ static void PrintHelp(std::FILE* out)
     auto commands = Commands();
     std::sort(commands.begin(), commands.end(),
         [](const Command& a, const Command& b) { return std::strcmp(a.Name, b.Name) < 0; });
-    for (const Command& command : commands)
-        std::fprintf(out, "  anicursor %s\n      %s\n", command.Usage, command.Summary);
-    std::fprintf(out, "\nExit status: 0 success, 1 an input was refused, 2 wrong usage.\n");
+    for (const Command& command : commands) {
+        // The first line of what the command does; its --help tells the rest.
+        std::string summary = command.Summary;
+        summary = summary.substr(0, summary.find('\n'));
+        std::fprintf(out, "  anicursor %s\n      %s\n", command.Usage, summary.c_str());
+    }
+    std::fprintf(out,
+        "\nanicursor COMMAND --help describes a command. Cursor files are Windows animated cursors (.ani);\n"
+        "info, render, sheet, preview and export also read static cursors and icons (.cur, .ico).\n"
+        "Exit status: 0 success, 1 an input was refused, 2 wrong usage.\n");
 }
 
 } // namespace anicursor
@@ -48,11 +56,15 @@ int main(int argc, char** argv)
         PrintHelp(stdout);
         return ExitOk;
     }
+    if (name == "--version" || name == "-V") {
+        std::printf("anicursor %s\n", ANI_VERSION);
+        return ExitOk;
+    }
     for (const Command& command : Commands()) {
         if (name == command.Name) {
             std::vector<std::string> args(argv + 2, argv + argc);
             if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-                std::printf("usage: anicursor %s\n%s\n", command.Usage, command.Summary);
+                std::printf("usage: anicursor %s\n\n%s\n", command.Usage, command.Summary);
                 return ExitOk;
             }
             return command.Run(args);

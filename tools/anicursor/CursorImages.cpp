@@ -1,0 +1,125 @@
+#include "tools/anicursor/CursorImages.h"
+
+#include "platform/Classes/SysUtils.h"
+#include "platform/Graphics.h"
+#include "platform/Windows/CursorLoader.h"
+#include "platform/Windows/Windows.h"
+#include "tools/anicursor/CursorFile.h"
+
+namespace anicursor {
+
+std::vector<vcl::TIconImageSet> ReadFrameImages(const ANICursorList::TANICursor& cursor)
+{
+    TAniWalk walk = WalkAniFile(cursor.DataBytes(), static_cast<size_t>(cursor.DataSize()), false);
+    std::vector<vcl::TIconImageSet> frames;
+    frames.reserve(walk.Frames.size());
+    for (const TByteSpan& frame : walk.Frames)
+        frames.push_back(vcl::ReadIconImages(frame.Data, frame.Size));
+    return frames;
+}
+
+namespace {
+
+bool StepFrom(const std::vector<int32_t>& sequence, const std::vector<int32_t>& rates, int frames, int steps,
+    int step, TCursorStep& result, std::string& why)
+{
+    if (step >= static_cast<int>(sequence.size())) {
+        why = vcl::Format("step %d has no frame: the sequence names %zu for %d steps", step, sequence.size(), steps);
+        return false;
+    }
+    if (step >= static_cast<int>(rates.size())) {
+        why = vcl::Format("step %d has no rate: the cursor holds %zu rates for %d steps", step, rates.size(), steps);
+        return false;
+    }
+    int frame = sequence[static_cast<size_t>(step)];
+    if (frame < 0 || frame >= frames) {
+        why = vcl::Format("step %d shows frame %d, but the cursor has %d frames", step, frame, frames);
+        return false;
+    }
+    result = { frame, rates[static_cast<size_t>(step)] };
+    return true;
+}
+
+} // namespace
+
+bool StepOf(const ANICursorList::TANICursor& cursor, int step, TCursorStep& result, std::string& why)
+{
+    return StepFrom(
+        cursor.Sequence(), cursor.Rates(), cursor.FrameCount(), cursor.GetStepCount(), step, result, why);
+}
+
+std::vector<TCursorStep> CursorSteps(const ANICursorList::TANICursor& cursor)
+{
+    int steps = cursor.GetStepCount();
+    if (steps <= 0)
+        throw vcl::Exception(vcl::Format("the cursor has no steps (its header says %d)", steps));
+    std::vector<int32_t> sequence = cursor.Sequence(), rates = cursor.Rates();
+    std::vector<TCursorStep> result(static_cast<size_t>(steps));
+    std::string why;
+    for (int step = 0; step < steps; ++step)
+        if (!StepFrom(sequence, rates, cursor.FrameCount(), steps, step, result[static_cast<size_t>(step)], why))
+            throw vcl::Exception(why);
+    return result;
+}
+
+uint32_t ComponentMilliseconds(int jiffies)
+{
+    return static_cast<uint32_t>(jiffies) * 14u;
+}
+
+uint32_t SystemMilliseconds(int jiffies)
+{
+    return vcl::JiffiesToMilliseconds(static_cast<uint32_t>(jiffies));
+}
+
+const vcl::TIconImageEntry& ChooseImage(const vcl::TIconImageSet& frame, int size)
+{
+    int index = size > 0 ? vcl::NearestIconImage(frame, size) : frame.Drawn;
+    if (index < 0)
+        throw vcl::Exception("no image of the frame can be decoded");
+    const vcl::TIconImageEntry& entry = frame.Images[static_cast<size_t>(index)];
+    if (!entry.Image)
+        throw vcl::Exception(
+            vcl::Format("image %d of the frame cannot be decoded: %s", index, entry.Error.c_str()));
+    return entry;
+}
+
+std::vector<uint32_t> ScaledPixels(const vcl::TIconImage& image, int width, int height)
+{
+    std::vector<uint32_t> source = image.StraightArgb();
+    if (width == image.Width && height == image.Height)
+        return source;
+    std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        size_t sy = static_cast<size_t>(int64_t { y } * image.Height / height);
+        for (int x = 0; x < width; ++x) {
+            size_t sx = static_cast<size_t>(int64_t { x } * image.Width / width);
+            out[static_cast<size_t>(y) * width + x] = source[sy * image.Width + sx];
+        }
+    }
+    return out;
+}
+
+TPicture FramePicture(const vcl::TIconImageSet& frame, int size)
+{
+    const vcl::TIconImage& image = *ChooseImage(frame, size).Image;
+    int width = size > 0 ? size : image.Width, height = size > 0 ? size : image.Height;
+    return { width, height, ScaledPixels(image, width, height) };
+}
+
+TPicture FrameOverBrush(const vcl::TIconImageSet& frame, int size, vcl::TColor brushColor)
+{
+    const vcl::TIconImage& image = *ChooseImage(frame, size).Image;
+    int width = size > 0 ? size : image.Width, height = size > 0 ? size : image.Height;
+    vcl::TBitmap bitmap(width, height);
+    vcl::TBrush brush;
+    brush.SetColor(brushColor);
+    vcl::DrawIconEx(
+        bitmap.Canvas()->Handle(), 0, 0, &image, width, height, 0, brush.Handle(), vcl::DI_NORMAL);
+    TPicture picture { width, height, bitmap.Pixels() };
+    for (uint32_t& pixel : picture.Argb)
+        pixel |= 0xFF000000u;
+    return picture;
+}
+
+} // namespace anicursor

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the commands that get images out of a cursor share: every image of every frame, the
+// frame and rate of every step, and the choice of an image for a wanted size.
+
+#include "ANICursorList/TANICursor.h"
+#include "platform/Graphics/IconImages.h"
+#include "platform/Graphics/TColor.h"
+#include "tools/anicursor/ImageFiles.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace anicursor {
+
+// Every image of each frame of a cursor that the reader accepted, frame by frame.
+std::vector<vcl::TIconImageSet> ReadFrameImages(const ANICursorList::TANICursor& cursor);
+
+struct TCursorStep {
+    int Frame = 0;
+    int Jiffies = 0;
+};
+
+// The frame and rate of one step; false, with the reason in why, when the step names a frame
+// or rate that the cursor does not have.
+bool StepOf(const ANICursorList::TANICursor& cursor, int step, TCursorStep& result, std::string& why);
+
+// The steps of the cursor in order. Raises vcl::Exception saying which step names a frame or
+// rate that the cursor does not have, or that it has no steps.
+std::vector<TCursorStep> CursorSteps(const ANICursorList::TANICursor& cursor);
+
+// A rate in milliseconds as the component plays it (14 ms a jiffy, in 32-bit arithmetic) and
+// as the system's cursor loader animates it (1/60 s a jiffy, rounded).
+uint32_t ComponentMilliseconds(int jiffies);
+uint32_t SystemMilliseconds(int jiffies);
+
+// The image of the frame for a size: with size > 0 the one nearest to it, else the one the
+// component draws. Raises vcl::Exception when that image did not decode.
+const vcl::TIconImageEntry& ChooseImage(const vcl::TIconImageSet& frame, int size);
+
+// Unpremultiplied 0xAARRGGBB pixels of an image scaled to width x height by nearest
+// neighbour, as drawing at another size does.
+std::vector<uint32_t> ScaledPixels(const vcl::TIconImage& image, int width, int height);
+
+// The picture of a frame: with size > 0 the image nearest to it scaled to size x size, else
+// the image the component draws at its own size; unpremultiplied, inverting pixels black.
+TPicture FramePicture(const vcl::TIconImageSet& frame, int size);
+// The same drawn over an opaque brush as the component draws it (inverting pixels invert the
+// brush).
+TPicture FrameOverBrush(const vcl::TIconImageSet& frame, int size, vcl::TColor brush);
+
+} // namespace anicursor

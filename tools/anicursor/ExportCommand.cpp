@@ -1,0 +1,49 @@
+// anicursor export: images out of cursors, as PNG files, Xcursor files or a whole Xcursor theme.
+#include "tools/anicursor/ExportCommand.h"
+
+#include "tools/anicursor/CliSupport.h"
+#include "tools/anicursor/Commands.h"
+
+namespace anicursor {
+
+namespace {
+
+constexpr const char* ExportUsage = "export png FILE -o DIR | export xcursor FILE... -o DIR | export theme "
+                                    "WINDOWS_THEME_DIR -o DIR [--name NAME]";
+
+int RunExport(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return UsageError(ExportUsage, "say what to export: png, xcursor or theme");
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (args[0] == "png")
+        return ExportPng(rest);
+    if (args[0] == "xcursor")
+        return ExportXcursor(rest);
+    if (args[0] == "theme")
+        return ExportTheme(rest);
+    return UsageError(ExportUsage, "unknown export '" + args[0] + "' (png, xcursor or theme)");
+}
+
+const CommandRegistrar Registrar({ "export", ExportUsage,
+    "gets the images out of cursors.\n"
+    "  export png FILE -o DIR\n"
+    "      writes every image of every frame of the cursor (.ani, .cur or .ico) into DIR as a PNG with its\n"
+    "      transparency, named FRAME-WIDTHxHEIGHT-BITSbpp.png so that they sort by frame and size, and\n"
+    "      index.json: each image's size, bits, hotspot and file, and each step's frame and rate.\n"
+    "  export xcursor FILE... -o DIR\n"
+    "      writes one Xcursor file per cursor into DIR, named after it without its extension, for X11\n"
+    "      and Wayland desktops: every image size of the cursor as one nominal size, each with its\n"
+    "      hotspot, every step in sequence order with its rate in milliseconds (1/60 s a jiffy, as\n"
+    "      Windows animates it).\n"
+    "  export theme WINDOWS_THEME_DIR -o DIR [--name NAME]\n"
+    "      converts a Windows cursor set (a folder with its install.inf, or the usual file names) into\n"
+    "      an Xcursor theme in DIR: cursors/ with the standard X cursor names and their aliases\n"
+    "      (left_ptr, watch, progress, text, hand2, ...) and index.theme. NAME defaults to the scheme\n"
+    "      name of the setup file, else the folder's name. Says on stderr what it skipped and why.\n"
+    "  Install a theme by copying DIR to ~/.icons/NAME (or ~/.local/share/icons/NAME).",
+    &RunExport });
+
+} // namespace
+
+} // namespace anicursor

@@ -1,0 +1,18 @@
+#pragma once
+
+// The forms of anicursor export, each in its own source file.
+
+#include <string>
+#include <vector>
+
+namespace anicursor {
+
+int ExportPng(const std::vector<std::string>& args);
+int ExportXcursor(const std::vector<std::string>& args);
+int ExportTheme(const std::vector<std::string>& args);
+
+constexpr const char* ExportPngUsage = "export png FILE -o DIR";
+constexpr const char* ExportXcursorUsage = "export xcursor FILE... -o DIR";
+constexpr const char* ExportThemeUsage = "export theme WINDOWS_THEME_DIR -o DIR [--name NAME]";
+
+} // namespace anicursor

@@ -1,0 +1,100 @@
+// anicursor export png: every image of every frame as an RGBA PNG, and an index of them.
+#include "tools/anicursor/CliSupport.h"
+#include "tools/anicursor/Commands.h"
+#include "tools/anicursor/CursorImages.h"
+#include "tools/anicursor/ExportCommand.h"
+#include "tools/anicursor/ImageFiles.h"
+#include "tools/anicursor/OutputFile.h"
+
+#include <cstdio>
+#include <set>
+
+namespace anicursor {
+
+namespace {
+
+std::string StepsJson(const ANICursorList::TANICursor& cursor)
+{
+    std::string out;
+    std::vector<int32_t> sequence = cursor.Sequence(), rates = cursor.Rates();
+    for (int step = 0; step < cursor.GetStepCount(); ++step) {
+        bool haveFrame = step < static_cast<int>(sequence.size()), haveRate = step < static_cast<int>(rates.size());
+        int jiffies = haveRate ? rates[static_cast<size_t>(step)] : 0;
+        out += vcl::Format("%s{\"step\":%d,\"frame\":%s,\"jiffies\":%s,\"component_ms\":%s,\"system_ms\":%s}",
+            step ? "," : "", step,
+            haveFrame ? std::to_string(sequence[static_cast<size_t>(step)]).c_str() : "null",
+            haveRate ? std::to_string(jiffies).c_str() : "null",
+            haveRate ? std::to_string(ComponentMilliseconds(jiffies)).c_str() : "null",
+            haveRate ? std::to_string(SystemMilliseconds(jiffies)).c_str() : "null");
+    }
+    return out;
+}
+
+} // namespace
+
+int ExportPng(const std::vector<std::string>& args)
+{
+    TArguments arguments({}, { "-o" });
+    if (!arguments.Parse(args))
+        return UsageError(ExportPngUsage, arguments.Error());
+    if (arguments.Operands().size() != 1)
+        return UsageError(ExportPngUsage,
+            arguments.Operands().empty() ? "no cursor file given" : "more than one cursor file given");
+    auto folder = arguments.Value("-o");
+    if (!folder || folder->empty())
+        return UsageError(ExportPngUsage, "no output folder given (-o DIR)");
+    UseHeadlessBackend();
+    const std::string& file = arguments.Operands()[0];
+    TLoadedCursor loaded = LoadCursorFile(file, true);
+    if (!loaded.Cursor)
+        return Refused(file + ": " + loaded.Reason);
+    try {
+        std::vector<vcl::TIconImageSet> frames = ReadFrameImages(*loaded.Cursor);
+        MakeOutputFolder(*folder);
+        int digits = frames.size() > 100 ? int(std::to_string(frames.size() - 1).size()) : 2;
+        std::string framesJson;
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const vcl::TIconImageSet& set = frames[k];
+            std::set<std::string> used;
+            std::string imagesJson;
+            for (const vcl::TIconImageEntry& image : set.Images) {
+                std::string entry
+                    = vcl::Format("{\"width\":%d,\"height\":%d,\"bit_count\":%d,\"format\":\"%s\",",
+                        image.Width, image.Height, image.BitCount,
+                        !image.Image    ? "unreadable"
+                            : image.Png ? "png"
+                                        : "bmp");
+                entry += set.Cursor()
+                    ? vcl::Format("\"hotspot\":{\"x\":%d,\"y\":%d},", image.HotspotX, image.HotspotY)
+                    : std::string("\"hotspot\":null,");
+                entry += std::string("\"drawn\":") + (image.Index == set.Drawn ? "true" : "false");
+                if (!image.Image) {
+                    std::fprintf(stderr, "anicursor: %s: frame %zu image %d skipped: %s\n", file.c_str(), k,
+                        image.Index, image.Error.c_str());
+                    imagesJson += (imagesJson.empty() ? "" : ",") + entry
+                        + ",\"file\":null,\"error\":" + JsonString(image.Error) + "}";
+                    continue;
+                }
+                std::string name = vcl::Format(
+                    "frame%0*zu-%03dx%03d-%02dbpp", digits, k, image.Width, image.Height, image.BitCount);
+                if (!used.insert(name).second)
+                    name += vcl::Format("-%d", image.Index);
+                name += ".png";
+                TPicture picture { image.Width, image.Height, image.Image->StraightArgb() };
+                WriteOutputFile(*folder + "/" + name, EncodePngRgba(picture));
+                imagesJson += (imagesJson.empty() ? "" : ",") + entry + ",\"file\":" + JsonString(name) + "}";
+            }
+            framesJson += vcl::Format("%s{\"frame\":%zu,\"images\":[", k ? "," : "", k) + imagesJson + "]}";
+        }
+        std::string index = "{\"file\":" + JsonString(file)
+            + ",\"title\":" + JsonString(AnsiToUtf8(loaded.Cursor->GetTitle()))
+            + ",\"author\":" + JsonString(AnsiToUtf8(loaded.Cursor->GetAuthor())) + ",\"frames\":["
+            + framesJson + "],\"steps\":[" + StepsJson(*loaded.Cursor) + "]}\n";
+        WriteOutputFile(*folder + "/index.json", index);
+    } catch (const std::exception& error) {
+        return Refused(file + ": " + error.what());
+    }
+    return ExitOk;
+}
+
+} // namespace anicursor

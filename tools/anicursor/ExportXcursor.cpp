@@ -1,0 +1,68 @@
+// anicursor export xcursor: one Xcursor file per cursor, for X11 and Wayland desktops.
+#include "platform/Classes/SysUtils.h"
+#include "tools/anicursor/CliSupport.h"
+#include "tools/anicursor/Commands.h"
+#include "tools/anicursor/ExportCommand.h"
+#include "tools/anicursor/OutputFile.h"
+#include "tools/anicursor/Progress.h"
+#include "tools/anicursor/XcursorFile.h"
+
+#include <map>
+
+namespace anicursor {
+
+namespace {
+
+// The file's name without its folder and its last extension.
+std::string Stem(const std::string& file)
+{
+    std::string name = vcl::ExtractFileName(file);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+int ExportXcursor(const std::vector<std::string>& args)
+{
+    TArguments arguments({}, { "-o" });
+    if (!arguments.Parse(args))
+        return UsageError(ExportXcursorUsage, arguments.Error());
+    if (arguments.Operands().empty())
+        return UsageError(ExportXcursorUsage, "no cursor file given");
+    auto folder = arguments.Value("-o");
+    if (!folder || folder->empty())
+        return UsageError(ExportXcursorUsage, "no output folder given (-o DIR)");
+    UseHeadlessBackend();
+    try {
+        MakeOutputFolder(*folder);
+    } catch (const std::exception& error) {
+        return Refused(error.what());
+    }
+    bool refused = false;
+    std::map<std::string, std::string> writtenFrom;
+    TProgress progress("export xcursor", arguments.Operands().size());
+    for (const std::string& file : arguments.Operands()) {
+        progress.Step(vcl::ExtractFileName(file));
+        std::string name = Stem(file);
+        TLoadedCursor loaded = LoadCursorFile(file, true);
+        try {
+            if (!loaded.Cursor)
+                throw vcl::Exception(loaded.Reason);
+            if (name.empty() || name == "." || name == "..")
+                throw vcl::Exception("the file's name makes no Xcursor name");
+            if (auto earlier = writtenFrom.find(name); earlier != writtenFrom.end())
+                throw vcl::Exception("its Xcursor file '" + name + "' was just written from "
+                    + earlier->second + "; export it into another folder");
+            WriteXcursorFile(*folder + "/" + name, XcursorImagesOf(*loaded.Cursor));
+            writtenFrom.emplace(name, file);
+        } catch (const std::exception& error) {
+            progress.Clear();
+            Refused(file + ": " + error.what());
+            refused = true;
+        }
+    }
+    return refused ? ExitRefused : ExitOk;
+}
+
+} // namespace anicursor
