@@ -125,7 +125,8 @@ TLoadedCursor LoadCursorFile(const std::string& fileName, bool iconFiles)
         vcl::TFileStream file(fileName, vcl::fmOpenRead);
         cursor->LoadData(&file);
         if (iconFiles && IsIconFile(cursor->DataBytes(), static_cast<size_t>(cursor->DataSize()))) {
-            std::vector<uint8_t> ani = OneStepCursor(cursor->DataBytes(), static_cast<size_t>(cursor->DataSize()));
+            std::vector<uint8_t> ani
+                = OneStepCursor(cursor->DataBytes(), static_cast<size_t>(cursor->DataSize()));
             // A cursor's data is given once, so the one-step cursor gets a cursor of its own.
             cursor = std::make_unique<ANICursorList::TANICursor>();
             cursor->LoadData(ani.data(), static_cast<int64_t>(ani.size()));

@@ -24,11 +24,13 @@ bool StepFrom(const std::vector<int32_t>& sequence, const std::vector<int32_t>& 
     int step, TCursorStep& result, std::string& why)
 {
     if (step >= static_cast<int>(sequence.size())) {
-        why = vcl::Format("step %d has no frame: the sequence names %zu for %d steps", step, sequence.size(), steps);
+        why = vcl::Format(
+            "step %d has no frame: the sequence names %zu for %d steps", step, sequence.size(), steps);
         return false;
     }
     if (step >= static_cast<int>(rates.size())) {
-        why = vcl::Format("step %d has no rate: the cursor holds %zu rates for %d steps", step, rates.size(), steps);
+        why = vcl::Format(
+            "step %d has no rate: the cursor holds %zu rates for %d steps", step, rates.size(), steps);
         return false;
     }
     int frame = sequence[static_cast<size_t>(step)];
@@ -57,7 +59,8 @@ std::vector<TCursorStep> CursorSteps(const ANICursorList::TANICursor& cursor)
     std::vector<TCursorStep> result(static_cast<size_t>(steps));
     std::string why;
     for (int step = 0; step < steps; ++step)
-        if (!StepFrom(sequence, rates, cursor.FrameCount(), steps, step, result[static_cast<size_t>(step)], why))
+        if (!StepFrom(
+                sequence, rates, cursor.FrameCount(), steps, step, result[static_cast<size_t>(step)], why))
             throw vcl::Exception(why);
     return result;
 }

@@ -18,7 +18,8 @@ std::string StepsJson(const ANICursorList::TANICursor& cursor)
     std::string out;
     std::vector<int32_t> sequence = cursor.Sequence(), rates = cursor.Rates();
     for (int step = 0; step < cursor.GetStepCount(); ++step) {
-        bool haveFrame = step < static_cast<int>(sequence.size()), haveRate = step < static_cast<int>(rates.size());
+        bool haveFrame = step < static_cast<int>(sequence.size()),
+             haveRate = step < static_cast<int>(rates.size());
         int jiffies = haveRate ? rates[static_cast<size_t>(step)] : 0;
         out += vcl::Format("%s{\"step\":%d,\"frame\":%s,\"jiffies\":%s,\"component_ms\":%s,\"system_ms\":%s}",
             step ? "," : "", step,

@@ -23,7 +23,8 @@ int RenderSize(
     int clamped = cursor.ClampedStep(step);
     cursor.GetIcon(clamped); // the step's look-ups fail as DrawIcon's would
     std::vector<vcl::TIconImageSet> frames = ReadFrameImages(cursor);
-    const vcl::TIconImageEntry& image = ChooseImage(frames.at(static_cast<size_t>(cursor.StepFrame(clamped))), size);
+    const vcl::TIconImageEntry& image
+        = ChooseImage(frames.at(static_cast<size_t>(cursor.StepFrame(clamped))), size);
     vcl::TBitmap bitmap(size, size);
     vcl::TBrush brush;
     brush.SetColor(color);
