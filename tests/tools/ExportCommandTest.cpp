@@ -54,6 +54,7 @@ void ExpectXcursorOf(const std::filesystem::path& ani, const std::filesystem::pa
     cursor.SetFields();
     std::vector<std::vector<uint8_t>> frames = anitest::RiffIconFrames(bytes);
     std::vector<vcl::TIconImageSet> sets;
+    sets.reserve(frames.size());
     for (const auto& frame : frames)
         sets.push_back(vcl::ReadIconImages(frame.data(), frame.size()));
     // Where walking the RIFF tree cuts a frame short that the reader takes whole (a crafted
@@ -153,7 +154,7 @@ TEST_F(ExportCommand, EveryCorpusCursorExportsEveryImageAsPng)
 
 TEST_F(ExportCommand, PngsKeepTheAlphaAndTheIndexNamesThem)
 {
-    std::vector<uint32_t> half(16 * 16, 0x80FF0000);
+    std::vector<uint32_t> half(size_t { 16 } * 16, 0x80FF0000);
     std::string file = Write("two.ani",
         Ani()
             .Anih(2, 6)

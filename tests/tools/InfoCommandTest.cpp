@@ -181,7 +181,7 @@ TEST_F(InfoCommand, ListsEveryImageOfEachFrameWithItsHotspot)
                                .Cursor(3, 4)
                                .Bmp32(16, 16, std::vector<uint32_t>(256, 0xFF102030))
                                .Png(32, 32, std::vector<uint32_t>(1024, 0x80FFFFFF))
-                               .Bmp(8, 48, 48, std::vector<uint32_t>(48 * 48, 1))
+                               .Bmp(8, 48, 48, std::vector<uint32_t>(size_t { 48 } * 48, 1))
                                .Bytes();
     std::string file = Write("sizes.ani", Ani().Anih(1, 6).Icon(frame).Bytes());
     auto text = Run({ "info", file });

@@ -22,46 +22,51 @@ struct TRoleInfo {
     std::vector<const char*> XNames;
 };
 
-const TRoleInfo Roles[CursorRoleCount] = {
-    { "Arrow", { "arrow", "normal", "pointer", "default", "normal select" },
-        { "left_ptr", "default", "arrow", "top_left_arrow", "left_arrow" } },
-    { "Help", { "help", "help select" },
-        { "help", "question_arrow", "whats_this", "left_ptr_help", "5c6cd98b3f3ebcb1f9c7f1c204630408",
-            "d9ce0ab605698f320427677b458ad60b" } },
-    { "AppStarting", { "appstarting", "working", "work", "working in background", "progress" },
-        { "progress", "left_ptr_watch", "half-busy", "3ecb610c1bf2410f44200f48c40d3599",
-            "00000000000000020006000e7e9ffc3f", "08e8e1c95fe2fc01f976f1e063a24ccd" } },
-    { "Wait", { "wait", "busy" }, { "watch", "wait", "clock" } },
-    { "Crosshair", { "cross", "crosshair", "precision", "precision select" },
-        { "crosshair", "cross", "tcross", "cross_reverse", "diamond_cross" } },
-    { "IBeam", { "ibeam", "text", "beam", "text select" }, { "text", "xterm", "ibeam" } },
-    { "NWPen", { "nwpen", "pen", "handwriting" }, { "pencil", "draft" } },
-    { "No", { "no", "unavailable", "unavailiable", "not-allowed" },
-        { "not-allowed", "no-drop", "forbidden", "crossed_circle", "circle",
-            "03b6e0fcb3499374a867c041f52298f0" } },
-    { "SizeNS", { "sizens", "ns", "vert", "vertical resize", "size_ver" },
-        { "ns-resize", "size_ver", "sb_v_double_arrow", "v_double_arrow", "n-resize", "s-resize",
-            "row-resize", "top_side", "bottom_side", "00008160000006810000408080010102" } },
-    { "SizeWE", { "sizewe", "ew", "horz", "horizontal resize", "size_hor" },
-        { "ew-resize", "size_hor", "sb_h_double_arrow", "h_double_arrow", "e-resize", "w-resize",
-            "col-resize", "left_side", "right_side", "028006030e0e7ebffc7f7070c0600140" } },
-    { "SizeNWSE", { "sizenwse", "nwse", "dgn1", "diagonal resize 1", "size_fdiag" },
-        { "nwse-resize", "size_fdiag", "bd_double_arrow", "nw-resize", "se-resize", "top_left_corner",
-            "bottom_right_corner", "c7088f0f3e6c8088236ef8e1e3e70000" } },
-    { "SizeNESW", { "sizenesw", "nesw", "dgn2", "diagonal resize 2", "size_bdiag" },
-        { "nesw-resize", "size_bdiag", "fd_double_arrow", "ne-resize", "sw-resize", "top_right_corner",
-            "bottom_left_corner", "fcf1c3c7cd4491d801f1e1c78f100000" } },
-    { "SizeAll", { "sizeall", "move", "all-scroll" },
-        { "move", "fleur", "all-scroll", "size_all", "4498f0e0c1937ffe01fd06f973665830",
-            "9081237383d90e509aa00f00170e968f" } },
-    { "UpArrow", { "uparrow", "up", "alternate", "alternate select", "center_ptr" },
-        { "up-arrow", "center_ptr", "sb_up_arrow" } },
-    { "Hand", { "hand", "link", "link select" },
-        { "pointer", "hand2", "hand1", "hand", "pointing_hand", "e29285e634086352946a0e7090d73106",
-            "9d800788f1b08800ae810202380a0822" } },
-    { "Pin", { "pin", "location select", "locationselect" }, {} },
-    { "Person", { "person", "person select", "personselect" }, {} },
-};
+// Made on first use, so that nothing is built before main.
+const std::vector<TRoleInfo>& RoleTable()
+{
+    static const std::vector<TRoleInfo> roles = {
+        { "Arrow", { "arrow", "normal", "pointer", "default", "normal select" },
+            { "left_ptr", "default", "arrow", "top_left_arrow", "left_arrow" } },
+        { "Help", { "help", "help select" },
+            { "help", "question_arrow", "whats_this", "left_ptr_help", "5c6cd98b3f3ebcb1f9c7f1c204630408",
+                "d9ce0ab605698f320427677b458ad60b" } },
+        { "AppStarting", { "appstarting", "working", "work", "working in background", "progress" },
+            { "progress", "left_ptr_watch", "half-busy", "3ecb610c1bf2410f44200f48c40d3599",
+                "00000000000000020006000e7e9ffc3f", "08e8e1c95fe2fc01f976f1e063a24ccd" } },
+        { "Wait", { "wait", "busy" }, { "watch", "wait", "clock" } },
+        { "Crosshair", { "cross", "crosshair", "precision", "precision select" },
+            { "crosshair", "cross", "tcross", "cross_reverse", "diamond_cross" } },
+        { "IBeam", { "ibeam", "text", "beam", "text select" }, { "text", "xterm", "ibeam" } },
+        { "NWPen", { "nwpen", "pen", "handwriting" }, { "pencil", "draft" } },
+        { "No", { "no", "unavailable", "unavailiable", "not-allowed" },
+            { "not-allowed", "no-drop", "forbidden", "crossed_circle", "circle",
+                "03b6e0fcb3499374a867c041f52298f0" } },
+        { "SizeNS", { "sizens", "ns", "vert", "vertical resize", "size_ver" },
+            { "ns-resize", "size_ver", "sb_v_double_arrow", "v_double_arrow", "n-resize", "s-resize",
+                "row-resize", "top_side", "bottom_side", "00008160000006810000408080010102" } },
+        { "SizeWE", { "sizewe", "ew", "horz", "horizontal resize", "size_hor" },
+            { "ew-resize", "size_hor", "sb_h_double_arrow", "h_double_arrow", "e-resize", "w-resize",
+                "col-resize", "left_side", "right_side", "028006030e0e7ebffc7f7070c0600140" } },
+        { "SizeNWSE", { "sizenwse", "nwse", "dgn1", "diagonal resize 1", "size_fdiag" },
+            { "nwse-resize", "size_fdiag", "bd_double_arrow", "nw-resize", "se-resize", "top_left_corner",
+                "bottom_right_corner", "c7088f0f3e6c8088236ef8e1e3e70000" } },
+        { "SizeNESW", { "sizenesw", "nesw", "dgn2", "diagonal resize 2", "size_bdiag" },
+            { "nesw-resize", "size_bdiag", "fd_double_arrow", "ne-resize", "sw-resize", "top_right_corner",
+                "bottom_left_corner", "fcf1c3c7cd4491d801f1e1c78f100000" } },
+        { "SizeAll", { "sizeall", "move", "all-scroll" },
+            { "move", "fleur", "all-scroll", "size_all", "4498f0e0c1937ffe01fd06f973665830",
+                "9081237383d90e509aa00f00170e968f" } },
+        { "UpArrow", { "uparrow", "up", "alternate", "alternate select", "center_ptr" },
+            { "up-arrow", "center_ptr", "sb_up_arrow" } },
+        { "Hand", { "hand", "link", "link select" },
+            { "pointer", "hand2", "hand1", "hand", "pointing_hand", "e29285e634086352946a0e7090d73106",
+                "9d800788f1b08800ae810202380a0822" } },
+        { "Pin", { "pin", "location select", "locationselect" }, {} },
+        { "Person", { "person", "person select", "personselect" }, {} },
+    };
+    return roles;
+}
 
 std::string Lower(std::string text)
 {
@@ -242,9 +247,9 @@ struct TSetupFile {
     std::map<std::string, std::string> Strings; // lower-case key -> value
 };
 
-class TReader {
+class TSetupReader {
 public:
-    TReader(TWindowsTheme& theme, std::map<std::string, std::string> files)
+    TSetupReader(TWindowsTheme& theme, std::map<std::string, std::string> files)
         : FTheme(theme)
         , FFiles(std::move(files))
     {
@@ -403,7 +408,7 @@ private:
                 } else if (key == "control panel\\cursors" && fields.size() >= 5) {
                     std::string role = Lower(Substitute(fields[2], line.Number));
                     for (int r = 0; r < CursorRoleCount; ++r)
-                        if (role == Lower(Roles[r].Name))
+                        if (role == Lower(RoleTable()[static_cast<size_t>(r)].Name))
                             Assign(
                                 static_cast<TCursorRole>(r), Substitute(fields[4], line.Number), line.Number);
                 }
@@ -457,12 +462,12 @@ std::string Slurp(const std::string& fileName)
 
 const char* RoleName(TCursorRole role)
 {
-    return Roles[static_cast<int>(role)].Name;
+    return RoleTable()[static_cast<size_t>(role)].Name;
 }
 
 const std::vector<const char*>& XCursorNames(TCursorRole role)
 {
-    return Roles[static_cast<int>(role)].XNames;
+    return RoleTable()[static_cast<size_t>(role)].XNames;
 }
 
 TWindowsTheme ReadWindowsTheme(const std::string& folder)
@@ -473,9 +478,11 @@ TWindowsTheme ReadWindowsTheme(const std::string& folder)
     std::vector<std::string> names;
     while (dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
+        std::string path = folder;
+        path += '/';
+        path += name;
         struct stat info { };
-        if (name != "." && name != ".." && ::stat((folder + "/" + name).c_str(), &info) == 0
-            && S_ISREG(info.st_mode))
+        if (name != "." && name != ".." && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
             names.push_back(name);
     }
     ::closedir(dir);
@@ -496,14 +503,14 @@ TWindowsTheme ReadWindowsTheme(const std::string& folder)
         for (const std::string& other : setups)
             if (other != theme.SetupFile)
                 theme.Skipped.push_back(other + ": another setup file; " + theme.SetupFile + " was read");
-        TReader(theme, files).Read(theme.SetupFile, Slurp(folder + "/" + theme.SetupFile));
+        TSetupReader(theme, files).Read(theme.SetupFile, Slurp(folder + "/" + theme.SetupFile));
     }
     if (theme.Cursors.empty()) {
         if (!setups.empty())
             theme.Skipped.push_back(
                 theme.SetupFile + ": it gives no cursor a role; the usual file names were taken");
         for (int role = 0; role < CursorRoleCount; ++role)
-            for (const char* stem : Roles[role].UsualStems) {
+            for (const char* stem : RoleTable()[static_cast<size_t>(role)].UsualStems) {
                 auto found = std::find_if(files.begin(), files.end(), [&](const auto& file) {
                     return file.first == std::string(stem) + ".ani"
                         || file.first == std::string(stem) + ".cur";
