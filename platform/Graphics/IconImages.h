@@ -3,7 +3,8 @@
 // Every image of an ICO/CUR file image, for programs that show or export them all rather
 // than the one that drawing chooses.
 
-#include "platform/Graphics/IconDecoder.h"
+#include "platform/Graphics/IconDirectory.h"
+#include "platform/Graphics/TIcon.h"
 
 #include <cstddef>
 #include <cstdint>
