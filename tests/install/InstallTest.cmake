@@ -1,0 +1,67 @@
+# Installs the build into a fresh prefix and uses it as a program that embeds the component
+# would: the example is configured with find_package(AniCursors), built and run for a moment;
+# a small program is built with nothing but pkg-config's flags; the installed anicursor runs.
+# Run with cmake -DBUILD_DIR= -DSOURCE_DIR= -DWORK_DIR= -DGENERATOR= -DSAMPLE= -DCXX= -DLIBDIR= -P InstallTest.cmake
+foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR SAMPLE CXX LIBDIR)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "InstallTest.cmake needs -D${var}=")
+    endif()
+endforeach()
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0)
+        string(REPLACE ";" " " shown "${ARGN}")
+        message(FATAL_ERROR "failed (${status}): ${shown}\n${out}\n${err}")
+    endif()
+    set(RUN_OUTPUT "${out}" PARENT_SCOPE)
+endfunction()
+
+set(prefix "${WORK_DIR}/prefix")
+file(REMOVE_RECURSE "${WORK_DIR}")
+run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+
+foreach(file bin/anicursor include/AniCursors/ANICursorList/TANICursorList.h
+        include/AniCursors/platform/Widgetset.h ${LIBDIR}/cmake/AniCursors/AniCursorsConfig.cmake
+        ${LIBDIR}/cmake/AniCursors/AniCursorsConfigVersion.cmake ${LIBDIR}/pkgconfig/anicursors.pc)
+    if(NOT EXISTS "${prefix}/${file}")
+        file(GLOB_RECURSE installed RELATIVE "${prefix}" "${prefix}/*")
+        message(FATAL_ERROR "not installed: ${file}; installed: ${installed}")
+    endif()
+endforeach()
+
+# The installed program finds its libraries in the prefix, wherever the prefix is.
+run("${prefix}/bin/anicursor" --version)
+message(STATUS "installed: ${RUN_OUTPUT}")
+run("${prefix}/bin/anicursor" info "${SAMPLE}")
+
+# A CMake project of its own, as a user writes it.
+run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples/cursor-list" -B "${WORK_DIR}/example" -G "${GENERATOR}"
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CXX})
+run("${CMAKE_COMMAND}" --build "${WORK_DIR}/example")
+run("${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen
+    "${WORK_DIR}/example/cursor-list" "${SAMPLE}" --quit-after 300)
+
+# pkg-config: the flags alone build and link a program that reads a cursor into a list.
+file(WRITE "${WORK_DIR}/pc/check.cpp" [=[
+#include <ANICursorList/TANICursorList.h>
+#include <platform/headless/HeadlessWidgetset.h>
+#include <cstdio>
+#include <memory>
+int main(int, char** argv)
+{
+    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    ANICursorList::TANICursorList cursors(nullptr);
+    cursors.Add(argv[1]);
+    std::printf("%d %d\n", cursors.GetCount(), cursors.GetStepCount(0));
+    return cursors.GetCount() == 1 ? 0 : 1;
+}
+]=])
+find_program(PKG_CONFIG pkg-config REQUIRED)
+run("${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig" "${PKG_CONFIG}" --cflags --libs anicursors)
+string(STRIP "${RUN_OUTPUT}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+run("${CXX}" -std=c++20 "${WORK_DIR}/pc/check.cpp" -o "${WORK_DIR}/pc/check" ${flags}
+    "-Wl,-rpath,${prefix}/${LIBDIR}")
+run("${WORK_DIR}/pc/check" "${SAMPLE}")
+message(STATUS "pkg-config program: ${RUN_OUTPUT}")
