@@ -99,6 +99,9 @@ TEST_F(PlayCommand, RefusalsAndWrongUsage)
         { { "play", file, "--timeline", "10", "--brush", "blue" }, 2 },
         { { "play", file, "--timeline", "10", "--x", "-4" }, 2 },
         { { "play", file, "--speed", "2" }, 2 },
+        { { "play", file, "--zoom", "0" }, 2 },
+        { { "play", file, "--zoom", "17" }, 2 },
+        { { "play", file, "--zoom", "twice" }, 2 },
         { { "play", (FDir / "missing.ani").string(), "--timeline", "10" }, 1 },
         { { "play", Write(Ani().Anih(1, 10).Bytes()), "--timeline", "10" }, 1 },
     };
@@ -110,24 +113,64 @@ TEST_F(PlayCommand, RefusalsAndWrongUsage)
     }
 }
 
-TEST_F(PlayCommand, WindowNeedsADisplay)
-{
+// Sets the display variables for the program run in its scope, and puts them back after.
+class DisplayVariables {
+public:
+    DisplayVariables(const char* display, const char* platform)
+    {
+        for (auto& variable : FSaved) {
+            if (const char* value = std::getenv(variable.Name))
+                variable.Value = value;
+            ::unsetenv(variable.Name);
+        }
+        if (display != nullptr)
+            ::setenv("DISPLAY", display, 1);
+        if (platform != nullptr)
+            ::setenv("QT_QPA_PLATFORM", platform, 1);
+    }
+    ~DisplayVariables()
+    {
+        for (auto& variable : FSaved)
+            if (variable.Value)
+                ::setenv(variable.Name, variable.Value->c_str(), 1);
+            else
+                ::unsetenv(variable.Name);
+    }
+
+private:
     struct SavedVariable {
         const char* Name;
         std::optional<std::string> Value;
     };
-    SavedVariable saved[] = { { "DISPLAY", {} }, { "WAYLAND_DISPLAY", {} }, { "QT_QPA_PLATFORM", {} } };
-    for (auto& variable : saved) {
-        if (const char* value = std::getenv(variable.Name))
-            variable.Value = value;
-        ::unsetenv(variable.Name);
+    SavedVariable FSaved[3] = { { "DISPLAY", {} }, { "WAYLAND_DISPLAY", {} }, { "QT_QPA_PLATFORM", {} } };
+};
+
+TEST_F(PlayCommand, WindowNeedsADisplay)
+{
+    std::string file = ThreeSteps();
+    anitest::CliResult result;
+    {
+        DisplayVariables none(nullptr, nullptr);
+        result = Run({ "play", file });
     }
-    auto result = Run({ "play", ThreeSteps() });
-    for (auto& variable : saved)
-        if (variable.Value)
-            ::setenv(variable.Name, variable.Value->c_str(), 1);
     EXPECT_EQ(result.Exit, 1);
     EXPECT_NE(result.Err.find("--timeline"), std::string::npos) << result.Err;
+}
+
+// Qt would end the program on a display it cannot reach; play says so and exits 1 instead.
+TEST_F(PlayCommand, DisplayThatIsNotThereIsRefused)
+{
+    std::string file = ThreeSteps();
+    for (const char* platform : { "xcb", static_cast<const char*>(nullptr) }) {
+        anitest::CliResult result;
+        {
+            DisplayVariables absent(":9731", platform);
+            result = Run({ "play", file, "--zoom", "2" });
+        }
+        EXPECT_EQ(result.Exit, 1) << result.Err;
+        EXPECT_NE(result.Err.find("cannot open display ':9731'"), std::string::npos) << result.Err;
+        EXPECT_TRUE(result.Out.empty()) << result.Out;
+    }
 }
 
 } // namespace

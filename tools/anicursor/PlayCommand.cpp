@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QWidget>
+
+#include <X11/Xlib.h>
 #endif
 
 #include <algorithm>
@@ -28,13 +30,15 @@ namespace {
 using ANICursorList::TANICursor;
 
 constexpr const char* PlayUsage
-    = "play FILE [--x X --y Y --width W --height H] [--brush RRGGBB] [--timeline MS]";
+    = "play FILE [--zoom N] [--x X --y Y --width W --height H] [--brush RRGGBB] [--timeline MS]";
 // A window larger than this is a typing error.
 constexpr int MaxWindowSide = 16384;
+constexpr int MaxZoom = 16;
 
 struct TPlayOptions {
     std::string File;
     int X = 0, Y = 0, Width = -1, Height = -1;
+    int Zoom = 1;
     vcl::TColor Brush = vcl::clWhite;
     bool Timeline = false;
     int TimelineMs = 0;
@@ -88,8 +92,8 @@ void PrintStep(const TANICursor& cursor, uint64_t time)
 std::unique_ptr<vcl::TWinControl> MakeWindow(const TANICursor& cursor, const TPlayOptions& options)
 {
     const vcl::TIcon* first = cursor.Frame(0);
-    int width = options.Width > 0 ? options.Width : first->Width();
-    int height = options.Height > 0 ? options.Height : first->Height();
+    int width = options.Width > 0 ? options.Width : first->Width() * options.Zoom;
+    int height = options.Height > 0 ? options.Height : first->Height() * options.Zoom;
     auto window = std::make_unique<vcl::TWinControl>(nullptr);
     window->SetColor(options.Brush);
     window->SetBounds(0, 0, std::max(options.X + width, 1), std::max(options.Y + height, 1));
@@ -98,7 +102,11 @@ std::unique_ptr<vcl::TWinControl> MakeWindow(const TANICursor& cursor, const TPl
 
 void Start(TANICursor& cursor, vcl::TWinControl* window, const TPlayOptions& options, vcl::TBrush* brush)
 {
-    cursor.Animate(window, options.X, options.Y, options.Width, options.Height, brush, true);
+    // --zoom stretches the frame's own size; --width and --height, where given, win.
+    const vcl::TIcon* first = cursor.Frame(0);
+    int width = options.Width >= 0 || options.Zoom == 1 ? options.Width : first->Width() * options.Zoom;
+    int height = options.Height >= 0 || options.Zoom == 1 ? options.Height : first->Height() * options.Zoom;
+    cursor.Animate(window, options.X, options.Y, width, height, brush, true);
 }
 
 int PlayTimeline(TANICursor& cursor, const TPlayOptions& options)
@@ -138,10 +146,32 @@ bool HaveDisplay()
         || std::getenv("WAYLAND_DISPLAY") != nullptr;
 }
 
+// Qt ends the program when it cannot reach the display it was told to use; this asks the X
+// server first, where Qt would go to X, so that a display that is not there is an error.
+std::string UnreachableDisplay()
+{
+    std::string platform = std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "";
+    bool wayland = platform.empty() && std::getenv("WAYLAND_DISPLAY") != nullptr;
+    bool x11 = platform.starts_with("xcb") || (platform.empty() && !wayland);
+    if (!x11)
+        return {};
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0')
+        return "play: no display to open a window on (set DISPLAY, or use --timeline MS)";
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr)
+        return std::string("play: cannot open display '") + name
+            + "' (is an X server running there? --timeline MS plays without one)";
+    XCloseDisplay(display);
+    return {};
+}
+
 int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
 {
     if (!HaveDisplay())
         return Refused("play: no display to open a window on (set DISPLAY, or use --timeline MS)");
+    if (std::string problem = UnreachableDisplay(); !problem.empty())
+        return Refused(problem);
     static int argc = 1;
     static char name[] = "anicursor";
     static char* argv[] = { name, nullptr };
@@ -182,7 +212,7 @@ int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
 
 int RunPlay(const std::vector<std::string>& args)
 {
-    TArguments arguments({}, { "--x", "--y", "--width", "--height", "--brush", "--timeline" });
+    TArguments arguments({}, { "--x", "--y", "--width", "--height", "--brush", "--timeline", "--zoom" });
     if (!arguments.Parse(args))
         return UsageError(PlayUsage, arguments.Error());
     if (arguments.Operands().size() != 1)
@@ -192,8 +222,11 @@ int RunPlay(const std::vector<std::string>& args)
     options.File = arguments.Operands()[0];
     if (!arguments.Integer("--x", 0, options.X) || !arguments.Integer("--y", 0, options.Y)
         || !arguments.Integer("--width", -1, options.Width)
-        || !arguments.Integer("--height", -1, options.Height))
+        || !arguments.Integer("--height", -1, options.Height)
+        || !arguments.Integer("--zoom", 1, options.Zoom))
         return UsageError(PlayUsage, arguments.Error());
+    if (options.Zoom < 1 || options.Zoom > MaxZoom)
+        return UsageError(PlayUsage, vcl::Format("--zoom is from 1 to %d", MaxZoom));
     if (options.X < 0 || options.Y < 0 || options.X > MaxWindowSide || options.Y > MaxWindowSide)
         return UsageError(PlayUsage, vcl::Format("--x and --y are from 0 to %d", MaxWindowSide));
     if (options.Width > MaxWindowSide || options.Height > MaxWindowSide)
@@ -227,8 +260,9 @@ int RunPlay(const std::vector<std::string>& args)
 const CommandRegistrar Registrar({ "play", PlayUsage,
     "plays the cursor's animation in a window, as a program using the component plays it.\n"
     "The animation runs at its stored rates at (X,Y) (default 0,0) in width x height (default: the\n"
-    "first frame's own size) over the brush colour (default FFFFFF), in a window sized to fit, until\n"
-    "the window is closed. This needs a display. With --timeline MS it plays on a virtual clock instead,\n"
+    "first frame's own size, times N with --zoom N) over the brush colour (default FFFFFF), in a\n"
+    "window sized to fit, until the window is closed. This needs a display. With --timeline MS it plays on a "
+    "virtual clock instead,\n"
     "for MS milliseconds, and prints one line per painted step, 't=<ms> step=<s> frame=<k>', then\n"
     "'stopped'.",
     &RunPlay });
