@@ -60,7 +60,14 @@ public:
     virtual ~IWindowClient() = default;
     virtual void PaintClient(HDC dc) = 0;
     virtual void WindowClosed() { }
+    // A key pressed while the window had the focus (VK_ codes).
+    virtual void KeyPressed(int) { }
 };
+
+// Keys as KeyPressed gives them: letters and digits as their upper-case character.
+constexpr int VK_ESCAPE = 0x1B;
+// A top-level window made at this left (and top) is placed by the window manager.
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 
 using TTimerId = uintptr_t;
 constexpr uint32_t TimerMinimumInterval = 10;

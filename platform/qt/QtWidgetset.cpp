@@ -60,7 +60,12 @@ HWND TQtWidgetset::CreateWindowHandle(
     auto record = std::make_unique<TQtWindowRecord>();
     record->Parent = parentRecord;
     record->Widget = new TQtWindow(client, parentRecord != nullptr ? parentRecord->Widget : nullptr);
-    record->Widget->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+    // A position given to a top-level window is kept by the window manager; CW_USEDEFAULT leaves
+    // the placing to it.
+    if (parentRecord == nullptr && (left == CW_USEDEFAULT || top == CW_USEDEFAULT))
+        record->Widget->resize(std::max(width, 0), std::max(height, 0));
+    else
+        record->Widget->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
     FWindows.push_back(std::move(record));
     return FWindows.back().get();
 }
@@ -91,7 +96,11 @@ void TQtWidgetset::DestroyWindowHandle(HWND window)
 
 void TQtWidgetset::SetWindowBounds(HWND window, int left, int top, int width, int height)
 {
-    Get(window, "SetWindowBounds").Widget->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+    TQtWindowRecord& record = Get(window, "SetWindowBounds");
+    if (record.Parent == nullptr && (left == CW_USEDEFAULT || top == CW_USEDEFAULT))
+        record.Widget->resize(std::max(width, 0), std::max(height, 0));
+    else
+        record.Widget->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
 }
 
 void TQtWidgetset::ShowWindowHandle(HWND window, bool visible)

@@ -1,6 +1,7 @@
 #include "platform/qt/QtWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -116,6 +117,17 @@ void TQtWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
     FClient->WindowClosed();
+}
+
+void TQtWindow::keyPressEvent(QKeyEvent* event)
+{
+    int key = event->key();
+    if (key == Qt::Key_Escape)
+        FClient->KeyPressed(VK_ESCAPE);
+    else if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        FClient->KeyPressed(key); // Qt's codes of these are their upper-case characters
+    else
+        QWidget::keyPressEvent(event);
 }
 
 bool TQtOverlayDC::Clip(int& x, int& y, int& w, int& h, int& skipX, int& skipY) const

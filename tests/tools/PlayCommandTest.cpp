@@ -102,6 +102,8 @@ TEST_F(PlayCommand, RefusalsAndWrongUsage)
         { { "play", file, "--zoom", "0" }, 2 },
         { { "play", file, "--zoom", "17" }, 2 },
         { { "play", file, "--zoom", "twice" }, 2 },
+        { { "play", file, "--left", "10" }, 2 },
+        { { "play", file, "--left", "10", "--top", "99999" }, 2 },
         { { "play", (FDir / "missing.ani").string(), "--timeline", "10" }, 1 },
         { { "play", Write(Ani().Anih(1, 10).Bytes()), "--timeline", "10" }, 1 },
     };

@@ -29,8 +29,8 @@ namespace {
 
 using ANICursorList::TANICursor;
 
-constexpr const char* PlayUsage
-    = "play FILE [--zoom N] [--x X --y Y --width W --height H] [--brush RRGGBB] [--timeline MS]";
+constexpr const char* PlayUsage = "play FILE [--zoom N] [--left L --top T] [--x X --y Y --width W --height "
+                                  "H] [--brush RRGGBB] [--timeline MS]";
 // A window larger than this is a typing error.
 constexpr int MaxWindowSide = 16384;
 constexpr int MaxZoom = 16;
@@ -39,6 +39,7 @@ struct TPlayOptions {
     std::string File;
     int X = 0, Y = 0, Width = -1, Height = -1;
     int Zoom = 1;
+    int Left = vcl::CW_USEDEFAULT, Top = vcl::CW_USEDEFAULT;
     vcl::TColor Brush = vcl::clWhite;
     bool Timeline = false;
     int TimelineMs = 0;
@@ -87,16 +88,29 @@ void PrintStep(const TANICursor& cursor, uint64_t time)
             "t=%llu step=%d frame=%d\n", static_cast<unsigned long long>(time), cursor.CurrentStep(), frame);
 }
 
+// The window closes on Esc or q, as on the close box.
+class TPlayWindow : public vcl::TWinControl {
+public:
+    using TWinControl::TWinControl;
+    void KeyPressed(int key) override
+    {
+        if (key == vcl::VK_ESCAPE || key == 'Q')
+            SetVisible(false);
+    }
+};
+
 // A window that holds the whole painted rectangle, in the brush's colour. A width or height
-// of 0 paints at the frame's own size, as DrawIconEx takes it.
+// of 0 paints at the frame's own size, as DrawIconEx takes it. The window manager places it
+// unless --left and --top say where.
 std::unique_ptr<vcl::TWinControl> MakeWindow(const TANICursor& cursor, const TPlayOptions& options)
 {
     const vcl::TIcon* first = cursor.Frame(0);
     int width = options.Width > 0 ? options.Width : first->Width() * options.Zoom;
     int height = options.Height > 0 ? options.Height : first->Height() * options.Zoom;
-    auto window = std::make_unique<vcl::TWinControl>(nullptr);
+    auto window = std::make_unique<TPlayWindow>(nullptr);
     window->SetColor(options.Brush);
-    window->SetBounds(0, 0, std::max(options.X + width, 1), std::max(options.Y + height, 1));
+    window->SetBounds(
+        options.Left, options.Top, std::max(options.X + width, 1), std::max(options.Y + height, 1));
     return window;
 }
 
@@ -195,7 +209,8 @@ int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
             qt.WindowWidget(window->Handle())
                 ->setWindowTitle(vcl::AnsiToQString("anicursor play " + vcl::ExtractFileName(options.File)));
             Start(*cursor, window.get(), options, &brush);
-            while (window->Visible())
+            // The window is gone when it is closed, or when its handle was destroyed.
+            while (window->Visible() && window->HandleAllocated())
                 vcl::Application()->HandleMessage();
         } catch (const std::exception& error) {
             std::fprintf(stderr, "anicursor: %s: cannot play: %s\n", options.File.c_str(), error.what());
@@ -212,7 +227,8 @@ int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
 
 int RunPlay(const std::vector<std::string>& args)
 {
-    TArguments arguments({}, { "--x", "--y", "--width", "--height", "--brush", "--timeline", "--zoom" });
+    TArguments arguments(
+        {}, { "--x", "--y", "--width", "--height", "--brush", "--timeline", "--zoom", "--left", "--top" });
     if (!arguments.Parse(args))
         return UsageError(PlayUsage, arguments.Error());
     if (arguments.Operands().size() != 1)
@@ -222,9 +238,16 @@ int RunPlay(const std::vector<std::string>& args)
     options.File = arguments.Operands()[0];
     if (!arguments.Integer("--x", 0, options.X) || !arguments.Integer("--y", 0, options.Y)
         || !arguments.Integer("--width", -1, options.Width)
-        || !arguments.Integer("--height", -1, options.Height)
-        || !arguments.Integer("--zoom", 1, options.Zoom))
+        || !arguments.Integer("--height", -1, options.Height) || !arguments.Integer("--zoom", 1, options.Zoom)
+        || !arguments.Integer("--left", vcl::CW_USEDEFAULT, options.Left)
+        || !arguments.Integer("--top", vcl::CW_USEDEFAULT, options.Top))
         return UsageError(PlayUsage, arguments.Error());
+    if (arguments.Value("--left").has_value() != arguments.Value("--top").has_value())
+        return UsageError(PlayUsage, "--left and --top go together");
+    if (arguments.Value("--left")
+        && (std::abs(options.Left) > MaxWindowSide || std::abs(options.Top) > MaxWindowSide))
+        return UsageError(
+            PlayUsage, vcl::Format("--left and --top are from -%d to %d", MaxWindowSide, MaxWindowSide));
     if (options.Zoom < 1 || options.Zoom > MaxZoom)
         return UsageError(PlayUsage, vcl::Format("--zoom is from 1 to %d", MaxZoom));
     if (options.X < 0 || options.Y < 0 || options.X > MaxWindowSide || options.Y > MaxWindowSide)
@@ -261,7 +284,9 @@ const CommandRegistrar Registrar({ "play", PlayUsage,
     "plays the cursor's animation in a window, as a program using the component plays it.\n"
     "The animation runs at its stored rates at (X,Y) (default 0,0) in width x height (default: the\n"
     "first frame's own size, times N with --zoom N) over the brush colour (default FFFFFF), in a\n"
-    "window sized to fit, until the window is closed. This needs a display. With --timeline MS it plays on a "
+    "window sized to fit, until the window is closed (or Esc or q is pressed in it). The window\n"
+    "manager places the window, unless --left and --top give its position on the screen.\n"
+    "This needs a display. With --timeline MS it plays on a "
     "virtual clock instead,\n"
     "for MS milliseconds, and prints one line per painted step, 't=<ms> step=<s> frame=<k>', then\n"
     "'stopped'.",
