@@ -14,6 +14,20 @@ Exception::Exception(std::string message)
 {
 }
 
+std::string IntToStr(int64_t value)
+{
+    return std::to_string(value);
+}
+
+std::string UpperCase(const std::string& text)
+{
+    std::string result = text;
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return result;
+}
+
 std::string Format(const char* format, ...)
 {
     va_list args;

@@ -57,6 +57,15 @@ const TMethodInfo* TClassInfo::FindMethod(const std::string& name) const
     return nullptr;
 }
 
+const TFieldInfo* TClassInfo::FindField(const std::string& name) const
+{
+    for (const TClassInfo* info = this; info != nullptr; info = info->FParent)
+        for (const TFieldInfo& field : info->FFields)
+            if (SameName(field.Name, name))
+                return &field;
+    return nullptr;
+}
+
 const TMethodInfo* TClassInfo::FindMethodByCode(TMethod::TCode code) const
 {
     for (const TClassInfo* info = this; info != nullptr; info = info->FParent)

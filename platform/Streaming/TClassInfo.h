@@ -17,7 +17,18 @@
 namespace vcl {
 
 // The kinds of published properties that form streams carry.
-enum class TTypeKind { tkInteger, tkInt64, tkBool, tkString, tkEnumeration, tkSet, tkMethod, tkClass };
+// tkComponent is a reference to another component of the form, streamed as its name.
+enum class TTypeKind {
+    tkInteger,
+    tkInt64,
+    tkBool,
+    tkString,
+    tkEnumeration,
+    tkSet,
+    tkMethod,
+    tkClass,
+    tkComponent
+};
 using enum TTypeKind;
 
 // A method reference with its signature erased: the object, and the code as the bytes of the
@@ -68,6 +79,10 @@ struct TPropInfo {
     const std::type_info* MethodType = nullptr;
     // A nested object (Font): its properties are streamed under "Font.Size" and the like.
     std::function<TPersistent*(TObject*)> GetObject;
+    // A reference to a component (ActiveControl); setting one of the wrong class raises
+    // EInvalidCast.
+    std::function<TComponent*(TObject*)> GetComponent;
+    std::function<void(TObject*, TComponent*)> SetComponent;
 
     bool IsStored(TObject* instance) const { return !Stored || Stored(instance); }
 };
@@ -77,6 +92,14 @@ struct TMethodInfo {
     std::string Name;
     TMethod::TCode Code {};
     const std::type_info* Type = nullptr;
+};
+
+// A published field: the root's member that the component of that name is assigned to when
+// a form is read (and cleared with null). Assigning a component of another class raises
+// EInvalidCast.
+struct TFieldInfo {
+    std::string Name;
+    std::function<void(TObject* root, TComponent* component)> Assign;
 };
 
 // A class reference: a streamable class's name, parent, factory (the virtual constructor of
@@ -105,6 +128,7 @@ public:
     // Found by name, case-insensitively, in this class and then its ancestors.
     const TPropInfo* FindProperty(const std::string& name) const;
     const TMethodInfo* FindMethod(const std::string& name) const;
+    const TFieldInfo* FindField(const std::string& name) const;
     // The published method of this class or an ancestor that has this code, or null.
     const TMethodInfo* FindMethodByCode(TMethod::TCode code) const;
     // Every published property, the base class's first, each in declaration order.
@@ -131,8 +155,11 @@ public:
     TClassInfo& Event(const std::string& name, const TMethodEvent<Args...>& (C::*get)() const,
         void (C::*set)(const TMethodEvent<Args...>&));
     template <typename C, typename Getter> TClassInfo& Object(const std::string& name, Getter get);
+    template <typename C, typename T, typename Getter, typename Setter>
+    TClassInfo& Reference(const std::string& name, Getter get, Setter set);
     template <typename C, typename... Args>
     TClassInfo& Method(const std::string& name, void (C::*method)(Args...));
+    template <typename C, typename T> TClassInfo& Field(const std::string& name, T* C::*member);
     // Only stores the last declared property when the predicate holds.
     TClassInfo& StoredWhen(std::function<bool(TObject*)> stored);
     TClassInfo& NoDefault();
@@ -150,6 +177,7 @@ private:
     TFactory FFactory;
     std::vector<TPropInfo> FProperties;
     std::vector<TMethodInfo> FMethods;
+    std::vector<TFieldInfo> FFields;
     std::vector<std::string> FRawProperties;
 };
 
@@ -300,6 +328,33 @@ template <typename C, typename Getter> TClassInfo& TClassInfo::Object(const std:
     info.Kind = tkClass;
     info.GetObject = [get, name](TObject* o) -> TPersistent* { return std::invoke(get, As<C>(o, name)); };
     return AddProperty(std::move(info));
+}
+
+template <typename C, typename T, typename Getter, typename Setter>
+TClassInfo& TClassInfo::Reference(const std::string& name, Getter get, Setter set)
+{
+    TPropInfo info;
+    info.Name = name;
+    info.Kind = tkComponent;
+    info.GetComponent = [get, name](TObject* o) -> TComponent* { return std::invoke(get, As<C>(o, name)); };
+    info.SetComponent = [set, name](TObject* o, TComponent* value) {
+        T* typed = dynamic_cast<T*>(value);
+        if (value != nullptr && typed == nullptr)
+            throw EInvalidCast(SInvalidCast);
+        std::invoke(set, As<C>(o, name), typed);
+    };
+    return AddProperty(std::move(info));
+}
+
+template <typename C, typename T> TClassInfo& TClassInfo::Field(const std::string& name, T* C::*member)
+{
+    FFields.push_back({ name, [member, name](TObject* root, TComponent* component) {
+                           T* typed = dynamic_cast<T*>(component);
+                           if (component != nullptr && typed == nullptr)
+                               throw EInvalidCast(SInvalidCast);
+                           As<C>(root, name)->*member = typed;
+                       } });
+    return *this;
 }
 
 template <typename C, typename... Args>

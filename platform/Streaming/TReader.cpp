@@ -56,6 +56,7 @@ TComponent* TReader::ReadRootComponent(TComponent* root)
     }
     FRoot = root;
     FLoaded.clear();
+    FFixups.clear();
     try {
         if (FDesigning)
             root->SetDesigning(true);
@@ -67,6 +68,7 @@ TComponent* TReader::ReadRootComponent(TComponent* root)
         while (!FDriver->EndOfList())
             ReadComponent(root, 1);
         FDriver->ReadValue();
+        ResolveReferences();
     } catch (...) {
         // Only what the root still owns is left; a component whose reading failed is gone.
         for (TComponent* component : FLoaded) {
@@ -76,6 +78,7 @@ TComponent* TReader::ReadRootComponent(TComponent* root)
             component->SetLoading(false);
         }
         FLoaded.clear();
+        FFixups.clear();
         FRoot = nullptr;
         throw;
     }
@@ -119,19 +122,54 @@ void TReader::ReadComponent(TComponent* parent, int depth)
     if (std::find(FLoaded.begin(), FLoaded.end(), component) == FLoaded.end())
         FLoaded.push_back(component);
     try {
-        if (made)
+        if (made) {
             component->SetName(name);
+            AssignField(name, component);
+        }
         component->SetParentComponent(parent);
         ReadProperties(component);
         while (!FDriver->EndOfList())
             ReadComponent(component, depth + 1);
         FDriver->ReadValue();
     } catch (...) {
-        if (made)
+        if (made) {
             Forget(component);
+            AssignField(name, nullptr);
+        }
         throw;
     }
     made.release();
+}
+
+void TReader::AssignField(const std::string& name, TComponent* component)
+{
+    const TClassInfo* rootClass = GetClass(FRoot->ClassName());
+    const TFieldInfo* field = rootClass != nullptr ? rootClass->FindField(name) : nullptr;
+    if (field == nullptr)
+        return;
+    try {
+        field->Assign(FRoot, component);
+    } catch (const EInvalidCast&) {
+        throw EReadError(Format("Field %s of %s cannot hold a %s", name.c_str(), FRoot->ClassName().c_str(),
+            component->ClassName().c_str()));
+    }
+}
+
+void TReader::ResolveReferences()
+{
+    std::vector<TFixup> fixups;
+    fixups.swap(FFixups);
+    for (const TFixup& fixup : fixups) {
+        TComponent* target = SameName(fixup.Name, FRoot->Name()) ? FRoot : FRoot->FindComponent(fixup.Name);
+        try {
+            if (target == nullptr)
+                throw EReadError(Format("No component named %s", fixup.Name.c_str()));
+            fixup.Property->SetComponent(fixup.Instance, target);
+        } catch (const Exception& error) {
+            throw EReadError(Format("Error reading %s.%s: %s", fixup.Component->Name().c_str(),
+                fixup.Path.c_str(), error.Message().c_str()));
+        }
+    }
 }
 
 void TReader::Forget(TComponent* component)
@@ -227,6 +265,14 @@ void TReader::ReadPropValue(
     }
     case tkMethod:
         ReadMethod(component, instance, property, path);
+        return;
+    case tkComponent:
+        if (FDriver->NextValue() == vaNil) {
+            FDriver->ReadValue();
+            property.SetComponent(instance, nullptr);
+            return;
+        }
+        FFixups.push_back({ component, instance, &property, path, ReadIdent() });
         return;
     case tkClass:
         break;

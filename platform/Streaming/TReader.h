@@ -66,6 +66,18 @@ private:
         TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path);
     void CheckValue(TValueType expected);
     void Forget(TComponent* component);
+    void AssignField(const std::string& name, TComponent* component);
+    void ResolveReferences();
+
+    // A reference property waiting for the whole form, since it may name a component read later.
+    struct TFixup {
+        TComponent* Component;
+        TPersistent* Instance;
+        const TPropInfo* Property;
+        std::string Path;
+        std::string Name;
+    };
+    std::vector<TFixup> FFixups;
 
     std::unique_ptr<TBinaryObjectReader> FDriver;
     bool FDesigning = false;

@@ -67,6 +67,15 @@ void TWriter::WriteProperty(
         WriteMethod(component, instance, property, path);
         return;
     }
+    if (property.Kind == tkComponent) {
+        TComponent* target = property.GetComponent(instance);
+        if (target == nullptr || target->Name().empty())
+            return;
+        FDriver->BeginProperty(path);
+        FDriver->WriteValue(vaIdent);
+        FDriver->WriteStr(target->Name());
+        return;
+    }
     if (property.Kind == tkString) {
         std::string value = property.GetStr(instance);
         if (value.empty())

@@ -109,9 +109,15 @@ void THeadlessWidgetset::HandleMessage()
 {
     const TTimerRecord* next = NextTimer();
     bool pending = PaintWaiting() || (next != nullptr && next->Due <= FNow);
-    if (!pending && !AdvanceToNextTimer())
-        throw EInvalidOperation(
-            "headless: HandleMessage would wait for ever: nothing to paint and no timer armed");
+    if (!pending && !FPostedCalls.empty()) {
+        // The user (a script) acts before time moves on, one act per message.
+        std::function<void()> call = std::move(FPostedCalls.front());
+        FPostedCalls.pop_front();
+        call();
+    } else if (!pending && !AdvanceToNextTimer()) {
+        throw EInvalidOperation("headless: HandleMessage would wait for ever: nothing to paint, no call posted "
+                                "and no timer armed");
+    }
     ProcessMessages();
 }
 

@@ -1,21 +1,10 @@
 #include "platform/Classes/SysUtils.h"
 #include "platform/Graphics/TBitmap.h"
-#include "platform/headless/HeadlessWidgetset.h"
+#include "platform/headless/HeadlessWindow.h"
 
 #include <algorithm>
 
 namespace vcl {
-
-struct THeadlessWindow : TWindowRecord {
-    IWindowClient* Client = nullptr;
-    THeadlessWindow* Parent = nullptr;
-    int Left = 0;
-    int Top = 0;
-    bool Visible = false;
-    bool Invalid = true;
-    TBitmap Surface;
-    THeadlessWidgetset::WindowCounts Counts;
-};
 
 THeadlessWidgetset::THeadlessWidgetset() = default;
 
@@ -55,6 +44,10 @@ HWND THeadlessWidgetset::CreateWindowHandle(
 
 void THeadlessWidgetset::Forget(THeadlessWindow* window)
 {
+    std::erase(FModalWindows, window);
+    std::erase(FTabOrder, window);
+    if (FFocused == window)
+        FFocused = nullptr;
     std::erase_if(FBorrowed, [window](const TBorrowedDC& borrowed) { return borrowed.Window == window; });
     std::erase_if(FWindows,
         [window](const std::unique_ptr<THeadlessWindow>& record) { return record.get() == window; });
