@@ -25,6 +25,7 @@ public:
     void SetUp() override
     {
         Temp.UseAsTmpDir();
+        Designer = TTestDesigner();
         List = std::make_unique<ANICursorList::TANICursorList>(nullptr);
         Dialog = std::make_unique<ANICursorListDlg::TANICursorListEditorDlg>(nullptr);
         Dialog->FCursorList = List.get();
