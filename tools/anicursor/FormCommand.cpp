@@ -2,6 +2,7 @@
 // TANICursorList holding cursor files; packing, listing, extracting, and text conversion.
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
+#include "tools/anicursor/FormFiles.h"
 #include "tools/anicursor/Sha256.h"
 
 #include "ANICursorList/TANICursorList.h"
@@ -20,48 +21,6 @@ namespace {
 constexpr const char* FormUsage
     = "form pack OUT.dfm FILE... | form list [--json] IN.dfm | form extract IN.dfm DIR"
       " | form totext IN.dfm | form tobinary IN.txt OUT.dfm";
-
-// The form class of the forms these commands make. It publishes no methods: the forms are
-// read as a designer reads them, so an event keeps its method name without one.
-class TForm1 : public vcl::TForm {
-public:
-    using vcl::TForm::TForm;
-    std::string ClassName() const override { return "TForm1"; }
-
-    static const vcl::TClassInfo& Class()
-    {
-        static const vcl::TClassInfo info(
-            "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TForm1(owner); });
-        return info;
-    }
-};
-
-void RegisterFormClasses()
-{
-    UseHeadlessBackend();
-    vcl::RegisterClass(TForm1::Class());
-    vcl::RegisterClass(ANICursorList::TANICursorListClass());
-}
-
-std::unique_ptr<vcl::TMemoryStream> LoadFile(const std::string& fileName)
-{
-    auto stream = std::make_unique<vcl::TMemoryStream>();
-    stream->LoadFromFile(fileName);
-    return stream;
-}
-
-void SaveFile(const std::string& fileName, vcl::TMemoryStream& bytes)
-{
-    WriteFileAtomically(fileName, [&](const std::string& temporary) { bytes.SaveToFile(temporary); });
-}
-
-std::unique_ptr<vcl::TComponent> ReadFormFile(const std::string& fileName)
-{
-    auto stream = LoadFile(fileName);
-    vcl::TReader reader(stream.get());
-    reader.SetDesigning(true);
-    return std::unique_ptr<vcl::TComponent>(reader.ReadRootComponent());
-}
 
 struct TStoredCursor {
     const ANICursorList::TANICursor* Cursor;
@@ -95,10 +54,11 @@ int Pack(const std::vector<std::string>& operands)
         if (!loaded.Cursor)
             return Refused(operands[i] + ": " + loaded.Reason);
     }
-    TForm1 form(nullptr);
-    form.SetName("Form1");
-    form.SetDesigning(true);
-    auto* list = new ANICursorList::TANICursorList(&form);
+    auto form = vcl::FindClass("TForm1").Create(nullptr);
+    std::unique_ptr<vcl::TComponent> owned(form);
+    form->SetName("Form1");
+    form->SetDesigning(true);
+    auto* list = new ANICursorList::TANICursorList(form);
     list->SetName("ANICursorList1");
     list->BeginUpdate();
     for (size_t i = 1; i < operands.size(); ++i)
@@ -106,10 +66,7 @@ int Pack(const std::vector<std::string>& operands)
     list->EndUpdate();
     if (list->GetCount() != static_cast<int>(operands.size()) - 1)
         return Refused("not every cursor file could be added; nothing written");
-    vcl::TMemoryStream bytes;
-    vcl::TWriter writer(&bytes);
-    writer.WriteRootComponent(&form);
-    SaveFile(operands[0], bytes);
+    WriteFormFile(operands[0], form);
     return ExitOk;
 }
 
