@@ -48,7 +48,7 @@ TQtWindowRecord& TQtWidgetset::Get(HWND window, const char* operation) const
 QWidget* TQtWidgetset::WindowWidget(HWND window) const
 {
     TQtWindowRecord* record = Find(window);
-    return record != nullptr ? record->Widget : nullptr;
+    return record != nullptr ? record->Outer() : nullptr;
 }
 
 HWND TQtWidgetset::CreateWindowHandle(
@@ -85,28 +85,40 @@ void TQtWidgetset::DestroyWindowHandle(HWND window)
             break;
         DestroyWindowHandle(child->get());
     }
-    delete record->Widget;
+    delete record->Outer();
     Forget(record);
 }
 
 void TQtWidgetset::SetWindowBounds(HWND window, int left, int top, int width, int height)
 {
-    Get(window, "SetWindowBounds").Widget->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+    TQtWindowRecord& record = Get(window, "SetWindowBounds");
+    record.Outer()->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+    if (record.Kind == ckForm)
+        FormBoundsChanged(record);
 }
 
 void TQtWidgetset::ShowWindowHandle(HWND window, bool visible)
 {
-    Get(window, "ShowWindowHandle").Widget->setVisible(visible);
+    Get(window, "ShowWindowHandle").Outer()->setVisible(visible);
 }
 
 void TQtWidgetset::InvalidateWindow(HWND window)
 {
-    Get(window, "InvalidateWindow").Widget->ClientInvalidated();
+    TQtWindowRecord& record = Get(window, "InvalidateWindow");
+    if (record.Widget != nullptr && record.Native == nullptr)
+        record.Widget->ClientInvalidated();
+    else
+        InvalidateControl(record);
 }
 
 void TQtWidgetset::UpdateWindow(HWND window)
 {
-    TQtWindow* widget = Get(window, "UpdateWindow").Widget;
+    TQtWindowRecord& record = Get(window, "UpdateWindow");
+    if (record.Native != nullptr) {
+        UpdateControl(record);
+        return;
+    }
+    TQtWindow* widget = record.Widget;
     if (widget->ClientInvalid()) {
         widget->ClearOverlay();
         widget->repaint();
@@ -116,6 +128,8 @@ void TQtWidgetset::UpdateWindow(HWND window)
 HDC TQtWidgetset::GetDC(HWND window)
 {
     TQtWindowRecord& record = Get(window, "GetDC");
+    if (record.Widget == nullptr)
+        throw EInvalidOperation("qt: GetDC: a standard control is painted by the toolkit");
     FBorrowed.push_back({ &record, std::make_unique<TQtOverlayDC>(record.Widget) });
     return FBorrowed.back().DC.get();
 }
