@@ -1,5 +1,6 @@
 // anicursor edit --actions: the dialog driven through its handlers on the headless backend,
 // the state lines, and the form written back only when the dialog changed it.
+#include "platform/Graphics/TBitmap.h"
 #include "tests/support/AniBuilder.h"
 #include "tests/tools/CliRun.h"
 
@@ -114,6 +115,27 @@ TEST_F(EditCommand, AFormWithoutACursorListIsRefused)
     auto result = Run({ "edit", form, "--actions", "close" });
     EXPECT_EQ(result.Exit, 1);
     EXPECT_NE(result.Err.find("no TANICursorList"), std::string::npos) << result.Err;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditCommand, ScreenshotGrabsTheDialogOnQtOffscreenAfterTheLastAction)
+{
+    std::string form = Form();
+    std::string shot = Path("shot.png");
+    auto result = Run({ "edit", form, "--actions", "select 1", "--screenshot", shot });
+    if (result.Exit == 1 && result.Err.find("without the Qt backend") != std::string::npos)
+        GTEST_SKIP() << "anicursor was built without Qt";
+    ASSERT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(result.Out,
+        "open count=2 rows=2 row=0 delete=1 up=0 down=1 modified=0\n"
+        "select count=2 rows=2 row=1 delete=1 up=1 down=0 modified=0\n");
+    vcl::TBitmap picture;
+    picture.LoadFromPngFile(shot);
+    EXPECT_EQ(picture.Width(), 543);
+    EXPECT_EQ(picture.Height(), 151);
 }
 
 } // namespace
