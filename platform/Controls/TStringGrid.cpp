@@ -276,7 +276,6 @@ void TStringGrid::Paint(TCanvas* canvas)
         canvas->FillRect({ left, top, right, bottom });
     };
     canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
-    fill(0, 0, outer.Right, outer.Bottom, FColor);
     fill(0, 0, outer.Right, 1, clBtnShadow);
     fill(0, 0, 1, outer.Bottom, clBtnShadow);
     fill(1, 1, outer.Right - 1, 2, cl3DDkShadow);
@@ -297,6 +296,15 @@ void TStringGrid::Paint(TCanvas* canvas)
     TClippedDC client(dc, area.Left, area.Top, area.Width(), area.Height());
     int vertical = FOptions.Contains(goVertLine) ? 1 : 0;
     int horizontal = FOptions.Contains(goHorzLine) ? 1 : 0;
+    // The cells cover the rest; only what lies right of and below them is the grid's colour.
+    int cellsRight = 0, cellsBottom = 0;
+    for (int width : FColWidths)
+        cellsRight += width + vertical;
+    for (int row = TopRow(); row < RowCount() && cellsBottom < area.Height(); ++row)
+        cellsBottom += FRowHeights[static_cast<size_t>(row)] + horizontal;
+    uint32_t background = ColorToPixel(FColor);
+    client.FillRect(cellsRight, 0, area.Width() - cellsRight, area.Height(), background);
+    client.FillRect(0, cellsBottom, area.Width(), area.Height() - cellsBottom, background);
     for (int row = TopRow(); row < RowCount(); ++row) {
         TRect first = CellRect(0, row);
         if (first.Top >= area.Height())
