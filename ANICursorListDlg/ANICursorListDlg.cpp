@@ -106,7 +106,8 @@ void TANICursorListEditorDlg::StringGridDrawCell(
     }
     case 2: {
         std::string title = list.GetTitle(row);
-        vcl::DrawTextA(canvas->Handle(), title.c_str(), static_cast<int>(title.size()), &rect, vcl::DT_WORDBREAK);
+        vcl::DrawTextA(
+            canvas->Handle(), title.c_str(), static_cast<int>(title.size()), &rect, vcl::DT_WORDBREAK);
         break;
     }
     case 3: {

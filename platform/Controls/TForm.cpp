@@ -127,17 +127,19 @@ void TCustomForm::WindowClosed()
 const TClassInfo& TFormClass()
 {
     static const TClassInfo info(
-        "TForm", &TWinControlClass(), [](TComponent* owner) { return new TForm(owner); }, [](TClassInfo& c) {
+        "TForm", &TWinControlClass(), [](TComponent* owner) { return new TForm(owner); },
+        [](TClassInfo& c) {
             c.Reference<TCustomForm, TWinControl>(
                 "ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl);
-            c.Set<TCustomForm, TBorderIcon>("BorderIcons", { "biSystemMenu", "biMinimize", "biMaximize", "biHelp" },
-                &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons,
-                TBorderIcons { biSystemMenu, biMinimize, biMaximize });
+            c.Set<TCustomForm, TBorderIcon>("BorderIcons",
+                { "biSystemMenu", "biMinimize", "biMaximize", "biHelp" }, &TCustomForm::BorderIcons,
+                &TCustomForm::SetBorderIcons, TBorderIcons { biSystemMenu, biMinimize, biMaximize });
             c.Enumeration<TCustomForm>("BorderStyle",
                 { "bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin" },
                 &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle, static_cast<int64_t>(bsSizeable));
             c.String<TControl>("Caption", &TControl::Caption, &TControl::SetCaption);
-            c.Integer<TCustomForm>("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight, 0)
+            c.Integer<TCustomForm>(
+                 "ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight, 0)
                 .StoredWhen([](TObject*) { return false; });
             c.Integer<TCustomForm>("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth, 0)
                 .StoredWhen([](TObject*) { return false; });
@@ -147,7 +149,8 @@ const TClassInfo& TFormClass()
                 &TCustomForm::Position, &TCustomForm::SetPosition, static_cast<int64_t>(poDesigned));
             c.Event<TCustomForm>("OnCreate", &TCustomForm::OnCreate, &TCustomForm::SetOnCreate);
             c.Event<TCustomForm>("OnShow", &TCustomForm::OnShow, &TCustomForm::SetOnShow);
-            c.Integer<TCustomForm>("PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch, 96);
+            c.Integer<TCustomForm>(
+                "PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch, 96);
             c.Integer<TCustomForm>("TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight, 13);
         });
     return info;

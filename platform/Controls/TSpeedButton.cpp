@@ -79,7 +79,8 @@ const TClassInfo& TSpeedButtonClass()
     static const TClassInfo info(
         "TSpeedButton", &TControlClass(), [](TComponent* owner) { return new TSpeedButton(owner); },
         [](TClassInfo& c) {
-            c.Object<TSpeedButton>("Glyph", [](TSpeedButton* button) -> TPersistent* { return button->Glyph(); });
+            c.Object<TSpeedButton>(
+                "Glyph", [](TSpeedButton* button) -> TPersistent* { return button->Glyph(); });
             c.Integer<TSpeedButton>("NumGlyphs", &TSpeedButton::NumGlyphs, &TSpeedButton::SetNumGlyphs, 1);
             c.Event<TSpeedButton>("OnClick", &TSpeedButton::OnClick, &TSpeedButton::SetOnClick);
         });

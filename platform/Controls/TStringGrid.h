@@ -104,7 +104,8 @@ public:
     void MouseClicked(int x, int y) override;
     void KeyPressed(int key) override;
     void CellSelected(int col, int row) override;
-    void PaintCell(HDC dc, int col, int row, int left, int top, int right, int bottom, bool selected) override;
+    void PaintCell(
+        HDC dc, int col, int row, int left, int top, int right, int bottom, bool selected) override;
 
 protected:
     std::optional<TControlKind> ControlKind() const override { return ckStringGrid; }

@@ -61,18 +61,19 @@ const TClassInfo& TFontClass()
             .Idents({ { "ANSI_CHARSET", ANSI_CHARSET }, { "DEFAULT_CHARSET", DEFAULT_CHARSET },
                 { "SYMBOL_CHARSET", 2 }, { "OEM_CHARSET", 255 } });
         c.Integer<TFont>("Color", &TFont::Color, &TFont::SetColor, clWindowText)
-            .Idents({ { "clBlack", clBlack }, { "clWhite", clWhite }, { "clRed", clRed }, { "clLime", clLime },
-                { "clBlue", clBlue }, { "clSilver", clSilver }, { "clGray", clGray }, { "clNavy", clNavy },
-                { "clOlive", clOlive }, { "clWindow", clWindow }, { "clWindowText", clWindowText },
-                { "clHighlight", clHighlight }, { "clHighlightText", clHighlightText },
-                { "clBtnText", clBtnText }, { "clGrayText", clGrayText } });
+            .Idents({ { "clBlack", clBlack }, { "clWhite", clWhite }, { "clRed", clRed },
+                { "clLime", clLime }, { "clBlue", clBlue }, { "clSilver", clSilver }, { "clGray", clGray },
+                { "clNavy", clNavy }, { "clOlive", clOlive }, { "clWindow", clWindow },
+                { "clWindowText", clWindowText }, { "clHighlight", clHighlight },
+                { "clHighlightText", clHighlightText }, { "clBtnText", clBtnText },
+                { "clGrayText", clGrayText } });
         c.Integer<TFont>("Height", &TFont::Height, &TFont::SetHeight, defaults.Height());
         // Strings are written whenever they are not empty; the default name is not written.
         c.String<TFont>("Name", &TFont::Name, &TFont::SetName).StoredWhen([](TObject* o) {
             return static_cast<TFont*>(o)->Name() != TFont().Name();
         });
-        c.Set<TFont, TFontStyle>("Style", { "fsBold", "fsItalic", "fsUnderline", "fsStrikeOut" }, &TFont::Style,
-            &TFont::SetStyle);
+        c.Set<TFont, TFontStyle>(
+            "Style", { "fsBold", "fsItalic", "fsUnderline", "fsStrikeOut" }, &TFont::Style, &TFont::SetStyle);
     });
     return info;
 }

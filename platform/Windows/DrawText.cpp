@@ -91,8 +91,8 @@ void BreakParagraph(TWidgetset& widgetset, const TFontSpec& font, const TShownTe
     }
 }
 
-std::vector<TTextLine> LayOut(TWidgetset& widgetset, const TFontSpec& font, const TShownText& shown,
-    unsigned format, int width)
+std::vector<TTextLine> LayOut(
+    TWidgetset& widgetset, const TFontSpec& font, const TShownText& shown, unsigned format, int width)
 {
     std::vector<TTextLine> lines;
     if (format & DT_SINGLELINE) {
@@ -173,7 +173,8 @@ int DrawTextA(HDC dc, const char* text, int count, TRect* rect, unsigned format)
                 if (left < right && top < bottom)
                     dc->FillRect(left, top, right - left, bottom - top, dc->BkColor);
             }
-            widgetset.TextOut(dc, x, y, font, dc->TextColor, line.Text, clipLeft, clipTop, clipRight, clipBottom);
+            widgetset.TextOut(
+                dc, x, y, font, dc->TextColor, line.Text, clipLeft, clipTop, clipRight, clipBottom);
             if (line.Underline >= 0) {
                 auto underline = static_cast<size_t>(line.Underline);
                 int from = x + widgetset.TextWidth(font, line.Text.substr(0, underline));

@@ -28,7 +28,8 @@ static THeadlessWidgetset::ControlState& ControlOf(
     THeadlessWindow& window, const char* operation, std::initializer_list<TControlKind> kinds)
 {
     THeadlessWidgetset::ControlState& state = window.Control;
-    if (!state.Kind || (kinds.size() > 0 && std::find(kinds.begin(), kinds.end(), *state.Kind) == kinds.end()))
+    if (!state.Kind
+        || (kinds.size() > 0 && std::find(kinds.begin(), kinds.end(), *state.Kind) == kinds.end()))
         throw EInvalidOperation(std::string("headless: ") + operation + ": not a control of that kind");
     return state;
 }
@@ -176,8 +177,8 @@ void THeadlessWidgetset::SimulateClickAt(HWND window, int x, int y)
 {
     THeadlessWindow& record = UserTarget(window, "SimulateClickAt");
     if (x < 0 || y < 0 || x >= record.Surface.Width() || y >= record.Surface.Height())
-        throw EInvalidOperation(Format("headless: SimulateClickAt: (%d, %d) is outside the %d x %d window", x, y,
-            record.Surface.Width(), record.Surface.Height()));
+        throw EInvalidOperation(Format("headless: SimulateClickAt: (%d, %d) is outside the %d x %d window", x,
+            y, record.Surface.Width(), record.Surface.Height()));
     if (record.Control.Enabled)
         record.Client->MouseClicked(x, y);
 }
@@ -240,7 +241,8 @@ void THeadlessWidgetset::TextOut(HDC dc, int x, int y, const TFontSpec& font, ui
             fill(left + 1, y + 2, left + advance - 1, y + font.PixelHeight);
     }
     if (font.Underline)
-        fill(x, y + font.PixelHeight + 1, x + static_cast<int>(text.size()) * advance, y + font.PixelHeight + 2);
+        fill(x, y + font.PixelHeight + 1, x + static_cast<int>(text.size()) * advance,
+            y + font.PixelHeight + 2);
 }
 
 } // namespace vcl

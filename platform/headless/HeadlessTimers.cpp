@@ -115,8 +115,9 @@ void THeadlessWidgetset::HandleMessage()
         FPostedCalls.pop_front();
         call();
     } else if (!pending && !AdvanceToNextTimer()) {
-        throw EInvalidOperation("headless: HandleMessage would wait for ever: nothing to paint, no call posted "
-                                "and no timer armed");
+        throw EInvalidOperation(
+            "headless: HandleMessage would wait for ever: nothing to paint, no call posted "
+            "and no timer armed");
     }
     ProcessMessages();
 }

@@ -84,12 +84,15 @@ public:
         bool Confirmed;
         std::vector<std::string> Files;
     };
-    void ScriptFileDialog(std::vector<std::string> files) { FFileDialogAnswers.push_back({ true, std::move(files) }); }
+    void ScriptFileDialog(std::vector<std::string> files)
+    {
+        FFileDialogAnswers.push_back({ true, std::move(files) });
+    }
     void ScriptFileDialogCancel() { FFileDialogAnswers.push_back({ false, {} }); }
     const std::vector<TOpenFileRequest>& FileDialogs() const { return FFileDialogs; }
 
-    HWND CreateControlHandle(TControlKind kind, IWindowClient* client, HWND parent, int left, int top, int width,
-        int height) override;
+    HWND CreateControlHandle(TControlKind kind, IWindowClient* client, HWND parent, int left, int top,
+        int width, int height) override;
     void SetControlText(HWND control, const std::string& text) override;
     void SetControlEnabled(HWND control, bool enabled) override;
     void SetControlFont(HWND control, const TFontSpec& font) override;

@@ -58,7 +58,10 @@ public:
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : FRows; }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : FCols; }
     QVariant data(const QModelIndex&, int) const override { return {}; }
-    Qt::ItemFlags flags(const QModelIndex&) const override { return Qt::ItemIsEnabled | Qt::ItemIsSelectable; }
+    Qt::ItemFlags flags(const QModelIndex&) const override
+    {
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
     void Reshape(int rows, int cols)
     {
         if (rows == FRows && cols == FCols)
@@ -85,10 +88,11 @@ public:
     {
         painter->save();
         const QPaintDevice* device = painter->device();
-        TQtPaintDC dc(painter, device != nullptr ? device->width() : 0, device != nullptr ? device->height() : 0);
+        TQtPaintDC dc(
+            painter, device != nullptr ? device->width() : 0, device != nullptr ? device->height() : 0);
         QRect rect = option.rect;
-        FClient->PaintCell(&dc, index.column(), index.row(), rect.left(), rect.top(), rect.left() + rect.width(),
-            rect.top() + rect.height(), option.state & QStyle::State_Selected);
+        FClient->PaintCell(&dc, index.column(), index.row(), rect.left(), rect.top(),
+            rect.left() + rect.width(), rect.top() + rect.height(), option.state & QStyle::State_Selected);
         painter->restore();
     }
 
@@ -133,7 +137,8 @@ public:
             if (shape.RowHeights[row] != common || rowHeight(static_cast<int>(row)) != common + horizontal)
                 setRowHeight(static_cast<int>(row), shape.RowHeights[row] + horizontal);
         setShowGrid(shape.VertLines || shape.HorzLines);
-        setSelectionBehavior(shape.RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+        setSelectionBehavior(
+            shape.RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
         setCurrentIndex(FModel.index(FRow, std::max(currentIndex().column(), 0)));
         FUpdating = false;
     }
@@ -221,7 +226,8 @@ bool TQtWidgetset::OpenFileDialog(const TOpenFileRequest& request, std::vector<s
             files = std::move(answer.Files);
         return answer.Confirmed;
     }
-    QFileDialog dialog(QApplication::activeWindow(), AnsiToQString(request.Title), AnsiToQString(request.InitialDir));
+    QFileDialog dialog(
+        QApplication::activeWindow(), AnsiToQString(request.Title), AnsiToQString(request.InitialDir));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     QStringList filters;
@@ -317,7 +323,8 @@ void TQtWidgetset::UpdateControl(TQtWindowRecord& record)
         record.Outer()->repaint();
 }
 
-static TQtWindowRecord& Control(TQtWindowRecord& record, const char* operation, std::optional<TControlKind> kind = {})
+static TQtWindowRecord& Control(
+    TQtWindowRecord& record, const char* operation, std::optional<TControlKind> kind = {})
 {
     if (!record.Kind || (kind && record.Kind != kind))
         throw EInvalidOperation(std::string("qt: ") + operation + ": not a control of that kind");
@@ -353,7 +360,8 @@ void TQtWidgetset::SetControlHint(HWND control, const std::string& hint)
 
 void TQtWidgetset::SetControlGlyph(HWND control, const TBitmap* glyph, int numGlyphs)
 {
-    auto* button = static_cast<QToolButton*>(Control(Get(control, "SetControlGlyph"), "SetControlGlyph", ckSpeedButton).Native);
+    auto* button = static_cast<QToolButton*>(
+        Control(Get(control, "SetControlGlyph"), "SetControlGlyph", ckSpeedButton).Native);
     if (glyph == nullptr || glyph->Empty() || numGlyphs < 1) {
         button->setIcon(QIcon());
         return;
@@ -399,7 +407,8 @@ void TQtWidgetset::SetWindowFrame(HWND form, const TWindowFrame& frame)
 void TQtWidgetset::SetTabOrder(const std::vector<HWND>& windows)
 {
     for (size_t i = 1; i < windows.size(); ++i)
-        QWidget::setTabOrder(Get(windows[i - 1], "SetTabOrder").Outer(), Get(windows[i], "SetTabOrder").Outer());
+        QWidget::setTabOrder(
+            Get(windows[i - 1], "SetTabOrder").Outer(), Get(windows[i], "SetTabOrder").Outer());
 }
 
 void TQtWidgetset::SetFocus(HWND window)
@@ -409,12 +418,14 @@ void TQtWidgetset::SetFocus(HWND window)
 
 void TQtWidgetset::SetGridShape(HWND grid, const TGridShape& shape)
 {
-    static_cast<TQtGridView*>(Control(Get(grid, "SetGridShape"), "SetGridShape", ckStringGrid).Native)->SetShape(shape);
+    static_cast<TQtGridView*>(Control(Get(grid, "SetGridShape"), "SetGridShape", ckStringGrid).Native)
+        ->SetShape(shape);
 }
 
 void TQtWidgetset::SetGridRow(HWND grid, int row)
 {
-    static_cast<TQtGridView*>(Control(Get(grid, "SetGridRow"), "SetGridRow", ckStringGrid).Native)->SetRow(row);
+    static_cast<TQtGridView*>(Control(Get(grid, "SetGridRow"), "SetGridRow", ckStringGrid).Native)
+        ->SetRow(row);
 }
 
 void TQtWidgetset::SetGridTopRow(HWND grid, int row)
@@ -446,7 +457,8 @@ void TQtWidgetset::CaptureWindow(HWND window, TBitmap& picture)
     picture.SetSize(image.width(), image.height());
     for (int y = 0; y < image.height(); ++y) {
         const auto* from = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-        std::transform(from, from + image.width(), picture.ScanLine(y), [](uint32_t p) { return p | 0xFF000000u; });
+        std::transform(
+            from, from + image.width(), picture.ScanLine(y), [](uint32_t p) { return p | 0xFF000000u; });
     }
 }
 
@@ -458,7 +470,8 @@ void TQtWidgetset::SetWindowModal(HWND window, bool modal)
 
 void TQtWidgetset::PostCall(std::function<void()> call)
 {
-    QMetaObject::invokeMethod(FTimerOwner.get(), [call = std::move(call)] { call(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        FTimerOwner.get(), [call = std::move(call)] { call(); }, Qt::QueuedConnection);
 }
 
 void TQtWidgetset::SimulateClick(HWND control)
@@ -478,9 +491,11 @@ void TQtWidgetset::SimulateClickAt(HWND window, int x, int y)
         target = view->viewport();
     QPointF local = target->mapFrom(widget, QPoint(x, y));
     QPointF global = target->mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
 }
 
@@ -512,15 +527,16 @@ int TQtWidgetset::TextWidth(const TFontSpec& font, const std::string& text)
     return QFontMetrics(FontFor(font)).horizontalAdvance(AnsiToQString(text));
 }
 
-void TQtWidgetset::TextOut(HDC dc, int x, int y, const TFontSpec& font, uint32_t color, const std::string& text,
-    int clipLeft, int clipTop, int clipRight, int clipBottom)
+void TQtWidgetset::TextOut(HDC dc, int x, int y, const TFontSpec& font, uint32_t color,
+    const std::string& text, int clipLeft, int clipTop, int clipRight, int clipBottom)
 {
     QRect clip(clipLeft, clipTop, std::max(clipRight - clipLeft, 0), std::max(clipBottom - clipTop, 0));
     // A part of another context: draw on that one, moved and clipped to the part.
     while (auto* part = dynamic_cast<TClippedDC*>(dc)) {
         x += part->Left();
         y += part->Top();
-        clip = clip.translated(part->Left(), part->Top()) & QRect(part->Left(), part->Top(), part->Width(), part->Height());
+        clip = clip.translated(part->Left(), part->Top())
+            & QRect(part->Left(), part->Top(), part->Width(), part->Height());
         dc = part->Target();
     }
     if (auto* paint = dynamic_cast<TQtPaintDC*>(dc)) {

@@ -59,8 +59,8 @@ public:
     // Answers for the next file dialogs instead of showing them (scripts and tests).
     void ScriptFileDialog(std::vector<std::string> files);
     void ScriptFileDialogCancel();
-    HWND CreateControlHandle(TControlKind kind, IWindowClient* client, HWND parent, int left, int top, int width,
-        int height) override;
+    HWND CreateControlHandle(TControlKind kind, IWindowClient* client, HWND parent, int left, int top,
+        int width, int height) override;
     void SetControlText(HWND control, const std::string& text) override;
     void SetControlEnabled(HWND control, bool enabled) override;
     void SetControlFont(HWND control, const TFontSpec& font) override;

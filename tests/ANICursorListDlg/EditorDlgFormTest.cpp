@@ -62,7 +62,8 @@ TEST_F(EditorDlgForm, TheControlsAreAsTheTableSaysInTheirStackingOrder)
         EXPECT_EQ(control->Name(), row.Name);
         EXPECT_EQ(control->ClassName(), row.Class);
         EXPECT_EQ(control, Dialog->FindComponent(row.Name));
-        EXPECT_EQ((TRect { control->Left(), control->Top(), control->Width(), control->Height() }), row.Bounds);
+        EXPECT_EQ(
+            (TRect { control->Left(), control->Top(), control->Width(), control->Height() }), row.Bounds);
         EXPECT_EQ(control->Caption(), row.Caption);
         EXPECT_EQ(control->Enabled(), row.Enabled);
     }
@@ -74,7 +75,8 @@ TEST_F(EditorDlgForm, TheControlsAreAsTheTableSaysInTheirStackingOrder)
         if (control->CanFocus())
             focusable.push_back(control);
     EXPECT_EQ(focusable,
-        (std::vector<vcl::TWinControl*> { Dialog->StringGrid, Dialog->ButtonAdd, Dialog->ButtonDelete, Dialog->ButtonClose }));
+        (std::vector<vcl::TWinControl*> {
+            Dialog->StringGrid, Dialog->ButtonAdd, Dialog->ButtonDelete, Dialog->ButtonClose }));
     EXPECT_EQ(Dialog->ButtonClose->ModalResult(), vcl::mrOk);
     EXPECT_EQ(Dialog->ButtonAdd->ModalResult(), vcl::mrNone);
 }
@@ -126,7 +128,8 @@ TEST_F(EditorDlgForm, TheOpenDialogIsSetAsTheTableSays)
     EXPECT_EQ(open->Filter(), "Animated cursors|*.ani");
     EXPECT_EQ(open->DefaultExt(), "ani");
     EXPECT_EQ(open->Options(),
-        (vcl::TOpenOptions { vcl::ofHideReadOnly, vcl::ofAllowMultiSelect, vcl::ofPathMustExist, vcl::ofFileMustExist }));
+        (vcl::TOpenOptions {
+            vcl::ofHideReadOnly, vcl::ofAllowMultiSelect, vcl::ofPathMustExist, vcl::ofFileMustExist }));
     EXPECT_EQ(open->FileName(), "");
 }
 
@@ -234,7 +237,8 @@ TEST_F(EditorDlgPaint, ALongTitleWrapsBetweenWordsAndIsCutAtTheRowsEnd)
 {
     // 188 pixels hold 31 characters of 6 pixels: the third line lies below the row's 32 pixels.
     List->Add(WriteCursor("a.ani", "first"));
-    List->Add(WriteCursor("long.ani", "aaaaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeeee ffffffffff gggggggggg"));
+    List->Add(WriteCursor(
+        "long.ani", "aaaaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeeee ffffffffff gggggggggg"));
     vcl::TBitmap picture;
     Act([&] { CaptureGrid(picture); });
     Run();

@@ -50,7 +50,8 @@ TEST_F(EditorDlg, AddedFilesFollowInTheDialogsOrderAndTheLastIsSelected)
     EXPECT_EQ(request.Filters[0].second, "*.ani");
     EXPECT_EQ(request.DefaultExt, "ani");
     EXPECT_EQ(request.FileName, "");
-    EXPECT_TRUE(request.MultiSelect && request.PathMustExist && request.FileMustExist && request.HideReadOnly);
+    EXPECT_TRUE(
+        request.MultiSelect && request.PathMustExist && request.FileMustExist && request.HideReadOnly);
 }
 
 TEST_F(EditorDlg, AnUnreadableLastFileLeavesTheSelectionOnTheLastAdded)
@@ -178,7 +179,8 @@ TEST_F(EditorDlg, SelectingByMouseAndByKeyAppliesTheMoveRule)
     note();
     Run();
     EXPECT_EQ(seen,
-        (std::vector<State> { { 3, 1, true, true, true }, { 3, 2, true, true, false }, { 3, 0, true, false, true } }));
+        (std::vector<State> {
+            { 3, 1, true, true, true }, { 3, 2, true, true, false }, { 3, 0, true, false, true } }));
     EXPECT_EQ(Designer.ModifiedCount(), 0);
 }
 

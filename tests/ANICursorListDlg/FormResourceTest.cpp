@@ -112,7 +112,8 @@ TEST(FormResource, EqualsWhatFreePascalMakesOfTheSameText)
         GTEST_SKIP() << "Free Pascal (fpc) is not installed";
     ScopedTempDir dir;
     std::ofstream(dir.Path() / "convert.pas") << ConverterProgram;
-    std::string build = "cd '" + dir.Path().string() + "' && fpc -Mobjfpc -O1 -FE. -oconvert convert.pas >build.log 2>&1";
+    std::string build
+        = "cd '" + dir.Path().string() + "' && fpc -Mobjfpc -O1 -FE. -oconvert convert.pas >build.log 2>&1";
     ASSERT_EQ(std::system(build.c_str()), 0) << Slurp(dir.Path() / "build.log");
     std::string run = "cd '" + dir.Path().string() + "' && ./convert tobinary '" + FormText().string()
         + "' theirs.bin && ./convert totext theirs.bin theirs.txt";

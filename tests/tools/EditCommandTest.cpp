@@ -108,8 +108,9 @@ TEST_F(EditCommand, ABadActionExits2AndLeavesTheFormAlone)
 TEST_F(EditCommand, AFormWithoutACursorListIsRefused)
 {
     std::string text = Path("plain.txt");
-    anitest::WriteBytes(text, anitest::Bytes { 'o', 'b', 'j', 'e', 'c', 't', ' ', 'F', 'o', 'r', 'm', '1', ':', ' ',
-                                  'T', 'F', 'o', 'r', 'm', '1', '\n', 'e', 'n', 'd', '\n' });
+    anitest::WriteBytes(text,
+        anitest::Bytes { 'o', 'b', 'j', 'e', 'c', 't', ' ', 'F', 'o', 'r', 'm', '1', ':', ' ', 'T', 'F', 'o',
+            'r', 'm', '1', '\n', 'e', 'n', 'd', '\n' });
     std::string form = Path("plain.dfm");
     ASSERT_EQ(Run({ "form", "tobinary", text, form }).Exit, 0);
     auto result = Run({ "edit", form, "--actions", "close" });

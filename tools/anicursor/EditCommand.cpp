@@ -103,8 +103,8 @@ TANICursorList* FindCursorList(vcl::TComponent* form)
 // Runs the actions inside the dialog's modal loop, each posted after the one before ran.
 class TActionRunner {
 public:
-    TActionRunner(TANICursorListEditorDlg& dialog, const TEditDesigner& designer, std::vector<TAction> actions,
-        std::string screenshot)
+    TActionRunner(TANICursorListEditorDlg& dialog, const TEditDesigner& designer,
+        std::vector<TAction> actions, std::string screenshot)
         : FDialog(dialog)
         , FDesigner(designer)
         , FActions(std::move(actions))

@@ -67,7 +67,8 @@ std::string Form(const std::string& inside)
 
 TEST(FormResourceReading, MakesTheControlsAsFieldsAndBindsTheirHandlers)
 {
-    TTextResource resource(Form("  object Button: TButton\n    Caption = '&Go'\n    OnClick = Pressed\n  end\n"));
+    TTextResource resource(
+        Form("  object Button: TButton\n    Caption = '&Go'\n    OnClick = Pressed\n  end\n"));
     TSmallForm form(nullptr);
     EXPECT_EQ(form.Caption(), "Small");
     ASSERT_NE(form.Button, nullptr);
@@ -85,7 +86,8 @@ TEST(FormResourceReading, NamesWhatTheDescriptionGotWrong)
     };
     const Case cases[] = {
         { "  object Thing: TNoSuchControl\n  end\n", "Class TNoSuchControl not found" },
-        { "  object Button: TButton\n    Colour = 3\n  end\n", "Error reading Button.Colour: Unknown property: \"Colour\"" },
+        { "  object Button: TButton\n    Colour = 3\n  end\n",
+            "Error reading Button.Colour: Unknown property: \"Colour\"" },
         { "  object Button: TButton\n    OnClick = NoSuchMethod\n  end\n",
             "Error reading Button.OnClick: Invalid value for property" },
         { "  ActiveControl = Nobody\n", "Error reading SmallForm.ActiveControl: No component named Nobody" },

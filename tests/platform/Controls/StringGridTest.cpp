@@ -88,8 +88,9 @@ TEST_F(StringGrid, CellsAreDrawnAfterTheirBackgroundAndTextColourWereSet)
     Form.Show();
     anitest::Headless().ProcessMessages();
     using Cell = GridOwner::Cell;
-    EXPECT_EQ(Owner.Seen, (std::vector<Cell> { { 0, vcl::clWindow, vcl::clWindowText, false },
-                              { 1, vcl::clHighlight, vcl::clHighlightText, true } }));
+    EXPECT_EQ(Owner.Seen,
+        (std::vector<Cell> { { 0, vcl::clWindow, vcl::clWindowText, false },
+            { 1, vcl::clHighlight, vcl::clHighlightText, true } }));
 }
 
 } // namespace

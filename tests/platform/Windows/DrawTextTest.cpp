@@ -12,7 +12,8 @@ using vcl::TRect;
 
 // The characters of each line that DrawTextA drew, read back from the blocks of the headless
 // font: '#' for a drawn character, ' ' for none, '_' under an underlined one.
-std::vector<std::string> Drawn(const std::string& text, TRect rect, unsigned format, int lines = 4, int columns = 12)
+std::vector<std::string> Drawn(
+    const std::string& text, TRect rect, unsigned format, int lines = 4, int columns = 12)
 {
     vcl::TBitmap bitmap(100, 80);
     vcl::TCanvas* canvas = bitmap.Canvas();
@@ -58,11 +59,13 @@ TEST(DrawTextA, BreaksBetweenWordsWhereALineWouldPassTheRightEdge)
 
 TEST(DrawTextA, ClipsToTheRectangleUnlessAskedNotTo)
 {
-    EXPECT_EQ(Drawn("aa bb cc", { 0, 0, 30, 13 }, vcl::DT_WORDBREAK), (std::vector<std::string> { "## ##", "", "", "" }));
+    EXPECT_EQ(Drawn("aa bb cc", { 0, 0, 30, 13 }, vcl::DT_WORDBREAK),
+        (std::vector<std::string> { "## ##", "", "", "" }));
     EXPECT_EQ(Drawn("aa bb cc", { 0, 0, 30, 13 }, vcl::DT_WORDBREAK | vcl::DT_NOCLIP),
         (std::vector<std::string> { "## ##", "##", "", "" }));
     // A line partly below the bottom edge shows its top part.
-    EXPECT_EQ(Drawn("aa bb cc", { 0, 0, 30, 20 }, vcl::DT_WORDBREAK), (std::vector<std::string> { "## ##", "##", "", "" }));
+    EXPECT_EQ(Drawn("aa bb cc", { 0, 0, 30, 20 }, vcl::DT_WORDBREAK),
+        (std::vector<std::string> { "## ##", "##", "", "" }));
     // Without word breaking the line runs on, cut at the right edge.
     EXPECT_EQ(Drawn("aa bb cc", { 0, 0, 26, 13 }, 0), (std::vector<std::string> { "## #", "", "", "" }));
 }
@@ -80,7 +83,8 @@ TEST(DrawTextA, CalcRectGivesTheSizeAndDrawsNothing)
     vcl::TBitmap bitmap(100, 80);
     TRect rect { 5, 5, 35, 80 };
     std::string text = "aa bb cc";
-    int height = vcl::DrawTextA(bitmap.Canvas()->Handle(), text.c_str(), -1, &rect, vcl::DT_WORDBREAK | vcl::DT_CALCRECT);
+    int height = vcl::DrawTextA(
+        bitmap.Canvas()->Handle(), text.c_str(), -1, &rect, vcl::DT_WORDBREAK | vcl::DT_CALCRECT);
     EXPECT_EQ(height, 26);
     EXPECT_EQ(rect, (TRect { 5, 5, 35, 31 }));
     for (uint32_t pixel : bitmap.Pixels())

@@ -74,7 +74,10 @@ protected:
         EXPECT_EQ(Dialog->ShowModal(), vcl::mrOk);
     }
 
-    QTableView* Grid() { return dynamic_cast<QTableView*>(QtBackend().WindowWidget(Dialog->StringGrid->Handle())); }
+    QTableView* Grid()
+    {
+        return dynamic_cast<QTableView*>(QtBackend().WindowWidget(Dialog->StringGrid->Handle()));
+    }
     // A cell's rectangle in the grabbed dialog.
     QRect CellInDialog(int col, int row)
     {
