@@ -19,12 +19,12 @@ namespace {
 struct TUnitModule {
     vcl::TModule Module { "ANICursorListDlg",
         { { "TANICURSORLISTEDITORDLG", ANICursorListEditorDlgForm, ANICursorListEditorDlgFormSize } } };
-    TUnitModule()
+    TUnitModule() noexcept
     {
         vcl::RegisterModule(&Module);
         vcl::RegisterClass(TANICursorListEditorDlgClass());
     }
-    ~TUnitModule()
+    ~TUnitModule() noexcept
     {
         vcl::UnRegisterClass(TANICursorListEditorDlgClass());
         vcl::UnregisterModule(&Module);

@@ -97,7 +97,7 @@ void BM_GridPaint(benchmark::State& state)
     vcl::TStringGrid* grid = dialog->StringGrid;
     grid->SetHeight(CursorCount * (grid->DefaultRowHeight() + 1) + 4);
     grid->Refresh();
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         grid->Refresh();
     state.counters["cells"] = grid->VisibleRowCount() * grid->ColCount();
 }
@@ -107,7 +107,7 @@ void BM_DrawIcons(benchmark::State& state)
     auto list = FilledList();
     vcl::TBitmap bitmap(32, 32);
     vcl::TBrush brush;
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         for (int i = 0; i < CursorCount; ++i)
             list->DrawIcon(i, 0, bitmap.Canvas(), 0, 0, 32, 32, &brush);
 }
@@ -115,7 +115,7 @@ void BM_DrawIcons(benchmark::State& state)
 void BM_AddThroughDialog(benchmark::State& state)
 {
     TNoDesigner designer;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         auto list = std::make_unique<TANICursorList>(nullptr);
         list->SetDesigning(true);
@@ -133,7 +133,7 @@ void BM_AddThroughDialog(benchmark::State& state)
 
 void BM_ListAdd(benchmark::State& state)
 {
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         auto list = std::make_unique<TANICursorList>(nullptr);
         list->SetDesigning(true);

@@ -70,6 +70,6 @@ const TClassInfo& TButtonClass()
     return info;
 }
 
-[[maybe_unused]] static const bool ButtonRegistered = (RegisterClass(TButtonClass()), true);
+static const TClassRegistrar Registrar(TButtonClass);
 
 } // namespace vcl

@@ -29,6 +29,6 @@ const TClassInfo& TLabelClass()
     return info;
 }
 
-[[maybe_unused]] static const bool LabelRegistered = (RegisterClass(TLabelClass()), true);
+static const TClassRegistrar Registrar(TLabelClass);
 
 } // namespace vcl

@@ -68,6 +68,6 @@ const TClassInfo& TOpenDialogClass()
     return info;
 }
 
-[[maybe_unused]] static const bool OpenDialogRegistered = (RegisterClass(TOpenDialogClass()), true);
+static const TClassRegistrar Registrar(TOpenDialogClass);
 
 } // namespace vcl

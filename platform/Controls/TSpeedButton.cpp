@@ -87,6 +87,6 @@ const TClassInfo& TSpeedButtonClass()
     return info;
 }
 
-[[maybe_unused]] static const bool SpeedButtonRegistered = (RegisterClass(TSpeedButtonClass()), true);
+static const TClassRegistrar Registrar(TSpeedButtonClass);
 
 } // namespace vcl

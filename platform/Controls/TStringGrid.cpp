@@ -350,7 +350,7 @@ void TStringGrid::KeyPressed(int key)
     if (!FEnabled)
         return;
     int last = RowCount() - 1;
-    int row = FRow;
+    int row = 0;
     switch (key) {
     case VK_UP:
         row = std::max(FRow - 1, FFixedRows);
@@ -412,6 +412,6 @@ const TClassInfo& TStringGridClass()
     return info;
 }
 
-[[maybe_unused]] static const bool StringGridRegistered = (RegisterClass(TStringGridClass()), true);
+static const TClassRegistrar Registrar(TStringGridClass);
 
 } // namespace vcl

@@ -66,7 +66,7 @@ TBmpPixels DecodeBmp(const uint8_t* data, size_t size)
     auto paletteColor = [&](size_t index) -> uint32_t {
         if (index >= paletteSize)
             Bad("a pixel names a colour outside the palette");
-        const uint8_t* entry = palette + index * 4;
+        const uint8_t* entry = palette + index * size_t { 4 };
         return 0xFF000000u | (uint32_t(entry[2]) << 16) | (uint32_t(entry[1]) << 8) | entry[0];
     };
     for (int64_t y = 0; y < rows; ++y) {
@@ -84,11 +84,11 @@ TBmpPixels DecodeBmp(const uint8_t* data, size_t size)
                 out[x] = paletteColor(row[x]);
                 break;
             case 24:
-                out[x] = 0xFF000000u | (uint32_t(row[x * 3 + 2]) << 16) | (uint32_t(row[x * 3 + 1]) << 8)
-                    | row[x * 3];
+                out[x] = 0xFF000000u | (uint32_t(row[size_t(x) * 3 + 2]) << 16)
+                    | (uint32_t(row[size_t(x) * 3 + 1]) << 8) | row[size_t(x) * 3];
                 break;
             default:
-                out[x] = 0xFF000000u | ReadLE32(row + x * 4);
+                out[x] = 0xFF000000u | ReadLE32(row + size_t(x) * 4);
                 break;
             }
         }
@@ -117,9 +117,10 @@ std::vector<uint8_t> EncodeBmp24(int width, int height, const uint32_t* pixels)
         uint8_t* row = file.data() + bitsOffset + stride * size_t(height - 1 - y);
         for (int x = 0; x < width; ++x) {
             uint32_t pixel = pixels[size_t(y) * size_t(width) + size_t(x)];
-            row[x * 3] = uint8_t(pixel);
-            row[x * 3 + 1] = uint8_t(pixel >> 8);
-            row[x * 3 + 2] = uint8_t(pixel >> 16);
+            uint8_t* to = row + size_t(x) * 3;
+            to[0] = uint8_t(pixel);
+            to[1] = uint8_t(pixel >> 8);
+            to[2] = uint8_t(pixel >> 16);
         }
     }
     return file;

@@ -135,7 +135,7 @@ const TClassInfo& TBitmapClass()
     return info;
 }
 
-[[maybe_unused]] static const bool BitmapRegistered = (RegisterClass(TBitmapClass()), true);
+static const TClassRegistrar Registrar(TBitmapClass);
 
 int TBitmapDC::Width() const
 {

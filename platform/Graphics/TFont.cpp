@@ -78,6 +78,6 @@ const TClassInfo& TFontClass()
     return info;
 }
 
-[[maybe_unused]] static const bool FontRegistered = (RegisterClass(TFontClass()), true);
+static const TClassRegistrar Registrar(TFontClass);
 
 } // namespace vcl

@@ -192,6 +192,14 @@ const TClassInfo& FindClass(const std::string& className);
 // The class of an object, found by its ClassName; raises EClassNotFound when unregistered.
 const TClassInfo& ClassInfoOf(const TObject* instance);
 
+// Registers a class when the unit that defines it is loaded, as a static of that unit:
+//     static const TClassRegistrar Registrar(TButtonClass);
+// A clash of class names at load time is a fault of the program and ends it.
+class TClassRegistrar {
+public:
+    explicit TClassRegistrar(const TClassInfo& (*info)()) noexcept { RegisterClass(info()); }
+};
+
 const TClassInfo& TPersistentClass();
 const TClassInfo& TComponentClass();
 

@@ -477,6 +477,8 @@ void TQtWidgetset::PostCall(std::function<void()> call)
 void TQtWidgetset::SimulateClick(HWND control)
 {
     QWidget* widget = Get(control, "SimulateClick").Outer();
+    if (widget == nullptr)
+        throw EInvalidOperation("qt: SimulateClick: the window has no widget");
     if (auto* button = dynamic_cast<QAbstractButton*>(widget))
         button->click();
     else
@@ -486,6 +488,8 @@ void TQtWidgetset::SimulateClick(HWND control)
 void TQtWidgetset::SimulateClickAt(HWND window, int x, int y)
 {
     QWidget* widget = Get(window, "SimulateClickAt").Outer();
+    if (widget == nullptr)
+        throw EInvalidOperation("qt: SimulateClickAt: the window has no widget");
     QWidget* target = widget;
     if (auto* view = dynamic_cast<QAbstractScrollArea*>(widget))
         target = view->viewport();

@@ -3,6 +3,9 @@
 
 #include "platform/Graphics/TBitmap.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace anitest;
 using vcl::TControl;
 using vcl::TRect;
@@ -71,9 +74,8 @@ TEST_F(EditorDlgForm, TheControlsAreAsTheTableSaysInTheirStackingOrder)
     EXPECT_EQ(Dialog->Label4, Dialog->Controls(3));
     std::vector<vcl::TWinControl*> tabs = Dialog->TabList();
     std::vector<vcl::TWinControl*> focusable;
-    for (vcl::TWinControl* control : tabs)
-        if (control->CanFocus())
-            focusable.push_back(control);
+    std::copy_if(tabs.begin(), tabs.end(), std::back_inserter(focusable),
+        [](vcl::TWinControl* control) { return control->CanFocus(); });
     EXPECT_EQ(focusable,
         (std::vector<vcl::TWinControl*> {
             Dialog->StringGrid, Dialog->ButtonAdd, Dialog->ButtonDelete, Dialog->ButtonClose }));

@@ -65,7 +65,7 @@ protected:
     }
 
     // Shows the dialog, runs look while it is shown, then closes it.
-    void WhileShown(std::function<void()> look)
+    void WhileShown(const std::function<void()>& look)
     {
         QtBackend().PostCall([this, look] {
             look();
