@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -197,7 +198,14 @@ const TClassInfo& ClassInfoOf(const TObject* instance);
 // A clash of class names at load time is a fault of the program and ends it.
 class TClassRegistrar {
 public:
-    explicit TClassRegistrar(const TClassInfo& (*info)()) noexcept { RegisterClass(info()); }
+    explicit TClassRegistrar(const TClassInfo& (*info)()) noexcept
+    {
+        try {
+            RegisterClass(info());
+        } catch (...) {
+            std::terminate();
+        }
+    }
 };
 
 const TClassInfo& TPersistentClass();

@@ -117,6 +117,7 @@ TEST_F(EditorDlgForm, TheGridIsSetAsTheTableSaysAndFormCreateLaysOutTheColumns)
         (vcl::TGridOptions { vcl::goVertLine, vcl::goHorzLine, vcl::goRowSelect, vcl::goThumbTracking }));
     EXPECT_EQ(grid->Width(), 457);
     std::vector<int> widths;
+    widths.reserve(4);
     for (int col = 0; col < 4; ++col)
         widths.push_back(grid->ColWidths(col));
     EXPECT_EQ(widths, (std::vector<int> { 24, 32, 188, 188 }));
