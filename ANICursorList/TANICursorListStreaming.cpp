@@ -2,8 +2,8 @@
 #include "ANICursorList/TANICursorListStreaming.h"
 
 #include "ANICursorList/TANICursorList.h"
-#include "platform/Streaming/TReader.h"
-#include "platform/Streaming/TWriter.h"
+#include "platform/Classes/TReader.h"
+#include "platform/Classes/TWriter.h"
 
 #include <limits>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "platform/Classes/SysUtils.h"
 #include "platform/Classes/TList.h"
-#include "platform/Streaming/TReader.h"
-#include "platform/Streaming/TWriter.h"
+#include "platform/Classes/TReader.h"
+#include "platform/Classes/TWriter.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "platform/Controls/TForm.h"
 
-#include "platform/Streaming/TClassInfo.h"
+#include "platform/Classes/TClassInfo.h"
 
 namespace vcl {
 
@@ -25,5 +25,11 @@ const TClassInfo& TFormClass()
         "TForm", &TComponentClass(), [](TComponent* owner) { return new TForm(owner); });
     return info;
 }
+
+namespace {
+
+const TClassRegistration FormRegistration(TFormClass());
+
+} // namespace
 
 } // namespace vcl

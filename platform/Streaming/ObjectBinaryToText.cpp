@@ -1,8 +1,8 @@
 #include "platform/Streaming/ObjectBinaryToText.h"
 
 #include "platform/Classes/SysUtils.h"
-#include "platform/Streaming/TBinaryObjectReader.h"
-#include "platform/Streaming/TClassInfo.h"
+#include "platform/Classes/TBinaryObjectReader.h"
+#include "platform/Classes/TClassInfo.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include "tests/ANICursorList/CursorListFixture.h"
 
 #include "ANICursorList/TANICursorListStreaming.h"
+#include "platform/Classes.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Streaming.h"
 #include "tests/support/TANICursorTestPeer.h"

@@ -6,6 +6,7 @@
 
 #include "ANICursorList/TANICursorList.h"
 #include "ANICursorList/TANICursorListStreaming.h"
+#include "platform/Classes.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Streaming.h"
 

@@ -1,6 +1,6 @@
 // Text forms: the layout of the platform's converter, round trips both ways, and the raw
 // "Cursors" bytes that have no text form.
-#include "tests/platform/Streaming/StreamingFixtures.h"
+#include "tests/support/StreamingFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Streaming/TReader.h"
+#include "platform/Classes/TReader.h"
 
 #include "platform/Classes/SysUtils.h"
 

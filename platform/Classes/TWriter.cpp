@@ -1,4 +1,4 @@
-#include "platform/Streaming/TWriter.h"
+#include "platform/Classes/TWriter.h"
 
 #include "platform/Classes/SysUtils.h"
 
