@@ -1,6 +1,6 @@
 #include "platform/Widgetset.h"
 
-#include "platform/headless/HeadlessWidgetset.h"
+#include "platform/Classes/SysUtils.h"
 
 #include <atomic>
 
@@ -16,8 +16,13 @@ TWidgetset& Widgetset()
 {
     auto& active = ActiveWidgetset();
     if (!active)
-        active = std::make_unique<THeadlessWidgetset>();
+        throw EInvalidOperation("no window-system backend installed");
     return *active;
+}
+
+TWidgetset* InstalledWidgetset()
+{
+    return ActiveWidgetset().get();
 }
 
 TTimerId NewTimerId()

@@ -78,8 +78,9 @@ public:
     // that size. Its client area is painted by its client after InvalidateWindow (or a
     // resize), the next time messages are processed; GetDC paints into the client area from
     // outside that painting, until the client paints again. Destroying a window destroys its
-    // child windows. An unknown window handle raises EInvalidOperation, but destroying one does
-    // nothing (objects may outlive the backend that made their windows) and ReleaseDC gives 0.
+    // child windows. An unknown window handle raises EInvalidOperation, but destroying or
+    // invalidating one does nothing (objects may outlive the backend that made their windows,
+    // and a control being freed asks for a repaint) and ReleaseDC gives 0.
     virtual HWND CreateWindowHandle(
         IWindowClient* client, HWND parent, int left, int top, int width, int height)
         = 0;
@@ -99,7 +100,9 @@ public:
     // every interval; an interval below TimerMinimumInterval waits that minimum, as the
     // system timer of the platform does, so an interval of 0 never floods the loop.
     virtual TTimerId CreateTimer(std::function<void()> onTimer) = 0;
-    virtual void SetTimer(TTimerId timer, bool enabled, uint32_t interval) = 0;
+    // False, and nothing done, for a timer this backend does not know (one made by a backend
+    // that was replaced since, or destroyed): objects may outlive the backend of their timer.
+    virtual bool SetTimer(TTimerId timer, bool enabled, uint32_t interval) = 0;
     // Destroying an unknown timer does nothing, as destroying an unknown window does.
     virtual void DestroyTimer(TTimerId timer) = 0;
     virtual void ProcessMessages() = 0;
@@ -115,8 +118,12 @@ public:
         = 0;
 };
 
-// The active backend: the headless one unless a program installed another.
+// The active backend. A program installs one when it starts; until it does, this raises
+// EInvalidOperation "no window-system backend installed".
 TWidgetset& Widgetset();
+// The active backend, or null when none is installed: for destructors, which have nothing to
+// free in a backend that is gone.
+TWidgetset* InstalledWidgetset();
 // Installs a backend, returning the one it replaces.
 std::unique_ptr<TWidgetset> SetWidgetset(std::unique_ptr<TWidgetset> widgetset);
 

@@ -132,7 +132,8 @@ void TWinControl::DestroyHandle()
             child->DestroyHandle();
     HWND handle = FHandle;
     FHandle = nullptr;
-    Widgetset().DestroyWindowHandle(handle);
+    if (TWidgetset* widgetset = InstalledWidgetset())
+        widgetset->DestroyWindowHandle(handle);
 }
 
 void TWinControl::SetParent(TWinControl* parent)

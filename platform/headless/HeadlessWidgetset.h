@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Widgetset.h"
+#include "platform/WindowTable.h"
 
 #include <cstdio>
 #include <functional>
@@ -45,7 +46,7 @@ public:
     int ReleaseDC(HWND window, HDC dc) override;
 
     TTimerId CreateTimer(std::function<void()> onTimer) override;
-    void SetTimer(TTimerId timer, bool enabled, uint32_t interval) override;
+    bool SetTimer(TTimerId timer, bool enabled, uint32_t interval) override;
     void DestroyTimer(TTimerId timer) override;
     // Paints the windows that wait for it and delivers the timers due now, until neither is
     // left; a window is painted at most once per call, a timer fires at most once per due time.
@@ -106,10 +107,10 @@ public:
     // The same, summed over every window this backend made, destroyed ones included.
     const WindowCounts& TotalCounts() const { return FTotals; }
     // Device contexts borrowed with GetDC and not yet released.
-    int BorrowedDCs() const { return static_cast<int>(FBorrowed.size()); }
+    int BorrowedDCs() const { return FWindows.BorrowedCount(); }
 
     bool IsWindow(HWND window) const;
-    int WindowCount() const { return static_cast<int>(FWindows.size()); }
+    int WindowCount() const { return FWindows.Count(); }
     // Visible, and every parent visible too.
     bool IsWindowVisible(HWND window) const;
     HWND WindowParent(HWND window) const;
@@ -141,22 +142,14 @@ private:
         uint64_t Due = 0;
         uint64_t Order = 0;
     };
-    struct TBorrowedDC {
-        THeadlessWindow* Window;
-        std::unique_ptr<TBitmapDC> DC;
-    };
 
-    THeadlessWindow* Find(HWND window) const;
-    THeadlessWindow& Get(HWND window, const char* operation) const;
-    void Forget(THeadlessWindow* window);
     void Paint(THeadlessWindow& window);
     bool PaintPending(std::vector<const THeadlessWindow*>& painted);
     bool DeliverDueTimers();
     bool PaintWaiting() const;
     const TTimerRecord* NextTimer() const;
 
-    std::vector<std::unique_ptr<THeadlessWindow>> FWindows;
-    std::vector<TBorrowedDC> FBorrowed;
+    TWindowTable<THeadlessWindow, TBitmapDC> FWindows;
     WindowCounts FTotals;
 
     uint64_t FNow = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Widgetset.h"
+#include "platform/WindowTable.h"
 
 #include <map>
 #include <memory>
@@ -39,7 +40,7 @@ public:
     int ReleaseDC(HWND window, HDC dc) override;
 
     TTimerId CreateTimer(std::function<void()> onTimer) override;
-    void SetTimer(TTimerId timer, bool enabled, uint32_t interval) override;
+    bool SetTimer(TTimerId timer, bool enabled, uint32_t interval) override;
     void DestroyTimer(TTimerId timer) override;
     void ProcessMessages() override;
     void HandleMessage() override;
@@ -58,18 +59,9 @@ private:
         QTimer* Timer;
         std::function<void()> OnTimer;
     };
-    struct TBorrowedDC {
-        TQtWindowRecord* Window;
-        std::unique_ptr<TQtOverlayDC> DC;
-    };
-
-    TQtWindowRecord* Find(HWND window) const;
-    TQtWindowRecord& Get(HWND window, const char* operation) const;
-    void Forget(TQtWindowRecord* window);
     void Fire(TTimerId timer);
 
-    std::vector<std::unique_ptr<TQtWindowRecord>> FWindows;
-    std::vector<TBorrowedDC> FBorrowed;
+    TWindowTable<TQtWindowRecord, TQtOverlayDC> FWindows;
     std::unique_ptr<QObject> FTimerOwner;
     std::map<TTimerId, TTimerRecord> FTimers;
     // The application-wide cursor shown, with the timer of an animated one (QtScreenCursor.cpp).

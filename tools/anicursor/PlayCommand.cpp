@@ -149,29 +149,27 @@ int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
     vcl::SetWidgetset(std::make_unique<vcl::TQtWidgetset>());
     int status = ExitOk;
     {
-        // The window outlives the cursor that paints on it. The cursor's timer belongs to the
-        // backend it was made on, so the cursor is made again here from the bytes that were
-        // read without complaint.
+        // The cursor was read on the headless backend; its timer runs on Qt once it is armed.
+        // The window goes before the Qt backend; the cursor, which outlives both, then stops a
+        // timer and repaints a window that are gone, which does nothing.
+        TANICursor& cursor = *checked.Cursor;
         vcl::TBrush brush;
         brush.SetColor(options.Brush);
         std::unique_ptr<vcl::TWinControl> window;
-        auto cursor = std::make_unique<TANICursor>();
-        cursor->LoadData(checked.Cursor->DataBytes(), checked.Cursor->DataSize());
-        TStepErrors errors(*cursor, options.File);
+        TStepErrors errors(cursor, options.File);
         try {
-            cursor->SetFields();
-            window = MakeWindow(*cursor, options);
+            window = MakeWindow(cursor, options);
             auto& qt = dynamic_cast<vcl::TQtWidgetset&>(vcl::Widgetset());
             qt.WindowWidget(window->Handle())
                 ->setWindowTitle(vcl::AnsiToQString("anicursor play " + vcl::ExtractFileName(options.File)));
-            Start(*cursor, window.get(), options, &brush);
+            Start(cursor, window.get(), options, &brush);
             while (window->Visible())
                 vcl::Application()->HandleMessage();
         } catch (const std::exception& error) {
             std::fprintf(stderr, "anicursor: %s: cannot play: %s\n", options.File.c_str(), error.what());
             status = ExitRefused;
         }
-        cursor->HideAnimation();
+        cursor.HideAnimation();
     }
     vcl::FreeApplication();
     vcl::FreeScreen();
