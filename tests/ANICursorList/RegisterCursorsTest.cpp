@@ -17,7 +17,8 @@ struct RegisterCursors : CursorListTest {
         vcl::HCURSOR cursor = vcl::Screen()->Cursors(number);
         return cursor == nullptr ? 0 : cursor->Steps.size();
     }
-    std::vector<vcl::TCursor> History() const { return vcl::Screen()->CursorHistory(); }
+    // The screen cursors shown, in order.
+    static std::vector<int> History() { return ShownCursorNumbers(); }
 };
 
 } // namespace
@@ -25,7 +26,7 @@ struct RegisterCursors : CursorListTest {
 TEST_F(RegisterCursors, AnEmptyListStillShowsTheHourglassThenTheDefault)
 {
     List->RegisterCursors();
-    EXPECT_EQ(History(), (std::vector<vcl::TCursor> { vcl::crHourGlass, vcl::crDefault }));
+    EXPECT_EQ(History(), (std::vector<int> { vcl::crHourGlass, vcl::crDefault }));
     ASSERT_EQ(Headless().ShownCursors().size(), 2u);
     EXPECT_EQ(Headless().ShownCursors()[0].Number, vcl::crHourGlass);
     EXPECT_EQ(Headless().ShownCursors()[1].Number, vcl::crDefault);
@@ -39,7 +40,7 @@ TEST_F(RegisterCursors, EachIndexBecomesTheNumberAfterItAndNoFileStays)
     EXPECT_EQ(vcl::Screen()->CursorNumbers(), (std::vector<int> { 1, 2, 3 }));
     for (int number = 1; number <= 3; ++number)
         EXPECT_EQ(StepsUnder(number), static_cast<size_t>(number));
-    EXPECT_EQ(History(), (std::vector<vcl::TCursor> { vcl::crHourGlass, vcl::crDefault }));
+    EXPECT_EQ(History(), (std::vector<int> { vcl::crHourGlass, vcl::crDefault }));
     EXPECT_TRUE(Temp.Entries().empty());
 }
 
@@ -87,8 +88,7 @@ TEST_F(RegisterCursors, TheCursorSetBeforeIsTheDefaultAfter)
     List->SetCursor(1);
     List->RegisterCursors();
     EXPECT_EQ(History(),
-        (std::vector<vcl::TCursor> {
-            vcl::crHourGlass, vcl::crDefault, 2, vcl::crHourGlass, vcl::crDefault }));
+        (std::vector<int> { vcl::crHourGlass, vcl::crDefault, 2, vcl::crHourGlass, vcl::crDefault }));
     EXPECT_EQ(vcl::Screen()->Cursor(), vcl::crDefault);
 }
 

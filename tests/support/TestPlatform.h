@@ -15,6 +15,8 @@ void ResetPlatform();
 
 // The headless backend of the running test; fails the test when another is active.
 vcl::THeadlessWidgetset& Headless();
+// The numbers of the screen cursors the headless backend was asked to show, in order.
+std::vector<int> ShownCursorNumbers();
 
 // The shared test data beside the checkout, or an empty path when it is absent.
 std::filesystem::path SharedDir();
