@@ -90,6 +90,8 @@ public:
     virtual void InvalidateWindow(HWND window) = 0;
     // Paints the window at once if it waits to be painted.
     virtual void UpdateWindow(HWND window) = 0;
+    // The caption of the window's title bar, in the ANSI code page.
+    virtual void SetWindowCaption(HWND window, const std::string& caption) = 0;
     virtual HDC GetDC(HWND window) = 0;
     // 1 when dc was borrowed from window and is now returned, else 0.
     virtual int ReleaseDC(HWND window, HDC dc) = 0;
@@ -126,5 +128,14 @@ TWidgetset& Widgetset();
 TWidgetset* InstalledWidgetset();
 // Installs a backend, returning the one it replaces.
 std::unique_ptr<TWidgetset> SetWidgetset(std::unique_ptr<TWidgetset> widgetset);
+
+// The entry of a backend in a shared library of its own: a new backend, made for the program
+// of that name; it raises what the backend raises when it cannot be made.
+using TWidgetsetEntry = TWidgetset* (*)(const char* programName);
+// Loads a backend from its shared library (found beside the platform's own library when the
+// name has no directory) through the entry of that name. The library stays loaded. Raises
+// EInvalidOperation naming the library and what failed.
+std::unique_ptr<TWidgetset> LoadWidgetset(
+    const std::string& library, const char* entry, const char* programName);
 
 } // namespace vcl

@@ -42,6 +42,7 @@ public:
     void ShowWindowHandle(HWND window, bool visible) override;
     void InvalidateWindow(HWND window) override;
     void UpdateWindow(HWND window) override;
+    void SetWindowCaption(HWND window, const std::string& caption) override;
     HDC GetDC(HWND window) override;
     int ReleaseDC(HWND window, HDC dc) override;
 
@@ -119,6 +120,7 @@ public:
     };
     WindowBounds Bounds(HWND window) const;
     bool NeedsPaint(HWND window) const;
+    const std::string& WindowCaption(HWND window) const;
     const TBitmap& Surface(HWND window) const;
     uint32_t SurfacePixel(HWND window, int x, int y) const;
 

@@ -13,6 +13,7 @@ struct THeadlessWindow : TWindowRecord {
     int Top = 0;
     bool Visible = false;
     bool Invalid = true;
+    std::string Caption;
     TBitmap Surface;
     THeadlessWidgetset::WindowCounts Counts;
 };
@@ -115,6 +116,16 @@ bool THeadlessWidgetset::PaintWaiting() const
     return FWindows.FindIf([this](THeadlessWindow& record) {
         return record.Invalid && IsWindowVisible(&record);
     }) != nullptr;
+}
+
+void THeadlessWidgetset::SetWindowCaption(HWND window, const std::string& caption)
+{
+    FWindows.Get(window, "SetWindowCaption").Caption = caption;
+}
+
+const std::string& THeadlessWidgetset::WindowCaption(HWND window) const
+{
+    return FWindows.Get(window, "WindowCaption").Caption;
 }
 
 HDC THeadlessWidgetset::GetDC(HWND window)

@@ -1,6 +1,7 @@
 #include "platform/qt/QtWidgetset.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "platform/qt/QtAnsi.h"
 #include "platform/qt/QtWindow.h"
 
 #include <QApplication>
@@ -78,6 +79,11 @@ void TQtWidgetset::UpdateWindow(HWND window)
         widget->ClearOverlay();
         widget->repaint();
     }
+}
+
+void TQtWidgetset::SetWindowCaption(HWND window, const std::string& caption)
+{
+    FWindows.Get(window, "SetWindowCaption").Widget->setWindowTitle(AnsiToQString(caption));
 }
 
 HDC TQtWidgetset::GetDC(HWND window)

@@ -36,6 +36,7 @@ public:
     void ShowWindowHandle(HWND window, bool visible) override;
     void InvalidateWindow(HWND window) override;
     void UpdateWindow(HWND window) override;
+    void SetWindowCaption(HWND window, const std::string& caption) override;
     HDC GetDC(HWND window) override;
     int ReleaseDC(HWND window, HDC dc) override;
 

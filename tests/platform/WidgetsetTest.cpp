@@ -74,3 +74,18 @@ TEST(Widgetset, TimersAndWindowsMayOutliveTheirBackend)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Widgetset, TheHeadlessBackendKeepsEachWindowsCaption)
+{
+    auto control = std::make_unique<vcl::TWinControl>(nullptr);
+    control->SetBounds(0, 0, 10, 10);
+    vcl::Widgetset().SetWindowCaption(control->Handle(), "anicursor play \xE9t\xE9.ani");
+    EXPECT_EQ(anitest::Headless().WindowCaption(control->Handle()), "anicursor play \xE9t\xE9.ani");
+    vcl::HWND gone = control->Handle();
+    control.reset();
+    EXPECT_THROW(vcl::Widgetset().SetWindowCaption(gone, "x"), vcl::EInvalidOperation);
+}
+
+} // namespace

@@ -9,11 +9,7 @@
 #include "tools/anicursor/Commands.h"
 
 #ifdef ANI_HAVE_QT
-#include "platform/qt/QtAnsi.h"
-#include "platform/qt/QtWidgetset.h"
-
-#include <QApplication>
-#include <QWidget>
+#include "platform/qt/QtModule.h"
 #endif
 
 #include <algorithm>
@@ -142,11 +138,12 @@ int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
 {
     if (!HaveDisplay())
         return Refused("play: no display to open a window on (set DISPLAY, or use --timeline MS)");
-    static int argc = 1;
-    static char name[] = "anicursor";
-    static char* argv[] = { name, nullptr };
-    QApplication application(argc, argv);
-    vcl::SetWidgetset(std::make_unique<vcl::TQtWidgetset>());
+    // Only play opens a window, so only play loads the Qt backend (and Qt with it).
+    try {
+        vcl::SetWidgetset(vcl::LoadWidgetset(vcl::QtModuleLibrary, vcl::QtModuleEntry, "anicursor"));
+    } catch (const std::exception& error) {
+        return Refused(std::string("play: ") + error.what());
+    }
     int status = ExitOk;
     {
         // The cursor was read on the headless backend; its timer runs on Qt once it is armed.
@@ -159,9 +156,8 @@ int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
         TStepErrors errors(cursor, options.File);
         try {
             window = MakeWindow(cursor, options);
-            auto& qt = dynamic_cast<vcl::TQtWidgetset&>(vcl::Widgetset());
-            qt.WindowWidget(window->Handle())
-                ->setWindowTitle(vcl::AnsiToQString("anicursor play " + vcl::ExtractFileName(options.File)));
+            vcl::Widgetset().SetWindowCaption(
+                window->Handle(), "anicursor play " + vcl::ExtractFileName(options.File));
             Start(cursor, window.get(), options, &brush);
             while (window->Visible())
                 vcl::Application()->HandleMessage();
