@@ -314,7 +314,7 @@ private:
         const std::vector<uint32_t>& frame = FFrames[FStep];
         for (int row = 0; row < 32; ++row) {
             auto* to = reinterpret_cast<uint32_t*>(overlay.scanLine(FY + row)) + FX;
-            const uint32_t* from = frame.data() + row * 32;
+            const uint32_t* from = frame.data() + ptrdiff_t(row) * 32;
             for (int i = 0; i < 32; ++i) {
                 uint32_t inverse = 255 - (from[i] >> 24), out = 0xFF000000u;
                 for (int shift = 0; shift < 24; shift += 8)
@@ -339,12 +339,13 @@ TQtFigures BareFigures;
 
 void TenBareTimersOnQt(benchmark::State& state)
 {
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         std::vector<double> errors;
         {
             TBareWindow window(QtCursors * 40, 48);
             window.show();
             std::vector<std::unique_ptr<TBareCursor>> cursors;
+            cursors.reserve(QtCursors);
             for (int i = 0; i < QtCursors; ++i)
                 cursors.push_back(std::make_unique<TBareCursor>(&window, 4 + 40 * i, 8, QtRates(i), &errors));
             QCoreApplication::processEvents();

@@ -21,8 +21,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 struct TRun {
@@ -56,6 +54,7 @@ bool RunOnce(const std::vector<std::string>& args, TRun& run)
 {
     std::vector<std::string> argv = args;
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (std::string& arg : argv)
         pointers.push_back(arg.data());
     pointers.push_back(nullptr);
@@ -90,7 +89,7 @@ void BM_InfoAgainstPixbuf(benchmark::State& state)
     const std::vector<std::string> ours { ANI_BINARY_DIR "/tools/anicursor/anicursor", "info",
         CursorFile().string() };
     const std::vector<std::string> peer { ANI_BINARY_DIR "/bench/pixbuf_info", CursorFile().string() };
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         TRun a {}, p {};
         if (!RunOnce(ours, a) || !RunOnce(peer, p)) {
             state.SkipWithError("cannot run anicursor info or pixbuf_info on the cursor");

@@ -154,8 +154,11 @@ private:
 };
 
 // The platform's class list. Registering the same class twice does nothing; another class of
-// the same name raises EFilerError. TComponent is always there; each class of the platform
-// library registers itself where it is defined, through a TClassRegistration.
+// the same name raises EFilerError. TComponent is always there. Each class of the platform
+// library registers itself where it is defined, in a function the library runs when it is
+// loaded ([[gnu::constructor]]): the class list and every class reference are function-level
+// statics, made on first use, so the order in which the library's files are initialised does
+// not matter, and the programs and packages that link to the library find the classes there.
 void RegisterClass(const TClassInfo& info);
 void UnRegisterClass(const TClassInfo& info);
 // Null when no class of that name is registered.
@@ -164,17 +167,6 @@ const TClassInfo* GetClass(const std::string& className);
 const TClassInfo& FindClass(const std::string& className);
 // The class of an object, found by its ClassName; raises EClassNotFound when unregistered.
 const TClassInfo& ClassInfoOf(const TObject* instance);
-
-// Registers a class of the platform library when the library is loaded: a namespace-level
-// object in the file that defines the class. The class list and every class reference are
-// function-level statics, made on first use, so the order in which the library's files are
-// initialised does not matter, and a program's own initialisers (which run after those of the
-// libraries it links to) already find the platform's classes. Only the platform's classes,
-// whose names cannot clash, register this way; a clash would end the program at load.
-class TClassRegistration {
-public:
-    explicit TClassRegistration(const TClassInfo& info) noexcept { RegisterClass(info); }
-};
 
 const TClassInfo& TPersistentClass();
 const TClassInfo& TComponentClass();

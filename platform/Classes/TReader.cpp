@@ -92,8 +92,8 @@ TComponent* TReader::ReadRootComponent(TComponent* root)
             component->SetLoading(false);
         throw;
     }
-    made.release();
-    return root;
+    // A root made here is the caller's from now on.
+    return made != nullptr ? made.release() : root;
 }
 
 void TReader::ReadComponent(TComponent* parent, int depth)
@@ -131,7 +131,8 @@ void TReader::ReadComponent(TComponent* parent, int depth)
             Forget(component);
         throw;
     }
-    made.release();
+    // Its owner, which frees it, holds it now.
+    static_cast<void>(made.release());
 }
 
 void TReader::Forget(TComponent* component)

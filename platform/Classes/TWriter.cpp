@@ -13,6 +13,8 @@ TWriter::~TWriter() = default;
 
 void TWriter::WriteRootComponent(TComponent* root)
 {
+    if (root == nullptr)
+        throw EWriteError("WriteRootComponent: no component to write");
     FRoot = root;
     FDriver->WriteSignature();
     WriteComponent(root);

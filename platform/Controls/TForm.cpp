@@ -26,10 +26,10 @@ const TClassInfo& TFormClass()
     return info;
 }
 
-namespace {
-
-const TClassRegistration FormRegistration(TFormClass());
-
-} // namespace
+// Registered when the platform's library is loaded, before any program code runs.
+[[gnu::constructor]] static void RegisterFormClass()
+{
+    RegisterClass(TFormClass());
+}
 
 } // namespace vcl

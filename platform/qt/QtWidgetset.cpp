@@ -13,6 +13,12 @@
 
 namespace vcl {
 
+// What goes with a window's record: its widget (its children's went first).
+static void DeleteWidget(TQtWindowRecord& record)
+{
+    delete record.Widget;
+}
+
 TQtWidgetset::TQtWidgetset()
     : FWindows("qt")
     , FTimerOwner(std::make_unique<QObject>())
@@ -26,7 +32,7 @@ TQtWidgetset::TQtWidgetset()
 TQtWidgetset::~TQtWidgetset()
 {
     while (TQtWindowRecord* window = FWindows.First())
-        DestroyWindowHandle(window);
+        FWindows.Destroy(window, DeleteWidget);
     FTimers.clear();
 }
 
@@ -51,7 +57,7 @@ HWND TQtWidgetset::CreateWindowHandle(
 
 void TQtWidgetset::DestroyWindowHandle(HWND window)
 {
-    FWindows.Destroy(window, [](TQtWindowRecord& record) { delete record.Widget; });
+    FWindows.Destroy(window, DeleteWidget);
 }
 
 void TQtWidgetset::SetWindowBounds(HWND window, int left, int top, int width, int height)

@@ -32,7 +32,7 @@ using ANICursorList::TANICursor;
 
 constexpr uint32_t Red = 0xFFFF0000u;
 constexpr uint32_t Green = 0xFF00FF00u;
-const uint32_t Silver = vcl::ColorToPixel(vcl::clSilver);
+constexpr uint32_t Silver = vcl::ColorToPixel(vcl::clSilver);
 
 vcl::TQtWidgetset& QtBackend()
 {
