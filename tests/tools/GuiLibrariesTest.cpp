@@ -33,7 +33,9 @@ protected:
                 continue;
             std::string name = line.substr(file + 5, line.find_first_of(" \t;", file) - file - 5);
             name = name.substr(name.rfind('/') + 1);
-            for (const char* gui : { "libQt", "libvclqt", "libgtk", "libX11", "libxcb", "libwayland" })
+            // The toolkits. The X11 client libraries come with libXcursor, which the Xcursor
+            // export links, and open no display by themselves.
+            for (const char* gui : { "libQt", "libvclqt", "libgtk", "libgdk-3", "libwayland-client" })
                 if (name.rfind(gui, 0) == 0)
                     found.push_back(name);
         }
