@@ -11,6 +11,8 @@
 
 namespace vcl {
 
+class TStream;
+
 // Our raster: Width x Height opaque pixels 0xFFRRGGBB, rows top to bottom, and a canvas
 // whose device context draws into them. A new or enlarged bitmap is white.
 class TBitmap : public TObject {
@@ -37,6 +39,7 @@ public:
 
     // PNG, 8-bit RGB; raises EInvalidGraphic or EFCreateError on failure.
     void SaveToPngFile(const std::string& fileName) const;
+    void SaveToPngStream(TStream* stream) const;
     void LoadFromPngFile(const std::string& fileName);
 
 private:

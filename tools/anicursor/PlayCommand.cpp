@@ -25,8 +25,6 @@ using ANICursorList::TANICursor;
 
 constexpr const char* PlayUsage
     = "play FILE [--x X --y Y --width W --height H] [--brush RRGGBB] [--timeline MS]";
-// A window larger than this is a typing error.
-constexpr int MaxWindowSide = 16384;
 
 struct TPlayOptions {
     std::string File;
@@ -62,8 +60,8 @@ public:
 
     void Report(vcl::TObject*, const vcl::Exception& error)
     {
-        std::fprintf(stderr, "anicursor: %s: step %d: %s\n", FFile.c_str(), FCursor.CurrentStep(),
-            error.Message().c_str());
+        Refused(
+            vcl::Format("%s: step %d: %s", FFile.c_str(), FCursor.CurrentStep(), error.Message().c_str()));
     }
 
 private:
@@ -92,6 +90,14 @@ std::unique_ptr<vcl::TWinControl> MakeWindow(const TANICursor& cursor, const TPl
     return window;
 }
 
+bool WindowFits(const TANICursor& cursor, const TPlayOptions& options)
+{
+    const vcl::TIcon* first = cursor.Frame(0);
+    int width = options.Width > 0 ? options.Width : first->Width();
+    int height = options.Height > 0 ? options.Height : first->Height();
+    return int64_t { options.X } + width <= MaxDrawnSide && int64_t { options.Y } + height <= MaxDrawnSide;
+}
+
 void Start(TANICursor& cursor, vcl::TWinControl* window, const TPlayOptions& options, vcl::TBrush* brush)
 {
     cursor.Animate(window, options.X, options.Y, options.Width, options.Height, brush, true);
@@ -118,7 +124,7 @@ int PlayTimeline(TANICursor& cursor, const TPlayOptions& options)
         // The start failed, though step 0 may have been painted before the rate look-up did.
         if (cursor.Animated())
             PrintStep(cursor, 0);
-        std::fprintf(stderr, "anicursor: %s: cannot play: %s\n", options.File.c_str(), error.what());
+        Refused(vcl::Format("%s: cannot play: %s", options.File.c_str(), error.what()));
         status = ExitRefused;
     }
     cursor.HideAnimation();
@@ -162,7 +168,7 @@ int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
             while (window->Visible())
                 vcl::Application()->HandleMessage();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "anicursor: %s: cannot play: %s\n", options.File.c_str(), error.what());
+            Refused(vcl::Format("%s: cannot play: %s", options.File.c_str(), error.what()));
             status = ExitRefused;
         }
         cursor.HideAnimation();
@@ -188,10 +194,10 @@ int RunPlay(const std::vector<std::string>& args)
         || !arguments.Integer("--width", -1, options.Width)
         || !arguments.Integer("--height", -1, options.Height))
         return UsageError(PlayUsage, arguments.Error());
-    if (options.X < 0 || options.Y < 0 || options.X > MaxWindowSide || options.Y > MaxWindowSide)
-        return UsageError(PlayUsage, vcl::Format("--x and --y are from 0 to %d", MaxWindowSide));
-    if (options.Width > MaxWindowSide || options.Height > MaxWindowSide)
-        return UsageError(PlayUsage, vcl::Format("--width and --height are at most %d", MaxWindowSide));
+    if (options.X < 0 || options.Y < 0 || options.X > MaxDrawnSide || options.Y > MaxDrawnSide)
+        return UsageError(PlayUsage, vcl::Format("--x and --y are from 0 to %d", MaxDrawnSide));
+    if (options.Width > MaxDrawnSide || options.Height > MaxDrawnSide)
+        return UsageError(PlayUsage, vcl::Format("--width and --height are at most %d", MaxDrawnSide));
     if (auto brushText = arguments.Value("--brush"); brushText && !ParseColor(*brushText, options.Brush))
         return UsageError(
             PlayUsage, "--brush wants a colour RRGGBB in hexadecimal, not '" + *brushText + "'");
@@ -209,6 +215,10 @@ int RunPlay(const std::vector<std::string>& args)
         return Refused(options.File + ": " + loaded.Reason);
     if (loaded.Cursor->FrameCount() == 0)
         return Refused(options.File + ": the cursor has no frames to play");
+    if (!WindowFits(*loaded.Cursor, options))
+        return UsageError(PlayUsage,
+            vcl::Format(
+                "the window (--x + width by --y + height) is at most %d x %d", MaxDrawnSide, MaxDrawnSide));
     if (options.Timeline)
         return PlayTimeline(*loaded.Cursor, options);
 #ifdef ANI_HAVE_QT
