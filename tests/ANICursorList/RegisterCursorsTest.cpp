@@ -2,8 +2,14 @@
 
 #include "platform/Windows/CursorLoader.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace anitest;
 using ANICursorList::TANICursorList;
@@ -171,4 +177,41 @@ TEST_F(RegisterCursors, ATemporaryFileThatCannotBeWrittenIsDeleted)
     EXPECT_EQ(vcl::Screen()->Cursors(1), exchanged);
     EXPECT_NE(exchanged, first);
     EXPECT_TRUE(Temp.Entries().empty());
+}
+
+// In a temporary folder that anyone may write into (no sticky bit), another user can swap
+// the new file's name for a link between its creation and its writing. The file is written
+// through the descriptor that created it, so a file the link points at is never written.
+TEST_F(RegisterCursors, ALinkSwappedInForTheTemporaryFileIsNeverWrittenThrough)
+{
+    std::filesystem::permissions(Temp.Path(), std::filesystem::perms::all);
+    const std::filesystem::path victim = Files / "victim.txt";
+    {
+        std::ofstream(victim) << "keep";
+    }
+    AddThree();
+    std::atomic<bool> stop { false };
+    std::atomic<int> swaps { 0 };
+    std::thread racer([&] {
+        while (!stop) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(Temp.Path(), error)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("ANI", 0) != 0 || entry.is_symlink(error))
+                    continue;
+                std::filesystem::remove(entry.path(), error);
+                std::filesystem::create_symlink(victim, entry.path(), error);
+                if (!error)
+                    ++swaps;
+            }
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end)
+        List->RegisterCursors();
+    stop = true;
+    racer.join();
+    std::ifstream in(victim);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "keep") << "after " << swaps << " swaps";
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 
 using anitest::Ani;
@@ -153,16 +154,21 @@ TEST_F(HostileUse, OutputsReplaceOnlyRegularFilesAndFollowLinks)
     std::string fifo = Path("fifo.png");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directory(Path("folder"));
-    for (const std::string& target : { fifo, Path("folder"), std::string("/dev/full") }) {
+    std::vector<std::string> targets { fifo, Path("folder") };
+    // A device of the test's own (the one /dev/full is), never a system one: a writer with
+    // the fault would replace it.
+    std::string device = Path("full");
+    bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+    if (haveDevice)
+        targets.push_back(device);
+    for (const std::string& target : targets) {
         anitest::CliResult render = Run({ "render", cursor, "-o", target });
         EXPECT_EQ(render.Exit, 1) << target << ": " << render.Err;
         EXPECT_NE(render.Err.find("nothing written"), std::string::npos) << render.Err;
         anitest::CliResult pack = Run({ "form", "pack", target, cursor });
         EXPECT_EQ(pack.Exit, 1) << target << ": " << pack.Err;
     }
-    struct stat full { };
-    ASSERT_EQ(::stat("/dev/full", &full), 0);
-    EXPECT_TRUE(S_ISCHR(full.st_mode));
+    EXPECT_TRUE(!haveDevice || fs::is_character_file(device));
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_directory(Path("folder")));
 
