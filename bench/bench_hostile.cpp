@@ -136,6 +136,7 @@ double RunAnicursor(const std::vector<std::string>& args, int& exitCode)
     std::vector<std::string> argv { ANI_BINARY_DIR "/tools/anicursor/anicursor" };
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (std::string& arg : argv)
         pointers.push_back(arg.data());
     pointers.push_back(nullptr);
@@ -157,7 +158,7 @@ void Measure(benchmark::State& state, const std::vector<std::string>& args)
 {
     double peak = 0;
     int exitCode = -1;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto iteration : state) {
         auto start = std::chrono::steady_clock::now();
         peak = std::max(peak, RunAnicursor(args, exitCode));
         state.SetIterationTime(
@@ -169,14 +170,14 @@ void Measure(benchmark::State& state, const std::vector<std::string>& args)
 
 const std::string& BombFile()
 {
-    static const std::string file = Put("bomb.ani", Bomb(1000 * 1000));
+    static const std::string file = Put("bomb.ani", Bomb(size_t { 1000 } * 1000));
     return file;
 }
 const std::string& BombForm()
 {
     static const std::string file = [] {
         std::vector<Bytes> files(
-            size_t(1000 * 1000 / (GreyFrame().size() + 64)), Bomb(GreyFrame().size() + 64));
+            size_t(size_t { 1000 } * 1000 / (GreyFrame().size() + 64)), Bomb(GreyFrame().size() + 64));
         return Put("bomb.dfm", CursorForm(files));
     }();
     return file;
@@ -210,17 +211,17 @@ void BM_FormListOfA1MBFormOfPngBombs(benchmark::State& state)
 }
 void BM_FormListOfA1MBFormOf40000Components(benchmark::State& state)
 {
-    static const std::string file = Put("wide.dfm", WideForm(1000 * 1000));
+    static const std::string file = Put("wide.dfm", WideForm(size_t { 1000 } * 1000));
     Measure(state, { "form", "list", file });
 }
 void BM_FormToTextOfA1MBFormOfDeepLists(benchmark::State& state)
 {
-    static const std::string file = Put("deep.dfm", TextBomb(1000 * 1000, false));
+    static const std::string file = Put("deep.dfm", TextBomb(size_t { 1000 } * 1000, false));
     Measure(state, { "form", "totext", file });
 }
 void BM_FormToTextOfA1MBFormOfAWideCollection(benchmark::State& state)
 {
-    static const std::string file = Put("collection.dfm", TextBomb(1000 * 1000, true));
+    static const std::string file = Put("collection.dfm", TextBomb(size_t { 1000 } * 1000, true));
     Measure(state, { "form", "totext", file });
 }
 void BM_RenderAtTheLargestSize(benchmark::State& state)

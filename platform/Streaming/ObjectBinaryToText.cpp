@@ -296,7 +296,7 @@ private:
     static constexpr size_t MaxIndentColumns = 64;
     // Text is some two to five times the binary form; far more is a form made to be enlarged.
     static constexpr int TextBytesPerByte = 32;
-    static constexpr int64_t MinTextLimit = 64 * 1024;
+    static constexpr int64_t MinTextLimit = int64_t { 64 } * 1024;
 
     TBinaryObjectReader FInput;
     int64_t FInputSize;

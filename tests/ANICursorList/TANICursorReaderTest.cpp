@@ -490,7 +490,7 @@ TEST(TANICursorReader, FramesBeyondThePixelBudgetAreRefusedBeforeTheyAreDecoded)
     anitest::SetData(cursor, bomb);
     EXPECT_THROW(cursor.SetFields(), vcl::Exception);
     EXPECT_LE(cursor.DecodedPixels(), budget);
-    EXPECT_EQ(cursor.FrameCount(), int(budget / (1024 * 1024)));
+    EXPECT_EQ(cursor.FrameCount(), int(budget / (int64_t { 1024 } * 1024)));
 }
 
 TEST(TANICursorReader, ThePixelBudgetHoldsTheDeclaredSizeOfTheNextFrame)

@@ -231,11 +231,12 @@ TEST_F(HostileUse, AFileSizeLimitIsReportedAsTheWriteThatFailed)
 {
     std::string big = Cursor("big.ani", "T", 128);
     fs::create_directory(Path("tmp"));
-    std::string oldTmp = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "";
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string oldTmp = tmpdir != nullptr ? tmpdir : "";
     ::setenv("TMPDIR", Path("tmp").c_str(), 1);
     anitest::CliResult pack, reg;
     {
-        FileSizeLimit limit(16 * 1024);
+        FileSizeLimit limit(rlim_t { 16 } * 1024);
         pack = Run({ "form", "pack", Path("out.dfm"), big });
         reg = Run({ "register", big });
     }

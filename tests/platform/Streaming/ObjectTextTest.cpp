@@ -326,7 +326,8 @@ TEST_F(ObjectText, IndentationStopsGrowingThirtyTwoLevelsIn)
 // its text would pass 32 times its size, with an error that says so; nothing is written.
 TEST_F(ObjectText, TextBeyondAStatedMultipleOfTheFormIsRefused)
 {
-    for (const Bytes& properties : { NestedLists(190, 256 * 1024), WideCollection(128 * 1024) }) {
+    for (const Bytes& properties :
+        { NestedLists(190, size_t { 256 } * 1024), WideCollection(size_t { 128 } * 1024) }) {
         Bytes binary = Form(properties);
         TMemoryStream in, out;
         in.WriteBuffer(binary.data(), static_cast<int32_t>(binary.size()));
