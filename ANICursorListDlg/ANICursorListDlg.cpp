@@ -4,7 +4,7 @@
 #include "ANICursorListDlg/ANICursorListDlgResource.h"
 #include "platform/Classes/SysUtils.h"
 #include "platform/Packages/Modules.h"
-#include "platform/Streaming/TClassInfo.h"
+#include "platform/Classes/TClassInfo.h"
 #include "platform/Windows/Windows.h"
 
 #include <memory>

@@ -127,8 +127,9 @@ public:
     // that size. Its client area is painted by its client after InvalidateWindow (or a
     // resize), the next time messages are processed; GetDC paints into the client area from
     // outside that painting, until the client paints again. Destroying a window destroys its
-    // child windows. An unknown window handle raises EInvalidOperation, but destroying one does
-    // nothing (objects may outlive the backend that made their windows) and ReleaseDC gives 0.
+    // child windows. An unknown window handle raises EInvalidOperation, but destroying or
+    // invalidating one does nothing (objects may outlive the backend that made their windows,
+    // and a control being freed asks for a repaint) and ReleaseDC gives 0.
     virtual HWND CreateWindowHandle(
         IWindowClient* client, HWND parent, int left, int top, int width, int height)
         = 0;
@@ -138,6 +139,8 @@ public:
     virtual void InvalidateWindow(HWND window) = 0;
     // Paints the window at once if it waits to be painted.
     virtual void UpdateWindow(HWND window) = 0;
+    // The caption of the window's title bar, in the ANSI code page.
+    virtual void SetWindowCaption(HWND window, const std::string& caption) = 0;
     virtual HDC GetDC(HWND window) = 0;
     // 1 when dc was borrowed from window and is now returned, else 0.
     virtual int ReleaseDC(HWND window, HDC dc) = 0;
@@ -148,7 +151,9 @@ public:
     // every interval; an interval below TimerMinimumInterval waits that minimum, as the
     // system timer of the platform does, so an interval of 0 never floods the loop.
     virtual TTimerId CreateTimer(std::function<void()> onTimer) = 0;
-    virtual void SetTimer(TTimerId timer, bool enabled, uint32_t interval) = 0;
+    // False, and nothing done, for a timer this backend does not know (one made by a backend
+    // that was replaced since, or destroyed): objects may outlive the backend of their timer.
+    virtual bool SetTimer(TTimerId timer, bool enabled, uint32_t interval) = 0;
     // Destroying an unknown timer does nothing, as destroying an unknown window does.
     virtual void DestroyTimer(TTimerId timer) = 0;
     virtual void ProcessMessages() = 0;
@@ -165,6 +170,10 @@ public:
     // Runs a file-open dialog modally: true with the chosen files (full names, in the order
     // the dialog gives them) when the user confirms, false when the user cancels.
     virtual bool OpenFileDialog(const TOpenFileRequest& request, std::vector<std::string>& files) = 0;
+    // Answers for the next file dialogs instead of showing them (scripts and tests): the files
+    // chosen, or the dialog cancelled.
+    virtual void ScriptFileDialog(std::vector<std::string> files) = 0;
+    virtual void ScriptFileDialogCancel() = 0;
 
     // Standard controls. A control window of a kind (a form is top-level, the others are
     // children) whose look the backend gives it: a backend without native controls lets the
@@ -230,9 +239,22 @@ constexpr int VK_HOME = 0x24;
 constexpr int VK_UP = 0x26;
 constexpr int VK_DOWN = 0x28;
 
-// The active backend: the headless one unless a program installed another.
+// The active backend. A program installs one when it starts; until it does, this raises
+// EInvalidOperation "no window-system backend installed".
 TWidgetset& Widgetset();
+// The active backend, or null when none is installed: for destructors, which have nothing to
+// free in a backend that is gone.
+TWidgetset* InstalledWidgetset();
 // Installs a backend, returning the one it replaces.
 std::unique_ptr<TWidgetset> SetWidgetset(std::unique_ptr<TWidgetset> widgetset);
+
+// The entry of a backend in a shared library of its own: a new backend, made for the program
+// of that name; it raises what the backend raises when it cannot be made.
+using TWidgetsetEntry = TWidgetset* (*)(const char* programName);
+// Loads a backend from its shared library (found beside the platform's own library when the
+// name has no directory) through the entry of that name. The library stays loaded. Raises
+// EInvalidOperation naming the library and what failed.
+std::unique_ptr<TWidgetset> LoadWidgetset(
+    const std::string& library, const char* entry, const char* programName);
 
 } // namespace vcl

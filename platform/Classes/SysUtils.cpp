@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -147,12 +146,6 @@ std::string ExtractFilePath(const std::string& fileName)
 bool DeleteFile(const std::string& fileName)
 {
     return ::unlink(fileName.c_str()) == 0;
-}
-
-bool FileExists(const std::string& fileName)
-{
-    struct stat info { };
-    return ::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace vcl

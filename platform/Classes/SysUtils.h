@@ -68,6 +68,5 @@ std::string Utf8ToAnsi(const std::string& text);
 
 // Deletes a file; false when it could not be deleted.
 bool DeleteFile(const std::string& fileName);
-bool FileExists(const std::string& fileName);
 
 } // namespace vcl

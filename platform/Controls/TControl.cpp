@@ -3,7 +3,7 @@
 #include "platform/Classes/SysUtils.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Controls/TWinControl.h"
-#include "platform/Streaming/TClassInfo.h"
+#include "platform/Classes/TClassInfo.h"
 
 namespace vcl {
 

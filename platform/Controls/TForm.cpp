@@ -1,10 +1,10 @@
 #include "platform/Controls/TForm.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "platform/Classes/TClassInfo.h"
+#include "platform/Classes/TReader.h"
 #include "platform/Controls/TApplication.h"
 #include "platform/Packages/Modules.h"
-#include "platform/Streaming/TClassInfo.h"
-#include "platform/Streaming/TReader.h"
 
 namespace vcl {
 
@@ -155,5 +155,7 @@ const TClassInfo& TFormClass()
         });
     return info;
 }
+
+static const TClassRegistrar Registrar(TFormClass);
 
 } // namespace vcl

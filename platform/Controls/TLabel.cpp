@@ -1,6 +1,6 @@
 #include "platform/Controls/TLabel.h"
 
-#include "platform/Streaming/TClassInfo.h"
+#include "platform/Classes/TClassInfo.h"
 #include "platform/Windows/Windows.h"
 
 namespace vcl {

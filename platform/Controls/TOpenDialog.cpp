@@ -1,6 +1,6 @@
 #include "platform/Controls/TOpenDialog.h"
 
-#include "platform/Streaming/TClassInfo.h"
+#include "platform/Classes/TClassInfo.h"
 #include "platform/Widgetset.h"
 
 namespace vcl {

@@ -1,7 +1,7 @@
 #include "platform/Controls/TSpeedButton.h"
 
 #include "platform/Controls/TButton.h"
-#include "platform/Streaming/TClassInfo.h"
+#include "platform/Classes/TClassInfo.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "platform/Classes/SysUtils.h"
 #include "platform/Controls/TApplication.h"
 #include "platform/Graphics/TClippedDC.h"
-#include "platform/Streaming/TClassInfo.h"
+#include "platform/Classes/TClassInfo.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "platform/Classes/TList.h"
 #include "platform/Controls/TApplication.h"
 #include "platform/Graphics/TClippedDC.h"
-#include "platform/Streaming/TClassInfo.h"
+#include "platform/Classes/TClassInfo.h"
 
 #include <algorithm>
 
@@ -143,7 +143,8 @@ void TWinControl::DestroyHandle()
             child->DestroyHandle();
     HWND handle = FHandle;
     FHandle = nullptr;
-    Widgetset().DestroyWindowHandle(handle);
+    if (TWidgetset* widgetset = InstalledWidgetset())
+        widgetset->DestroyWindowHandle(handle);
 }
 
 void TWinControl::SetParent(TWinControl* parent)

@@ -5,8 +5,8 @@
 #include "platform/Graphics/BmpCodec.h"
 #include "platform/Graphics/PixelOps.h"
 #include "platform/Graphics/PngCodec.h"
-#include "platform/Streaming/TClassInfo.h"
-#include "platform/Streaming/TFiler.h"
+#include "platform/Classes/TClassInfo.h"
+#include "platform/Classes/TFiler.h"
 
 #include <algorithm>
 #include <new>
@@ -65,9 +65,14 @@ TCanvas* TBitmap::Canvas()
 
 void TBitmap::SaveToPngFile(const std::string& fileName) const
 {
-    std::vector<uint8_t> bytes = EncodePngRgb(FWidth, FHeight, FPixels.data());
     TFileStream file(fileName, fmCreate);
-    file.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    SaveToPngStream(&file);
+}
+
+void TBitmap::SaveToPngStream(TStream* stream) const
+{
+    std::vector<uint8_t> bytes = EncodePngRgb(FWidth, FHeight, FPixels.data());
+    stream->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
 void TBitmap::LoadFromPngFile(const std::string& fileName)

@@ -42,6 +42,7 @@ public:
 
     // PNG, 8-bit RGB; raises EInvalidGraphic or EFCreateError on failure.
     void SaveToPngFile(const std::string& fileName) const;
+    void SaveToPngStream(TStream* stream) const;
     void LoadFromPngFile(const std::string& fileName);
     // A bitmap file ("BM") from the stream's position to its end; raises EInvalidGraphic.
     void LoadFromStream(TStream* stream);

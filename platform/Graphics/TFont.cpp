@@ -1,6 +1,6 @@
 #include "platform/Graphics/TFont.h"
 
-#include "platform/Streaming/TClassInfo.h"
+#include "platform/Classes/TClassInfo.h"
 
 #include <cmath>
 

@@ -57,6 +57,10 @@ uint32_t GetTempPathA(uint32_t bufferLength, char* buffer);
 // only forms the name from unique. The name goes to tempFileName (MAX_PATH characters).
 // Returns the unique number of the name, 0 on failure (errno says why).
 unsigned GetTempFileNameA(const char* path, const char* prefix, unsigned unique, char* tempFileName);
+// As GetTempFileNameA with unique 0, but the new file is left open: returns its descriptor
+// (write-only, close-on-exec), or -1 on failure (errno says why). A file written through this
+// descriptor is the file that was created, whatever others do with its name meanwhile.
+int CreateTempFileA(const char* path, const char* prefix, char* tempFileName);
 
 // Loads a cursor from a .cur, .ico or .ani file; null when no cursor can be made of it. The
 // cursor does not depend on the file afterwards.

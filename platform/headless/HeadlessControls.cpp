@@ -15,13 +15,13 @@ HWND THeadlessWidgetset::CreateControlHandle(
     if (kind != ckForm && parent == nullptr)
         throw EInvalidOperation("headless: CreateControlHandle: a control needs a parent window");
     HWND window = CreateWindowHandle(client, parent, left, top, width, height);
-    Get(window, "CreateControlHandle").Control.Kind = kind;
+    FWindows.Get(window, "CreateControlHandle").Control.Kind = kind;
     return window;
 }
 
 const THeadlessWidgetset::ControlState& THeadlessWidgetset::Control(HWND window) const
 {
-    return Get(window, "Control").Control;
+    return FWindows.Get(window, "Control").Control;
 }
 
 static THeadlessWidgetset::ControlState& ControlOf(
@@ -36,27 +36,27 @@ static THeadlessWidgetset::ControlState& ControlOf(
 
 void THeadlessWidgetset::SetControlText(HWND control, const std::string& text)
 {
-    ControlOf(Get(control, "SetControlText"), "SetControlText", {}).Text = text;
+    ControlOf(FWindows.Get(control, "SetControlText"), "SetControlText", {}).Text = text;
 }
 
 void THeadlessWidgetset::SetControlEnabled(HWND control, bool enabled)
 {
-    ControlOf(Get(control, "SetControlEnabled"), "SetControlEnabled", {}).Enabled = enabled;
+    ControlOf(FWindows.Get(control, "SetControlEnabled"), "SetControlEnabled", {}).Enabled = enabled;
 }
 
 void THeadlessWidgetset::SetControlFont(HWND control, const TFontSpec& font)
 {
-    ControlOf(Get(control, "SetControlFont"), "SetControlFont", {}).Font = font;
+    ControlOf(FWindows.Get(control, "SetControlFont"), "SetControlFont", {}).Font = font;
 }
 
 void THeadlessWidgetset::SetControlHint(HWND control, const std::string& hint)
 {
-    ControlOf(Get(control, "SetControlHint"), "SetControlHint", {}).Hint = hint;
+    ControlOf(FWindows.Get(control, "SetControlHint"), "SetControlHint", {}).Hint = hint;
 }
 
 void THeadlessWidgetset::SetControlGlyph(HWND control, const TBitmap* glyph, int numGlyphs)
 {
-    ControlState& state = ControlOf(Get(control, "SetControlGlyph"), "SetControlGlyph", { ckSpeedButton });
+    ControlState& state = ControlOf(FWindows.Get(control, "SetControlGlyph"), "SetControlGlyph", { ckSpeedButton });
     state.GlyphWidth = glyph != nullptr ? glyph->Width() : 0;
     state.GlyphHeight = glyph != nullptr ? glyph->Height() : 0;
     state.NumGlyphs = glyph != nullptr ? numGlyphs : 0;
@@ -64,13 +64,13 @@ void THeadlessWidgetset::SetControlGlyph(HWND control, const TBitmap* glyph, int
 
 void THeadlessWidgetset::SetWindowFrame(HWND form, const TWindowFrame& frame)
 {
-    ControlOf(Get(form, "SetWindowFrame"), "SetWindowFrame", { ckForm }).Frame = frame;
+    ControlOf(FWindows.Get(form, "SetWindowFrame"), "SetWindowFrame", { ckForm }).Frame = frame;
 }
 
 void THeadlessWidgetset::SetTabOrder(const std::vector<HWND>& windows)
 {
     for (HWND window : windows)
-        Get(window, "SetTabOrder");
+        FWindows.Get(window, "SetTabOrder");
     if (windows.empty())
         return;
     // One tab order per parent: the new one replaces that of the same windows' parent.
@@ -81,29 +81,29 @@ void THeadlessWidgetset::SetTabOrder(const std::vector<HWND>& windows)
 
 void THeadlessWidgetset::SetFocus(HWND window)
 {
-    FFocused = &Get(window, "SetFocus");
+    FFocused = &FWindows.Get(window, "SetFocus");
 }
 
 void THeadlessWidgetset::SetGridShape(HWND grid, const TGridShape& shape)
 {
-    ControlState& state = ControlOf(Get(grid, "SetGridShape"), "SetGridShape", { ckStringGrid });
+    ControlState& state = ControlOf(FWindows.Get(grid, "SetGridShape"), "SetGridShape", { ckStringGrid });
     state.Grid = shape;
-    Get(grid, "SetGridShape").Invalid = true;
+    FWindows.Get(grid, "SetGridShape").Invalid = true;
 }
 
 void THeadlessWidgetset::SetGridRow(HWND grid, int row)
 {
-    ControlOf(Get(grid, "SetGridRow"), "SetGridRow", { ckStringGrid }).GridRow = row;
+    ControlOf(FWindows.Get(grid, "SetGridRow"), "SetGridRow", { ckStringGrid }).GridRow = row;
 }
 
 void THeadlessWidgetset::SetGridTopRow(HWND grid, int row)
 {
-    ControlOf(Get(grid, "SetGridTopRow"), "SetGridTopRow", { ckStringGrid }).GridTopRow = row;
+    ControlOf(FWindows.Get(grid, "SetGridTopRow"), "SetGridTopRow", { ckStringGrid }).GridTopRow = row;
 }
 
 int THeadlessWidgetset::GridTopRow(HWND grid)
 {
-    return ControlOf(Get(grid, "GridTopRow"), "GridTopRow", { ckStringGrid }).GridTopRow;
+    return ControlOf(FWindows.Get(grid, "GridTopRow"), "GridTopRow", { ckStringGrid }).GridTopRow;
 }
 
 void THeadlessWidgetset::ScreenSize(int& width, int& height)
@@ -125,7 +125,7 @@ void THeadlessWidgetset::Capture(const THeadlessWindow& window, TBitmap& picture
 
 void THeadlessWidgetset::CaptureWindow(HWND window, TBitmap& picture)
 {
-    THeadlessWindow& record = Get(window, "CaptureWindow");
+    THeadlessWindow& record = FWindows.Get(window, "CaptureWindow");
     ProcessMessages();
     picture.SetSize(record.Surface.Width(), record.Surface.Height());
     Capture(record, picture, 0, 0);
@@ -133,7 +133,7 @@ void THeadlessWidgetset::CaptureWindow(HWND window, TBitmap& picture)
 
 void THeadlessWidgetset::SetWindowModal(HWND window, bool modal)
 {
-    ControlState& state = ControlOf(Get(window, "SetWindowModal"), "SetWindowModal", { ckForm });
+    ControlState& state = ControlOf(FWindows.Get(window, "SetWindowModal"), "SetWindowModal", { ckForm });
     state.Modal = modal;
     std::erase(FModalWindows, window);
     if (modal)
@@ -152,7 +152,7 @@ void THeadlessWidgetset::PostCall(std::function<void()> call)
 
 THeadlessWindow& THeadlessWidgetset::UserTarget(HWND window, const char* operation)
 {
-    THeadlessWindow& record = Get(window, operation);
+    THeadlessWindow& record = FWindows.Get(window, operation);
     if (!IsWindowVisible(window))
         throw EInvalidOperation(std::string("headless: ") + operation + ": the window is not shown");
     if (HWND modal = ModalWindow()) {

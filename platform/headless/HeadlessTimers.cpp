@@ -17,18 +17,18 @@ TTimerId THeadlessWidgetset::CreateTimer(std::function<void()> onTimer)
     return id;
 }
 
-void THeadlessWidgetset::SetTimer(TTimerId timer, bool enabled, uint32_t interval)
+bool THeadlessWidgetset::SetTimer(TTimerId timer, bool enabled, uint32_t interval)
 {
     auto found = FTimers.find(timer);
     if (found == FTimers.end())
-        throw EInvalidOperation(
-            Format("headless: SetTimer: no timer %lu", static_cast<unsigned long>(timer)));
+        return false;
     FTimerSettings.push_back({ timer, enabled, interval, FNow });
     TTimerRecord& record = found->second;
     record.Armed = enabled;
     record.Interval = interval;
     record.Due = FNow + EffectiveInterval(interval);
     record.Order = ++FArmings;
+    return true;
 }
 
 void THeadlessWidgetset::DestroyTimer(TTimerId timer)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Widgetset.h"
+#include "platform/WindowTable.h"
 
 #include <cstdio>
 #include <deque>
@@ -53,11 +54,12 @@ public:
     void ShowWindowHandle(HWND window, bool visible) override;
     void InvalidateWindow(HWND window) override;
     void UpdateWindow(HWND window) override;
+    void SetWindowCaption(HWND window, const std::string& caption) override;
     HDC GetDC(HWND window) override;
     int ReleaseDC(HWND window, HDC dc) override;
 
     TTimerId CreateTimer(std::function<void()> onTimer) override;
-    void SetTimer(TTimerId timer, bool enabled, uint32_t interval) override;
+    bool SetTimer(TTimerId timer, bool enabled, uint32_t interval) override;
     void DestroyTimer(TTimerId timer) override;
     // Paints the windows that wait for it and delivers the timers due now, until neither is
     // left; a window is painted at most once per call, a timer fires at most once per due time.
@@ -84,11 +86,11 @@ public:
         bool Confirmed;
         std::vector<std::string> Files;
     };
-    void ScriptFileDialog(std::vector<std::string> files)
+    void ScriptFileDialog(std::vector<std::string> files) override
     {
         FFileDialogAnswers.push_back({ true, std::move(files) });
     }
-    void ScriptFileDialogCancel() { FFileDialogAnswers.push_back({ false, {} }); }
+    void ScriptFileDialogCancel() override { FFileDialogAnswers.push_back({ false, {} }); }
     const std::vector<TOpenFileRequest>& FileDialogs() const { return FFileDialogs; }
 
     HWND CreateControlHandle(TControlKind kind, IWindowClient* client, HWND parent, int left, int top,
@@ -182,10 +184,10 @@ public:
     // The same, summed over every window this backend made, destroyed ones included.
     const WindowCounts& TotalCounts() const { return FTotals; }
     // Device contexts borrowed with GetDC and not yet released.
-    int BorrowedDCs() const { return static_cast<int>(FBorrowed.size()); }
+    int BorrowedDCs() const { return FWindows.BorrowedCount(); }
 
     bool IsWindow(HWND window) const;
-    int WindowCount() const { return static_cast<int>(FWindows.size()); }
+    int WindowCount() const { return FWindows.Count(); }
     // Visible, and every parent visible too.
     bool IsWindowVisible(HWND window) const;
     HWND WindowParent(HWND window) const;
@@ -194,6 +196,7 @@ public:
     };
     WindowBounds Bounds(HWND window) const;
     bool NeedsPaint(HWND window) const;
+    const std::string& WindowCaption(HWND window) const;
     const TBitmap& Surface(HWND window) const;
     uint32_t SurfacePixel(HWND window, int x, int y) const;
 
@@ -217,22 +220,14 @@ private:
         uint64_t Due = 0;
         uint64_t Order = 0;
     };
-    struct TBorrowedDC {
-        THeadlessWindow* Window;
-        std::unique_ptr<TBitmapDC> DC;
-    };
 
-    THeadlessWindow* Find(HWND window) const;
-    THeadlessWindow& Get(HWND window, const char* operation) const;
-    void Forget(THeadlessWindow* window);
     void Paint(THeadlessWindow& window);
     bool PaintPending(std::vector<const THeadlessWindow*>& painted);
     bool DeliverDueTimers();
     bool PaintWaiting() const;
     const TTimerRecord* NextTimer() const;
 
-    std::vector<std::unique_ptr<THeadlessWindow>> FWindows;
-    std::vector<TBorrowedDC> FBorrowed;
+    TWindowTable<THeadlessWindow, TBitmapDC> FWindows;
     WindowCounts FTotals;
 
     uint64_t FNow = 0;

@@ -13,6 +13,7 @@ struct THeadlessWindow : TWindowRecord {
     int Top = 0;
     bool Visible = false;
     bool Invalid = true;
+    std::string Caption;
     TBitmap Surface;
     THeadlessWidgetset::WindowCounts Counts;
     THeadlessWidgetset::ControlState Control;

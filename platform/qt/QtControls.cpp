@@ -254,7 +254,7 @@ HWND TQtWidgetset::CreateControlHandle(
         throw EInvalidOperation("qt: CreateControlHandle: a control needs a client");
     if ((kind == ckForm) != (parent == nullptr))
         throw EInvalidOperation("qt: CreateControlHandle: a form is top-level and a control has a parent");
-    TQtWindowRecord* parentRecord = parent != nullptr ? &Get(parent, "CreateControlHandle") : nullptr;
+    TQtWindowRecord* parentRecord = parent != nullptr ? &FWindows.Get(parent, "CreateControlHandle") : nullptr;
     QWidget* parentWidget = parentRecord != nullptr ? static_cast<QWidget*>(parentRecord->Widget) : nullptr;
     if (parentRecord != nullptr && parentWidget == nullptr)
         throw EInvalidOperation("qt: CreateControlHandle: the parent cannot hold controls");
@@ -291,8 +291,7 @@ HWND TQtWidgetset::CreateControlHandle(
         record->Native = new TQtGridView(client, parentWidget);
         break;
     }
-    FWindows.push_back(std::move(record));
-    TQtWindowRecord& made = *FWindows.back();
+    TQtWindowRecord& made = FWindows.Add(std::move(record));
     made.Outer()->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
     if (kind == ckForm)
         FormBoundsChanged(made);
@@ -333,7 +332,7 @@ static TQtWindowRecord& Control(
 
 void TQtWidgetset::SetControlText(HWND control, const std::string& text)
 {
-    TQtWindowRecord& record = Control(Get(control, "SetControlText"), "SetControlText");
+    TQtWindowRecord& record = Control(FWindows.Get(control, "SetControlText"), "SetControlText");
     QString value = AnsiToQString(text);
     if (auto* button = dynamic_cast<QAbstractButton*>(record.Native))
         button->setText(value);
@@ -345,23 +344,23 @@ void TQtWidgetset::SetControlText(HWND control, const std::string& text)
 
 void TQtWidgetset::SetControlEnabled(HWND control, bool enabled)
 {
-    Control(Get(control, "SetControlEnabled"), "SetControlEnabled").Outer()->setEnabled(enabled);
+    Control(FWindows.Get(control, "SetControlEnabled"), "SetControlEnabled").Outer()->setEnabled(enabled);
 }
 
 void TQtWidgetset::SetControlFont(HWND control, const TFontSpec& font)
 {
-    Control(Get(control, "SetControlFont"), "SetControlFont").Outer()->setFont(FontFor(font));
+    Control(FWindows.Get(control, "SetControlFont"), "SetControlFont").Outer()->setFont(FontFor(font));
 }
 
 void TQtWidgetset::SetControlHint(HWND control, const std::string& hint)
 {
-    Control(Get(control, "SetControlHint"), "SetControlHint").Outer()->setToolTip(AnsiToQString(hint));
+    Control(FWindows.Get(control, "SetControlHint"), "SetControlHint").Outer()->setToolTip(AnsiToQString(hint));
 }
 
 void TQtWidgetset::SetControlGlyph(HWND control, const TBitmap* glyph, int numGlyphs)
 {
     auto* button = static_cast<QToolButton*>(
-        Control(Get(control, "SetControlGlyph"), "SetControlGlyph", ckSpeedButton).Native);
+        Control(FWindows.Get(control, "SetControlGlyph"), "SetControlGlyph", ckSpeedButton).Native);
     if (glyph == nullptr || glyph->Empty() || numGlyphs < 1) {
         button->setIcon(QIcon());
         return;
@@ -384,7 +383,7 @@ void TQtWidgetset::SetControlGlyph(HWND control, const TBitmap* glyph, int numGl
 
 void TQtWidgetset::SetWindowFrame(HWND form, const TWindowFrame& frame)
 {
-    TQtWindowRecord& record = Control(Get(form, "SetWindowFrame"), "SetWindowFrame", ckForm);
+    TQtWindowRecord& record = Control(FWindows.Get(form, "SetWindowFrame"), "SetWindowFrame", ckForm);
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (frame.SystemMenu)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -408,36 +407,36 @@ void TQtWidgetset::SetTabOrder(const std::vector<HWND>& windows)
 {
     for (size_t i = 1; i < windows.size(); ++i)
         QWidget::setTabOrder(
-            Get(windows[i - 1], "SetTabOrder").Outer(), Get(windows[i], "SetTabOrder").Outer());
+            FWindows.Get(windows[i - 1], "SetTabOrder").Outer(), FWindows.Get(windows[i], "SetTabOrder").Outer());
 }
 
 void TQtWidgetset::SetFocus(HWND window)
 {
-    Get(window, "SetFocus").Outer()->setFocus(Qt::OtherFocusReason);
+    FWindows.Get(window, "SetFocus").Outer()->setFocus(Qt::OtherFocusReason);
 }
 
 void TQtWidgetset::SetGridShape(HWND grid, const TGridShape& shape)
 {
-    static_cast<TQtGridView*>(Control(Get(grid, "SetGridShape"), "SetGridShape", ckStringGrid).Native)
+    static_cast<TQtGridView*>(Control(FWindows.Get(grid, "SetGridShape"), "SetGridShape", ckStringGrid).Native)
         ->SetShape(shape);
 }
 
 void TQtWidgetset::SetGridRow(HWND grid, int row)
 {
-    static_cast<TQtGridView*>(Control(Get(grid, "SetGridRow"), "SetGridRow", ckStringGrid).Native)
+    static_cast<TQtGridView*>(Control(FWindows.Get(grid, "SetGridRow"), "SetGridRow", ckStringGrid).Native)
         ->SetRow(row);
 }
 
 void TQtWidgetset::SetGridTopRow(HWND grid, int row)
 {
-    static_cast<TQtGridView*>(Control(Get(grid, "SetGridTopRow"), "SetGridTopRow", ckStringGrid).Native)
+    static_cast<TQtGridView*>(Control(FWindows.Get(grid, "SetGridTopRow"), "SetGridTopRow", ckStringGrid).Native)
         ->verticalScrollBar()
         ->setValue(row);
 }
 
 int TQtWidgetset::GridTopRow(HWND grid)
 {
-    return static_cast<TQtGridView*>(Control(Get(grid, "GridTopRow"), "GridTopRow", ckStringGrid).Native)
+    return static_cast<TQtGridView*>(Control(FWindows.Get(grid, "GridTopRow"), "GridTopRow", ckStringGrid).Native)
         ->verticalScrollBar()
         ->value();
 }
@@ -452,7 +451,7 @@ void TQtWidgetset::ScreenSize(int& width, int& height)
 
 void TQtWidgetset::CaptureWindow(HWND window, TBitmap& picture)
 {
-    QWidget* widget = Get(window, "CaptureWindow").Outer();
+    QWidget* widget = FWindows.Get(window, "CaptureWindow").Outer();
     QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
     picture.SetSize(image.width(), image.height());
     for (int y = 0; y < image.height(); ++y) {
@@ -464,7 +463,7 @@ void TQtWidgetset::CaptureWindow(HWND window, TBitmap& picture)
 
 void TQtWidgetset::SetWindowModal(HWND window, bool modal)
 {
-    Control(Get(window, "SetWindowModal"), "SetWindowModal", ckForm)
+    Control(FWindows.Get(window, "SetWindowModal"), "SetWindowModal", ckForm)
         .Native->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
 }
 
@@ -476,7 +475,7 @@ void TQtWidgetset::PostCall(std::function<void()> call)
 
 void TQtWidgetset::SimulateClick(HWND control)
 {
-    QWidget* widget = Get(control, "SimulateClick").Outer();
+    QWidget* widget = FWindows.Get(control, "SimulateClick").Outer();
     if (widget == nullptr)
         throw EInvalidOperation("qt: SimulateClick: the window has no widget");
     if (auto* button = dynamic_cast<QAbstractButton*>(widget))
@@ -487,7 +486,7 @@ void TQtWidgetset::SimulateClick(HWND control)
 
 void TQtWidgetset::SimulateClickAt(HWND window, int x, int y)
 {
-    QWidget* widget = Get(window, "SimulateClickAt").Outer();
+    QWidget* widget = FWindows.Get(window, "SimulateClickAt").Outer();
     if (widget == nullptr)
         throw EInvalidOperation("qt: SimulateClickAt: the window has no widget");
     QWidget* target = widget;
@@ -505,7 +504,7 @@ void TQtWidgetset::SimulateClickAt(HWND window, int x, int y)
 
 void TQtWidgetset::SimulateKey(HWND window, int key)
 {
-    QWidget* widget = Get(window, "SimulateKey").Outer();
+    QWidget* widget = FWindows.Get(window, "SimulateKey").Outer();
     QKeyEvent press(QEvent::KeyPress, KeyFor(key), Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, KeyFor(key), Qt::NoModifier);
@@ -514,7 +513,7 @@ void TQtWidgetset::SimulateKey(HWND window, int key)
 
 void TQtWidgetset::SimulateCloseBox(HWND window)
 {
-    TQtWindowRecord& record = Get(window, "SimulateCloseBox");
+    TQtWindowRecord& record = FWindows.Get(window, "SimulateCloseBox");
     if (record.Parent != nullptr)
         throw EInvalidOperation("qt: SimulateCloseBox: only a top-level window has a close box");
     record.Outer()->close();

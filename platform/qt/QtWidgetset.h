@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Widgetset.h"
+#include "platform/WindowTable.h"
 
 #include <map>
 #include <memory>
@@ -35,11 +36,12 @@ public:
     void ShowWindowHandle(HWND window, bool visible) override;
     void InvalidateWindow(HWND window) override;
     void UpdateWindow(HWND window) override;
+    void SetWindowCaption(HWND window, const std::string& caption) override;
     HDC GetDC(HWND window) override;
     int ReleaseDC(HWND window, HDC dc) override;
 
     TTimerId CreateTimer(std::function<void()> onTimer) override;
-    void SetTimer(TTimerId timer, bool enabled, uint32_t interval) override;
+    bool SetTimer(TTimerId timer, bool enabled, uint32_t interval) override;
     void DestroyTimer(TTimerId timer) override;
     void ProcessMessages() override;
     void HandleMessage() override;
@@ -56,9 +58,8 @@ public:
     // Standard controls as Qt widgets (QtControls.cpp): a form is a QDialog, buttons are push
     // and tool buttons, a label a QLabel, a grid a QTableView whose cells the client paints.
     bool OpenFileDialog(const TOpenFileRequest& request, std::vector<std::string>& files) override;
-    // Answers for the next file dialogs instead of showing them (scripts and tests).
-    void ScriptFileDialog(std::vector<std::string> files);
-    void ScriptFileDialogCancel();
+    void ScriptFileDialog(std::vector<std::string> files) override;
+    void ScriptFileDialogCancel() override;
     HWND CreateControlHandle(TControlKind kind, IWindowClient* client, HWND parent, int left, int top,
         int width, int height) override;
     void SetControlText(HWND control, const std::string& text) override;
@@ -91,14 +92,6 @@ private:
         QTimer* Timer;
         std::function<void()> OnTimer;
     };
-    struct TBorrowedDC {
-        TQtWindowRecord* Window;
-        std::unique_ptr<TQtOverlayDC> DC;
-    };
-
-    TQtWindowRecord* Find(HWND window) const;
-    TQtWindowRecord& Get(HWND window, const char* operation) const;
-    void Forget(TQtWindowRecord* window);
     void Fire(TTimerId timer);
     void FormBoundsChanged(TQtWindowRecord& record);
     void InvalidateControl(TQtWindowRecord& record);
@@ -110,8 +103,7 @@ private:
     };
     std::vector<TFileDialogAnswer> FFileDialogAnswers;
 
-    std::vector<std::unique_ptr<TQtWindowRecord>> FWindows;
-    std::vector<TBorrowedDC> FBorrowed;
+    TWindowTable<TQtWindowRecord, TQtOverlayDC> FWindows;
     std::unique_ptr<QObject> FTimerOwner;
     std::map<TTimerId, TTimerRecord> FTimers;
     // The application-wide cursor shown, with the timer of an animated one (QtScreenCursor.cpp).

@@ -13,9 +13,7 @@
 #include "tools/anicursor/FormFiles.h"
 
 #ifdef ANI_HAVE_QT
-#include "platform/qt/QtWidgetset.h"
-
-#include <QApplication>
+#include "platform/qt/QtModule.h"
 #endif
 
 #include <cstdio>
@@ -184,14 +182,8 @@ private:
 
     void ScriptFileDialog(bool confirm, const std::vector<std::string>& files)
     {
-        if (vcl::THeadlessWidgetset* headless = vcl::Headless()) {
-            confirm ? headless->ScriptFileDialog(files) : headless->ScriptFileDialogCancel();
-            return;
-        }
-#ifdef ANI_HAVE_QT
-        auto& qt = dynamic_cast<vcl::TQtWidgetset&>(vcl::Widgetset());
-        confirm ? qt.ScriptFileDialog(files) : qt.ScriptFileDialogCancel();
-#endif
+        vcl::TWidgetset& widgetset = vcl::Widgetset();
+        confirm ? widgetset.ScriptFileDialog(files) : widgetset.ScriptFileDialogCancel();
     }
 
     // A click on the row, made visible first as the user would scroll to it.
@@ -298,18 +290,16 @@ int EditOnQt(const TEditOptions& options, bool offscreen)
     else if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr
         && std::getenv("WAYLAND_DISPLAY") == nullptr)
         return Refused("edit: no display to open the dialog on (set DISPLAY, or use --actions)");
-    static int argc = 1;
-    static char name[] = "anicursor";
-    static char* argv[] = { name, nullptr };
-    int status = ExitOk;
-    {
-        QApplication application(argc, argv);
-        vcl::SetWidgetset(std::make_unique<vcl::TQtWidgetset>());
-        status = EditForm(options);
-        vcl::FreeApplication();
-        vcl::FreeScreen();
-        vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    // Only a window loads the Qt backend (and Qt with it); the backend owns its QApplication.
+    try {
+        vcl::SetWidgetset(vcl::LoadWidgetset(vcl::QtModuleLibrary, vcl::QtModuleEntry, "anicursor"));
+    } catch (const std::exception& error) {
+        return Refused(std::string("edit: ") + error.what());
     }
+    int status = EditForm(options);
+    vcl::FreeApplication();
+    vcl::FreeScreen();
+    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
     return status;
 }
 #endif

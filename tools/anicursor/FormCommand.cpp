@@ -3,10 +3,12 @@
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
 #include "tools/anicursor/FormFiles.h"
+#include "tools/anicursor/OutputFile.h"
 #include "tools/anicursor/Sha256.h"
 
 #include "ANICursorList/TANICursorList.h"
 #include "ANICursorList/TANICursorListStreaming.h"
+#include "platform/Classes.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Streaming.h"
 
@@ -86,9 +88,9 @@ int List(const std::vector<std::string>& operands, bool json)
                 stored.Index, static_cast<long long>(size), sha.c_str(), JsonString(title).c_str(),
                 JsonString(author).c_str(), stored.Cursor->GetStepCount());
         else
-            std::printf("%d size %lld sha256 %s title \"%s\" author \"%s\" steps %d\n", stored.Index,
-                static_cast<long long>(size), sha.c_str(), title.c_str(), author.c_str(),
-                stored.Cursor->GetStepCount());
+            std::printf("%d size %lld sha256 %s title %s author %s steps %d\n", stored.Index,
+                static_cast<long long>(size), sha.c_str(), QuotedText(title).c_str(),
+                QuotedText(author).c_str(), stored.Cursor->GetStepCount());
     }
     std::fflush(stdout);
     return ExitOk;
@@ -107,11 +109,11 @@ int Extract(const std::vector<std::string>& operands)
         return Refused(operands[1] + ": not a directory" + (error ? ": " + error.message() : ""));
     for (const TStoredCursor& stored : cursors) {
         std::string target = (folder / ("cursor" + std::to_string(stored.Index) + ".ani")).string();
-        WriteFileAtomically(target, [&](const std::string& temporary) {
-            vcl::TFileStream file(temporary, vcl::fmCreate);
-            stored.Cursor->SaveData(&file);
-        });
-        std::printf("%s\n", target.c_str());
+        // A link planted at a cursor's name is replaced, never written through: the folder may
+        // be one that others can write into.
+        WriteOutputFile(
+            target, [&](vcl::TStream& out) { stored.Cursor->SaveData(&out); }, TLinkPolicy::Replace);
+        std::printf("%s\n", PrintableText(target).c_str());
     }
     std::fflush(stdout);
     return ExitOk;

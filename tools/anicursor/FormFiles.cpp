@@ -5,6 +5,7 @@
 #include "platform/Controls/TForm.h"
 #include "platform/Streaming.h"
 #include "tools/anicursor/CliSupport.h"
+#include "tools/anicursor/OutputFile.h"
 
 namespace anicursor {
 
@@ -43,7 +44,7 @@ std::unique_ptr<vcl::TMemoryStream> LoadFile(const std::string& fileName)
 
 void SaveFile(const std::string& fileName, vcl::TMemoryStream& bytes)
 {
-    WriteFileAtomically(fileName, [&](const std::string& temporary) { bytes.SaveToFile(temporary); });
+    WriteOutputFile(fileName, [&](vcl::TStream& out) { bytes.SaveToStream(&out); });
 }
 
 std::unique_ptr<vcl::TComponent> ReadFormFile(const std::string& fileName)

@@ -4,7 +4,7 @@
 #include "platform/Controls/TForm.h"
 #include "platform/Packages/Modules.h"
 #include "platform/Streaming/ObjectText.h"
-#include "platform/Streaming/TClassInfo.h"
+#include "platform/Classes/TClassInfo.h"
 #include "tests/support/TestPlatform.h"
 
 #include <gtest/gtest.h>

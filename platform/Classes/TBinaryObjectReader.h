@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Classes/TStream.h"
-#include "platform/Streaming/TValueType.h"
+#include "platform/Classes/TValueType.h"
 
 #include <cstdint>
 #include <string>
@@ -51,8 +51,6 @@ public:
     void Read(void* buffer, int64_t count);
     // One whole value, tag included; an unknown tag is an error rather than a guess.
     void SkipValue();
-
-    static const char* ValueTypeName(TValueType type);
 
 private:
     uint8_t ReadByte();

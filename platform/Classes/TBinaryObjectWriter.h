@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Classes/TStream.h"
-#include "platform/Streaming/TValueType.h"
+#include "platform/Classes/TValueType.h"
 
 #include <cstdint>
 #include <string>

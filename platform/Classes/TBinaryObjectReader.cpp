@@ -1,4 +1,4 @@
-#include "platform/Streaming/TBinaryObjectReader.h"
+#include "platform/Classes/TBinaryObjectReader.h"
 
 #include "platform/Classes/SysUtils.h"
 
@@ -337,15 +337,6 @@ void TBinaryObjectReader::SkipValue(int depth)
         return;
     }
     throw EReadError(Format("Invalid property type from streamed property: %d", static_cast<int>(type)));
-}
-
-const char* TBinaryObjectReader::ValueTypeName(TValueType type)
-{
-    static const char* const names[] = { "vaNull", "vaList", "vaInt8", "vaInt16", "vaInt32", "vaExtended",
-        "vaString", "vaIdent", "vaFalse", "vaTrue", "vaBinary", "vaSet", "vaLString", "vaNil", "vaCollection",
-        "vaSingle", "vaCurrency", "vaDate", "vaWString", "vaInt64", "vaUTF8String", "vaUString", "vaQWord" };
-    auto index = static_cast<size_t>(type);
-    return index < std::size(names) ? names[index] : "unknown";
 }
 
 } // namespace vcl

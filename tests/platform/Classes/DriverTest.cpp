@@ -1,5 +1,5 @@
 // The driver's encodings, value by value, against the bytes the platform's classes unit writes.
-#include "tests/platform/Streaming/StreamingFixtures.h"
+#include "tests/support/StreamingFixtures.h"
 
 #include <functional>
 #include <gtest/gtest.h>

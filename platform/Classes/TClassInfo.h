@@ -183,7 +183,11 @@ private:
 };
 
 // The platform's class list. Registering the same class twice does nothing; another class of
-// the same name raises EFilerError. TComponent and TForm are always there.
+// the same name raises EFilerError. TComponent is always there. Each class of the platform
+// library registers itself where it is defined, in a function the library runs when it is
+// loaded ([[gnu::constructor]]): the class list and every class reference are function-level
+// statics, made on first use, so the order in which the library's files are initialised does
+// not matter, and the programs and packages that link to the library find the classes there.
 void RegisterClass(const TClassInfo& info);
 void UnRegisterClass(const TClassInfo& info);
 // Null when no class of that name is registered.

@@ -1,4 +1,4 @@
-#include "platform/Streaming/TWriter.h"
+#include "platform/Classes/TWriter.h"
 
 #include "platform/Classes/SysUtils.h"
 
@@ -13,6 +13,8 @@ TWriter::~TWriter() = default;
 
 void TWriter::WriteRootComponent(TComponent* root)
 {
+    if (root == nullptr)
+        throw EWriteError("WriteRootComponent: no component to write");
     FRoot = root;
     FDriver->WriteSignature();
     WriteComponent(root);

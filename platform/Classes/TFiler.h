@@ -32,8 +32,6 @@ public:
         = 0;
 
     TComponent* Root() const { return FRoot; }
-    // The component whose published methods events are bound to: the root.
-    TComponent* LookupRoot() const { return FRoot; }
 
 protected:
     TComponent* FRoot = nullptr;

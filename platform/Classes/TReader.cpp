@@ -1,4 +1,4 @@
-#include "platform/Streaming/TReader.h"
+#include "platform/Classes/TReader.h"
 
 #include "platform/Classes/SysUtils.h"
 
@@ -95,8 +95,8 @@ TComponent* TReader::ReadRootComponent(TComponent* root)
             component->SetLoading(false);
         throw;
     }
-    made.release();
-    return root;
+    // A root made here is the caller's from now on.
+    return made != nullptr ? made.release() : root;
 }
 
 void TReader::ReadComponent(TComponent* parent, int depth)
@@ -138,7 +138,8 @@ void TReader::ReadComponent(TComponent* parent, int depth)
         }
         throw;
     }
-    made.release();
+    // Its owner, which frees it, holds it now.
+    static_cast<void>(made.release());
 }
 
 void TReader::AssignField(const std::string& name, TComponent* component)

@@ -1,6 +1,6 @@
 // The filer: components, published and defined properties, events by name, and how reading
 // fails.
-#include "tests/platform/Streaming/StreamingFixtures.h"
+#include "tests/support/StreamingFixtures.h"
 
 #include <gtest/gtest.h>
 

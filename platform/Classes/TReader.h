@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Streaming/TBinaryObjectReader.h"
-#include "platform/Streaming/TClassInfo.h"
-#include "platform/Streaming/TFiler.h"
+#include "platform/Classes/TBinaryObjectReader.h"
+#include "platform/Classes/TClassInfo.h"
+#include "platform/Classes/TFiler.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/Streaming/TBinaryObjectWriter.h"
+#include "platform/Classes/TBinaryObjectWriter.h"
 
 #include "platform/Classes/SysUtils.h"
 

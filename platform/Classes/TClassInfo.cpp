@@ -1,6 +1,4 @@
-#include "platform/Streaming/TClassInfo.h"
-
-#include "platform/Controls/TForm.h"
+#include "platform/Classes/TClassInfo.h"
 
 #include <algorithm>
 #include <cctype>
@@ -156,11 +154,7 @@ namespace {
 
 struct TClassList {
     std::vector<const TClassInfo*> Classes;
-    TClassList()
-    {
-        Classes.push_back(&TComponentClass());
-        Classes.push_back(&TFormClass());
-    }
+    TClassList() { Classes.push_back(&TComponentClass()); }
 };
 
 TClassList& ClassList()

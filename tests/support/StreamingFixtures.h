@@ -3,6 +3,7 @@
 // Small streamable classes for the form-streaming tests: a form with published handlers, a
 // list that stores raw blobs under "Cursors" as the cursor list does, and a widget with a
 // property of every kind.
+#include "platform/Classes.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Streaming.h"
 
