@@ -4,9 +4,11 @@
 #include "platform/Controls/Dialogs.h"
 #include "platform/Controls/TTimer.h"
 #include "platform/Controls/TWinControl.h"
+#include "platform/Graphics/IconDirectory.h"
 #include "platform/Windows/Windows.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -116,9 +118,22 @@ void ReadValues(TEntryReader& reader, vcl::TList* list)
         list->AddInteger(reader.ReadInt32());
 }
 
+// The pixels that the frame's image declares, before it is decoded; a frame that does not
+// say is left for the decoder to refuse.
+int64_t DeclaredPixels(vcl::TMemoryStream& image)
+{
+    try {
+        vcl::TIconImageSize declared = vcl::SelectedIconImageSize(image.Memory(), size_t(image.Size()));
+        return std::min<int64_t>(declared.Width, INT32_MAX) * std::min<int64_t>(declared.Height, INT32_MAX);
+    } catch (const vcl::Exception&) {
+        return 0;
+    }
+}
+
 // The frame image is loaded from a copy whose type field says "icon", so that cursor frames
-// load as icons while FData keeps them as they are.
-void ReadFrame(TEntryReader& reader, vcl::TList* icons)
+// load as icons while FData keeps them as they are. A frame that would take the decoded
+// pixels past the budget is refused before it is decoded.
+void ReadFrame(TEntryReader& reader, vcl::TList* icons, int64_t pixelBudget, int64_t& decodedPixels)
 {
     int32_t size = reader.ReadInt32();
     if (size < 0 || size > reader.Remaining())
@@ -132,8 +147,13 @@ void ReadFrame(TEntryReader& reader, vcl::TList* icons)
     image.SetPosition(2);
     image.WriteBuffer(&iconType, 1);
     image.SetPosition(0);
+    if (DeclaredPixels(image) > pixelBudget - decodedPixels)
+        ReadFailed();
     auto icon = std::make_unique<vcl::TIcon>();
     icon->LoadFromStream(&image);
+    decodedPixels += int64_t { icon->Width() } * icon->Height();
+    if (decodedPixels > pixelBudget)
+        ReadFailed();
     icons->Add(icon.get());
     icon.release();
     if (size % 2 == 1)
@@ -204,10 +224,20 @@ void TANICursor::SaveData(vcl::TStream* target) const
     FData->SaveToStream(target);
 }
 
+int64_t TANICursor::PixelBudget(int64_t fileSize)
+{
+    return std::min(MaxDecodedPixels, PixelBudgetFloor + PixelsPerByte * std::max<int64_t>(fileSize, 0));
+}
+
 void TANICursor::SetFields()
 {
+    SetFields(PixelBudget(DataSize()));
+}
+
+void TANICursor::SetFields(int64_t pixelBudget)
+{
     try {
-        ReadEntries();
+        ReadEntries(pixelBudget);
     } catch (...) {
         vcl::MessageDlg("Error reading cursor file", vcl::mtError, { vcl::mbOK }, 0);
         throw;
@@ -215,7 +245,7 @@ void TANICursor::SetFields()
     ApplyDefaults();
 }
 
-void TANICursor::ReadEntries()
+void TANICursor::ReadEntries(int64_t pixelBudget)
 {
     TEntryReader reader(FData.get());
     FData->SetPosition(0);
@@ -251,7 +281,7 @@ void TANICursor::ReadEntries()
             ReadValues(reader, FSequence.get());
             break;
         case vcl::FourCC("icon"):
-            ReadFrame(reader, FIcons.get());
+            ReadFrame(reader, FIcons.get(), pixelBudget, FDecodedPixels);
             break;
         default:
             ReadFailed();

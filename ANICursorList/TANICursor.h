@@ -33,8 +33,20 @@ public:
     void LoadData(vcl::TStream* source);
     void LoadData(const void* bytes, int64_t size);
     void LoadData(int64_t size, const std::function<void(uint8_t* bytes)>& fill);
-    // Fills the cursor from its stored file.
+    // Fills the cursor from its stored file. Its frames may decode to no more pixels than
+    // pixelBudget (by default PixelBudget of the file's size): a frame whose declared size
+    // would pass it is refused before it is decoded, as any bad frame is.
     void SetFields();
+    void SetFields(int64_t pixelBudget);
+    // The decoded pixels a file of fileSize bytes may honestly hold: a floor for small files
+    // of large well-compressed frames, then a fixed number per byte, never more than
+    // MaxDecodedPixels.
+    static int64_t PixelBudget(int64_t fileSize);
+    static constexpr int64_t MaxDecodedPixels = int64_t { 64 } * 1024 * 1024;
+    static constexpr int64_t PixelBudgetFloor = int64_t { 1 } * 1024 * 1024;
+    static constexpr int64_t PixelsPerByte = 16;
+    // The pixels of all frames as decoded.
+    int64_t DecodedPixels() const { return FDecodedPixels; }
 
     std::string GetTitle() const { return FTitle; }
     std::string GetAuthor() const { return FAuthor; }
@@ -79,7 +91,7 @@ private:
 
     int LastStep() const;
     void DrawCurIcon();
-    void ReadEntries();
+    void ReadEntries(int64_t pixelBudget);
     void ApplyDefaults();
 
     // The fields, in the order the cursor keeps them; the destructor releases the owned ones
@@ -101,6 +113,7 @@ private:
     int FHeight = 0;
     vcl::TBrush* FBrush = nullptr;
     int FStep = 0;
+    int64_t FDecodedPixels = 0;
 };
 
 } // namespace ANICursorList

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unistd.h>
 
 namespace ANICursorList {
 
@@ -223,7 +224,8 @@ namespace {
 constexpr uint32_t TempPathBufferLength = 255;
 
 // A temporary file made by the system's name request, deleted when it goes out of scope
-// whether or not its cursor could be loaded.
+// whether or not its cursor could be loaded. It is written through the descriptor that made
+// it: the folder may let others swap the name for a link between the creation and a reopen.
 class TTemporaryFile {
 public:
     TTemporaryFile()
@@ -235,27 +237,59 @@ public:
         if (length >= TempPathBufferLength)
             throw EOSError(Format("The directory for temporary files has a name longer than %u characters",
                 TempPathBufferLength - 1));
-        if (GetTempFileNameA(directory, "ANI", 0, FName) == 0)
+        FHandle = CreateTempFileA(directory, "ANI", FName);
+        if (FHandle < 0)
             throw EOSError(
                 Format("Cannot create a temporary file in %s: %s", directory, std::strerror(errno)));
     }
-    ~TTemporaryFile() { DeleteFile(FName); }
+    ~TTemporaryFile()
+    {
+        Close();
+        DeleteFile(FName);
+    }
     TTemporaryFile(const TTemporaryFile&) = delete;
     TTemporaryFile& operator=(const TTemporaryFile&) = delete;
 
     const char* Name() const { return FName; }
 
+    // Writes the bytes whole; raises EWriteError naming the file and the cause (no space left,
+    // file too large) when the system refuses them.
+    void Write(const uint8_t* bytes, int64_t size)
+    {
+        for (int64_t done = 0; done < size;) {
+            ssize_t n = ::write(FHandle, bytes + done, static_cast<size_t>(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                Failed(n < 0 ? errno : ENOSPC);
+            done += n;
+        }
+        int handle = FHandle;
+        FHandle = -1;
+        if (::close(handle) != 0)
+            Failed(errno);
+    }
+
 private:
+    [[noreturn]] void Failed(int error)
+    {
+        throw EWriteError(Format("Cannot write the temporary file %s: %s", FName, std::strerror(error)));
+    }
+    void Close()
+    {
+        if (FHandle >= 0)
+            ::close(FHandle);
+        FHandle = -1;
+    }
+
     char FName[MAX_PATH] = {};
+    int FHandle = -1;
 };
 
 void RegisterCursor(const TANICursor& cursor, int number)
 {
     TTemporaryFile file;
-    {
-        TFileStream stream(file.Name(), fmOpenWrite);
-        cursor.SaveData(&stream);
-    }
+    file.Write(cursor.DataBytes(), cursor.DataSize());
     Screen()->SetCursors(number, LoadCursorFromFileA(file.Name()));
 }
 

@@ -2,8 +2,8 @@
 #include "ANICursorList/TANICursorListStreaming.h"
 
 #include "ANICursorList/TANICursorList.h"
-#include "platform/Streaming/TReader.h"
-#include "platform/Streaming/TWriter.h"
+#include "platform/Classes/TReader.h"
+#include "platform/Classes/TWriter.h"
 
 #include <limits>
 #include <memory>
@@ -18,6 +18,37 @@ void TANICursorList::DefineProperties(vcl::TFiler* filer)
         [this](vcl::TWriter* writer) { WriteData(writer); }, GetCount() > 0);
 }
 
+namespace {
+
+// The bytes and the decoded pixels of every cursor of the lists on the form read so far: one
+// budget of pixels serves the whole form, so that a form of many small lists holds no more
+// than one file of its size may.
+struct TFormPixels {
+    int64_t Bytes = 0;
+    int64_t Pixels = 0;
+};
+
+TFormPixels PixelsOfLists(vcl::TComponent* owner, const TANICursorList* self)
+{
+    TFormPixels total;
+    auto add = [&total](const TANICursorList& list) {
+        for (int i = 0; i < list.GetCount(); ++i) {
+            total.Bytes += list.GetCursor(i).DataSize();
+            total.Pixels += list.GetCursor(i).DecodedPixels();
+        }
+    };
+    if (owner == nullptr) {
+        add(*self);
+        return total;
+    }
+    for (int i = 0; i < owner->ComponentCount(); ++i)
+        if (auto* list = dynamic_cast<const TANICursorList*>(owner->Components(i)))
+            add(*list);
+    return total;
+}
+
+} // namespace
+
 void TANICursorList::ReadData(vcl::TReader* reader)
 {
     reader->ReadListBegin();
@@ -28,7 +59,8 @@ void TANICursorList::ReadData(vcl::TReader* reader)
         // by it, so that a hostile form cannot make us allocate more than its own size.
         reader->CheckAvailable(size);
         cursor->LoadData(size, [&](uint8_t* bytes) { reader->Read(bytes, size); });
-        cursor->SetFields();
+        TFormPixels form = PixelsOfLists(Owner(), this);
+        cursor->SetFields(TANICursor::PixelBudget(form.Bytes + size) - form.Pixels);
         FCursors->Add(cursor.get());
         cursor.release();
     }

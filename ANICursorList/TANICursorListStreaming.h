@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Streaming/TClassInfo.h"
+#include "platform/Classes/TClassInfo.h"
 
 namespace ANICursorList {
 

@@ -7,9 +7,9 @@
 // Loaded also registers every cursor with the screen.
 #include "ANICursorList/TANICursorList.h"
 #include "ANICursorList/TANICursorListStreaming.h"
+#include "platform/Classes.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Controls/TScreen.h"
-#include "platform/Streaming.h"
 #include "platform/headless/HeadlessWidgetset.h"
 
 #include "bench/BenchSupport.h"
@@ -226,8 +226,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    if (vcl::Headless() == nullptr)
-        vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
     if (!BuildForm()) {
         std::fprintf(stderr, "no corpus cursors to measure (looked in %s/corpus/ani)\n", ANI_SHARED_DIR);
         return 0;

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -211,6 +212,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     // No message boxes are shown here: the headless backend records them, echoing nothing.
+    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
     LoadCorpus();
     if (Corpus().empty()) {
         std::fprintf(stderr, "no corpus files to measure (looked in %s/corpus/ani)\n", ANI_SHARED_DIR);

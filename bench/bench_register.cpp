@@ -8,6 +8,7 @@
 #include "platform/Controls/TScreen.h"
 #include "platform/Windows/CursorLoader.h"
 #include "platform/Windows/Windows.h"
+#include "platform/headless/HeadlessWidgetset.h"
 
 #include "bench/BenchSupport.h"
 
@@ -138,6 +139,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
     anibench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -27,14 +27,16 @@ install(TARGETS ${ANI_INSTALLED_LIBRARIES} EXPORT AniCursorsTargets
     ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(TARGETS anicursor RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The editor dialog's library, which anicursor's edit command uses; not a part of the CMake package.
+set_target_properties(ANICursorListDlg PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS ANICursorListDlg LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 
-set(ANI_HEADER_DIRS Classes Graphics Windows Controls Streaming headless)
+set(ANI_HEADER_DIRS Classes Graphics Windows Controls Streaming Packages DesignIntf headless)
 if(TARGET vclqt)
     list(APPEND ANI_HEADER_DIRS qt)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/platform/Classes.h ${PROJECT_SOURCE_DIR}/platform/Graphics.h
-    ${PROJECT_SOURCE_DIR}/platform/Streaming.h ${PROJECT_SOURCE_DIR}/platform/Widgetset.h
-    DESTINATION "${ANI_INSTALL_INCLUDEDIR}/platform")
+file(GLOB ANI_TOP_HEADERS "${PROJECT_SOURCE_DIR}/platform/*.h")
+install(FILES ${ANI_TOP_HEADERS} DESTINATION "${ANI_INSTALL_INCLUDEDIR}/platform")
 foreach(dir ${ANI_HEADER_DIRS})
     if(IS_DIRECTORY "${PROJECT_SOURCE_DIR}/platform/${dir}")
         install(DIRECTORY "${PROJECT_SOURCE_DIR}/platform/${dir}/"

@@ -5,14 +5,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+
+// The entry runs on the headless backend, which records the message boxes of refusals.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         return 0;
     // The reader reports a refusal with a message box, which the headless backend records.
-    if (vcl::Headless() != nullptr)
-        vcl::Headless()->ClearMessageBoxes();
+    vcl::Headless()->ClearMessageBoxes();
     ANICursorList::TANICursor cursor;
     cursor.LoadData(data, static_cast<int64_t>(size));
     try {

@@ -1,7 +1,7 @@
 // Binary form streams read into components, as a designer reads them, and written back.
 #include "ANICursorList/TANICursorListStreaming.h"
+#include "platform/Classes.h"
 #include "platform/Controls/TForm.h"
-#include "platform/Streaming.h"
 #include "platform/headless/HeadlessWidgetset.h"
 
 #include <cstddef>
@@ -31,14 +31,20 @@ void RegisterClasses()
 
 } // namespace
 
+// The entry runs on the headless backend, which records the message boxes of refusals.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = (RegisterClasses(), true);
     (void)registered;
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         return 0;
-    if (vcl::Headless() != nullptr)
-        vcl::Headless()->ClearMessageBoxes();
+    vcl::Headless()->ClearMessageBoxes();
     vcl::TMemoryStream input;
     input.WriteBuffer(data, static_cast<int32_t>(size));
     input.SetPosition(0);

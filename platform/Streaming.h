@@ -1,12 +1,5 @@
 #pragma once
 
-// Form streaming: the binary form-stream driver, the filer, the class registry and the
-// conversion between binary and text forms.
+// Form streaming's text forms: the conversion between binary and text forms. The binary
+// driver, the filer and the class registry are in Classes.
 #include "platform/Streaming/ObjectText.h"
-#include "platform/Streaming/TBinaryObjectReader.h"
-#include "platform/Streaming/TBinaryObjectWriter.h"
-#include "platform/Streaming/TClassInfo.h"
-#include "platform/Streaming/TFiler.h"
-#include "platform/Streaming/TReader.h"
-#include "platform/Streaming/TValueType.h"
-#include "platform/Streaming/TWriter.h"

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -12,6 +11,20 @@ namespace vcl {
 Exception::Exception(std::string message)
     : FMessage(std::move(message))
 {
+}
+
+std::string IntToStr(int64_t value)
+{
+    return std::to_string(value);
+}
+
+std::string UpperCase(const std::string& text)
+{
+    std::string result = text;
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return result;
 }
 
 std::string Format(const char* format, ...)
@@ -133,12 +146,6 @@ std::string ExtractFilePath(const std::string& fileName)
 bool DeleteFile(const std::string& fileName)
 {
     return ::unlink(fileName.c_str()) == 0;
-}
-
-bool FileExists(const std::string& fileName)
-{
-    struct stat info { };
-    return ::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace vcl

@@ -39,9 +39,19 @@ VCL_DECLARE_EXCEPTION(EFilerError, EStreamError);
 VCL_DECLARE_EXCEPTION(EReadError, EFilerError);
 VCL_DECLARE_EXCEPTION(EWriteError, EFilerError);
 VCL_DECLARE_EXCEPTION(EClassNotFound, EFilerError);
+VCL_DECLARE_EXCEPTION(EInvalidCast, Exception);
+VCL_DECLARE_EXCEPTION(EResNotFound, Exception);
+
+// The message of the platform's invalid-cast error.
+constexpr const char* SInvalidCast = "Invalid class typecast";
 
 // printf-style formatting into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Decimal text of a number, with a '-' when it is negative.
+std::string IntToStr(int64_t value);
+// The text with the ASCII letters a to z made capitals.
+std::string UpperCase(const std::string& text);
 
 // The file name without drive and directory: everything after the last '/' or '\' (or ':').
 std::string ExtractFileName(const std::string& fileName);
@@ -58,6 +68,5 @@ std::string Utf8ToAnsi(const std::string& text);
 
 // Deletes a file; false when it could not be deleted.
 bool DeleteFile(const std::string& fileName);
-bool FileExists(const std::string& fileName);
 
 } // namespace vcl

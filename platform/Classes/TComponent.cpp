@@ -2,8 +2,8 @@
 
 #include "platform/Classes/SysUtils.h"
 #include "platform/Classes/TList.h"
-#include "platform/Streaming/TReader.h"
-#include "platform/Streaming/TWriter.h"
+#include "platform/Classes/TReader.h"
+#include "platform/Classes/TWriter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,6 +36,14 @@ static bool SameText(const std::string& a, const std::string& b)
     });
 }
 
+static std::string NameKey(const std::string& name)
+{
+    std::string key = name;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
 void TComponent::SetName(const std::string& name)
 {
     if (name == FName)
@@ -45,7 +53,29 @@ void TComponent::SetName(const std::string& name)
         if (other != nullptr && other != this)
             throw EInvalidOperation(Format("A component named %s already exists", name.c_str()));
     }
+    if (FOwner != nullptr)
+        FOwner->ForgetName(this);
     FName = name;
+    if (FOwner != nullptr && !FName.empty())
+        FOwner->FComponentsByName.emplace(NameKey(FName), this);
+}
+
+// Takes the component's name out of the index; another component of the same name (the
+// platform lets an owner take in one) then stands for it.
+void TComponent::ForgetName(TComponent* component)
+{
+    if (component->FName.empty())
+        return;
+    std::string key = NameKey(component->FName);
+    auto found = FComponentsByName.find(key);
+    if (found == FComponentsByName.end() || found->second != component)
+        return;
+    FComponentsByName.erase(found);
+    for (TComponent* other : FComponents)
+        if (other != component && SameText(other->FName, component->FName)) {
+            FComponentsByName.emplace(key, other);
+            break;
+        }
 }
 
 TComponent* TComponent::Components(int index) const
@@ -59,10 +89,8 @@ TComponent* TComponent::FindComponent(const std::string& name) const
 {
     if (name.empty())
         return nullptr;
-    for (TComponent* component : FComponents)
-        if (SameText(component->FName, name))
-            return component;
-    return nullptr;
+    auto found = FComponentsByName.find(NameKey(name));
+    return found == FComponentsByName.end() ? nullptr : found->second;
 }
 
 void TComponent::InsertComponent(TComponent* component)
@@ -71,6 +99,8 @@ void TComponent::InsertComponent(TComponent* component)
         component->FOwner->RemoveComponent(component);
     FComponents.push_back(component);
     component->FOwner = this;
+    if (!component->FName.empty())
+        FComponentsByName.emplace(NameKey(component->FName), component);
     if (FComponentState.Contains(csDesigning))
         component->SetDesigning(true);
 }
@@ -78,8 +108,10 @@ void TComponent::InsertComponent(TComponent* component)
 void TComponent::RemoveComponent(TComponent* component)
 {
     auto found = std::find(FComponents.begin(), FComponents.end(), component);
-    if (found != FComponents.end())
+    if (found != FComponents.end()) {
         FComponents.erase(found);
+        ForgetName(component);
+    }
     component->FOwner = nullptr;
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -100,9 +101,14 @@ protected:
     TComponentState FComponentState;
 
 private:
+    void ForgetName(TComponent* component);
+
     TComponent* FOwner = nullptr;
     std::string FName;
     std::vector<TComponent*> FComponents;
+    // The owned components by name, the name in lower case (names compare as ASCII without
+    // case), so that naming one of many components is no scan of all of them.
+    std::unordered_map<std::string, TComponent*> FComponentsByName;
     int FTag = 0;
     int FDesignLeft = 0;
     int FDesignTop = 0;

@@ -23,12 +23,6 @@ void* TList::Get(int index) const
     return FItems[static_cast<size_t>(index)];
 }
 
-void TList::Put(int index, void* item)
-{
-    Check(index);
-    FItems[static_cast<size_t>(index)] = item;
-}
-
 int TList::Add(void* item)
 {
     FItems.push_back(item);
@@ -76,13 +70,6 @@ void TList::Clear()
 {
     FItems.clear();
     FItems.shrink_to_fit();
-}
-
-void TList::SetCapacity(int capacity)
-{
-    if (capacity < Count())
-        Error(capacity);
-    FItems.reserve(static_cast<size_t>(capacity));
 }
 
 } // namespace vcl

@@ -15,8 +15,6 @@ public:
 
     int Count() const { return static_cast<int>(FItems.size()); }
     void* Get(int index) const;
-    void* operator[](int index) const { return Get(index); }
-    void Put(int index, void* item);
     int Add(void* item);
     void Insert(int index, void* item);
     void Delete(int index);
@@ -24,7 +22,6 @@ public:
     void Move(int curIndex, int newIndex);
     int IndexOf(const void* item) const;
     void Clear();
-    void SetCapacity(int capacity);
 
     // Integers kept in the pointer-sized items, as lists of integers do on the platform.
     int AddInteger(int32_t value) { return Add(FromInteger(value)); }

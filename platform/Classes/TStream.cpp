@@ -266,17 +266,25 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
                 Format("Cannot create file \"%s\". %s", fileName.c_str(), std::strerror(errno)));
         return;
     }
-    FHandle = ::open(fileName.c_str(), OpenFlags(mode) | O_CLOEXEC);
-    if (FHandle >= 0) {
-        struct stat info { };
-        if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
-            ::close(FHandle);
-            FHandle = -1;
-            errno = EISDIR;
-        }
-    }
+    // The open does not block, so that a FIFO or a device by that name is refused at once
+    // rather than waited on; only a regular file is a file to read or write.
+    FHandle = ::open(fileName.c_str(), OpenFlags(mode) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (FHandle < 0)
         throw EFOpenError(Format("Cannot open file \"%s\". %s", fileName.c_str(), std::strerror(errno)));
+    struct stat info { };
+    const char* notRegular = ::fstat(FHandle, &info) != 0 ? std::strerror(errno)
+        : S_ISDIR(info.st_mode)                           ? std::strerror(EISDIR)
+        : S_ISFIFO(info.st_mode)                          ? "It is a FIFO, not a regular file"
+        : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)  ? "It is a device, not a regular file"
+        : !S_ISREG(info.st_mode)                          ? "It is not a regular file"
+                                                          : nullptr;
+    if (notRegular == nullptr)
+        ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
+    else {
+        ::close(FHandle);
+        FHandle = -1;
+        throw EFOpenError(Format("Cannot open file \"%s\". %s", fileName.c_str(), notRegular));
+    }
 }
 
 TFileStream::~TFileStream()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Controls/TOpenDialog.h"
 #include "platform/Widgetset.h"
 
 #include <string>

@@ -1,17 +1,35 @@
 #include "platform/Controls/TForm.h"
 
-#include "platform/Streaming/TClassInfo.h"
+#include "platform/Classes/SysUtils.h"
+#include "platform/Classes/TClassInfo.h"
+#include "platform/Classes/TReader.h"
+#include "platform/Controls/TApplication.h"
+#include "platform/Packages/Modules.h"
 
 namespace vcl {
 
-TForm::TForm(TComponent* owner)
+TCustomForm::TCustomForm(TComponent* owner)
     : TWinControl(owner)
+    , FFont(std::make_unique<TFont>())
 {
+    FVisible = false;
 }
 
-TForm::~TForm() = default;
+TCustomForm::~TCustomForm() = default;
 
-void TForm::GetChildren(const TGetChildProc& proc, TComponent* root)
+void TCustomForm::InitInheritedComponent()
+{
+    std::string resourceName = UpperCase(ClassName());
+    const TModuleResource* resource = FindResource(resourceName);
+    if (resource == nullptr)
+        throw EResNotFound(Format("Resource %s not found", resourceName.c_str()));
+    TResourceStream stream(resourceName);
+    TReader reader(&stream);
+    reader.ReadRootComponent(this);
+    FOnCreate(this);
+}
+
+void TCustomForm::GetChildren(const TGetChildProc& proc, TComponent* root)
 {
     TWinControl::GetChildren(proc, root);
     for (int i = 0; i < ComponentCount(); ++i)
@@ -19,11 +37,125 @@ void TForm::GetChildren(const TGetChildProc& proc, TComponent* root)
             proc(Components(i));
 }
 
+void TCustomForm::SetBorderStyle(TFormBorderStyle value)
+{
+    FBorderStyle = value;
+    if (HandleAllocated())
+        InitializeHandle();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons value)
+{
+    FBorderIcons = value;
+    if (HandleAllocated())
+        InitializeHandle();
+}
+
+void TCustomForm::InitializeHandle()
+{
+    TWinControl::InitializeHandle();
+    TWindowFrame frame;
+    frame.Dialog = FBorderStyle == bsDialog || FBorderStyle == bsSingle || FBorderStyle == bsToolWindow;
+    frame.SystemMenu = FBorderIcons.Contains(biSystemMenu);
+    // A dialog frame has neither minimise nor maximise box, whatever the icons say.
+    frame.Minimize = FBorderIcons.Contains(biMinimize) && FBorderStyle != bsDialog;
+    frame.Maximize = FBorderIcons.Contains(biMaximize) && FBorderStyle != bsDialog;
+    frame.Help = FBorderIcons.Contains(biHelp);
+    Widgetset().SetWindowFrame(Handle(), frame);
+}
+
+void TCustomForm::PlaceOnScreen()
+{
+    if (FPosition != poScreenCenter)
+        return;
+    int screenWidth = 0, screenHeight = 0;
+    Widgetset().ScreenSize(screenWidth, screenHeight);
+    SetBounds((screenWidth - Width()) / 2, (screenHeight - Height()) / 2, Width(), Height());
+}
+
+void TCustomForm::ShowWindow()
+{
+    HandleNeeded();
+    PlaceOnScreen();
+    FOnShow(this);
+    SetVisible(true);
+    if (FActiveControl != nullptr && FActiveControl->Visible() && FActiveControl->Enabled())
+        FActiveControl->SetFocus();
+}
+
+void TCustomForm::Show()
+{
+    ShowWindow();
+}
+
+int TCustomForm::ShowModal()
+{
+    if (Visible() || FModal)
+        throw EInvalidOperation("Cannot make a visible window modal");
+    FModalResult = mrNone;
+    HandleNeeded();
+    TWidgetset& widgetset = Widgetset();
+    widgetset.SetWindowModal(Handle(), true);
+    FModal = true;
+    try {
+        ShowWindow();
+        while (FModalResult == mrNone)
+            Application()->HandleMessage();
+    } catch (...) {
+        FModal = false;
+        if (HandleAllocated()) {
+            widgetset.SetWindowModal(Handle(), false);
+            SetVisible(false);
+        }
+        throw;
+    }
+    FModal = false;
+    widgetset.SetWindowModal(Handle(), false);
+    SetVisible(false);
+    return FModalResult;
+}
+
+void TCustomForm::WindowClosed()
+{
+    if (FModal) {
+        FModalResult = mrCancel;
+        return;
+    }
+    SetVisible(false);
+}
+
 const TClassInfo& TFormClass()
 {
     static const TClassInfo info(
-        "TForm", &TComponentClass(), [](TComponent* owner) { return new TForm(owner); });
+        "TForm", &TWinControlClass(), [](TComponent* owner) { return new TForm(owner); },
+        [](TClassInfo& c) {
+            c.Reference<TCustomForm, TWinControl>(
+                "ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl);
+            c.Set<TCustomForm, TBorderIcon>("BorderIcons",
+                { "biSystemMenu", "biMinimize", "biMaximize", "biHelp" }, &TCustomForm::BorderIcons,
+                &TCustomForm::SetBorderIcons, TBorderIcons { biSystemMenu, biMinimize, biMaximize });
+            c.Enumeration<TCustomForm>("BorderStyle",
+                { "bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin" },
+                &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle, static_cast<int64_t>(bsSizeable));
+            c.String<TControl>("Caption", &TControl::Caption, &TControl::SetCaption);
+            c.Integer<TCustomForm>(
+                 "ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight, 0)
+                .StoredWhen([](TObject*) { return false; });
+            c.Integer<TCustomForm>("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth, 0)
+                .StoredWhen([](TObject*) { return false; });
+            c.Object<TCustomForm>("Font", [](TCustomForm* form) -> TPersistent* { return form->Font(); });
+            c.Enumeration<TCustomForm>("Position",
+                { "poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter" },
+                &TCustomForm::Position, &TCustomForm::SetPosition, static_cast<int64_t>(poDesigned));
+            c.Event<TCustomForm>("OnCreate", &TCustomForm::OnCreate, &TCustomForm::SetOnCreate);
+            c.Event<TCustomForm>("OnShow", &TCustomForm::OnShow, &TCustomForm::SetOnShow);
+            c.Integer<TCustomForm>(
+                "PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch, 96);
+            c.Integer<TCustomForm>("TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight, 13);
+        });
     return info;
 }
+
+static const TClassRegistrar Registrar(TFormClass);
 
 } // namespace vcl

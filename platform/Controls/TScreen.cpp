@@ -14,7 +14,6 @@ TScreen::~TScreen()
 
 void TScreen::SetCursor(TCursor value)
 {
-    FCursorHistory.push_back(value);
     if (value == FCursor)
         return;
     FCursor = value;

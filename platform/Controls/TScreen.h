@@ -49,8 +49,6 @@ public:
     TCursor Cursor() const { return FCursor; }
     // Shows the cursor of that number for the whole application at once.
     void SetCursor(TCursor value);
-    // Every value that Cursor was set to, oldest first.
-    const std::vector<TCursor>& CursorHistory() const { return FCursorHistory; }
 
     // The handle recorded under number, or null (a built-in cursor, or nothing recorded).
     HCURSOR Cursors(int number) const;
@@ -64,7 +62,6 @@ private:
     void Show();
 
     TCursor FCursor = crDefault;
-    std::vector<TCursor> FCursorHistory;
     std::map<int, HCURSOR> FCursors;
 };
 

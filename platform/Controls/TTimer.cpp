@@ -12,7 +12,8 @@ TTimer::TTimer(TComponent* owner)
 
 TTimer::~TTimer()
 {
-    Widgetset().DestroyTimer(FTimer);
+    if (TWidgetset* widgetset = InstalledWidgetset())
+        widgetset->DestroyTimer(FTimer);
 }
 
 void TTimer::SetEnabled(bool value)
@@ -39,7 +40,14 @@ void TTimer::SetOnTimer(const TNotifyEvent& handler)
 
 void TTimer::Update()
 {
-    Widgetset().SetTimer(FTimer, FEnabled && FOnTimer.Assigned(), FInterval);
+    TWidgetset& widgetset = Widgetset();
+    bool armed = FEnabled && FOnTimer.Assigned();
+    if (widgetset.SetTimer(FTimer, armed, FInterval) || !armed)
+        return;
+    // The timer was made by a backend that was replaced since (a program that opens a window
+    // after reading its files on the headless one): it runs on the one installed now.
+    FTimer = widgetset.CreateTimer([this] { Fire(); });
+    widgetset.SetTimer(FTimer, armed, FInterval);
 }
 
 void TTimer::Fire()

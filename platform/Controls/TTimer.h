@@ -11,7 +11,8 @@ namespace vcl {
 // arrives every Interval milliseconds through the message loop (an interval below
 // TimerMinimumInterval waits that minimum); setting Enabled or a new Interval restarts the
 // count. A disabled or destroyed timer delivers nothing. An error raised by the handler goes
-// to Application()->HandleException.
+// to Application()->HandleException. The timer runs on the backend installed when it is armed,
+// even if another made it.
 class TTimer : public TComponent {
 public:
     explicit TTimer(TComponent* owner);

@@ -3,61 +3,12 @@
 #include "platform/Classes/SysUtils.h"
 #include "platform/Classes/TList.h"
 #include "platform/Controls/TApplication.h"
+#include "platform/Graphics/TClippedDC.h"
+#include "platform/Classes/TClassInfo.h"
 
 #include <algorithm>
 
 namespace vcl {
-
-namespace {
-
-// The part of a device context that a control without a window of its own paints on:
-// coordinates from the control's corner, clipped to the control.
-class TControlDC : public TDeviceContext {
-public:
-    TControlDC(HDC target, int left, int top, int width, int height)
-        : FTarget(target)
-        , FLeft(left)
-        , FTop(top)
-        , FWidth(width)
-        , FHeight(height)
-    {
-    }
-    int Width() const override { return FWidth; }
-    int Height() const override { return FHeight; }
-
-    void PutPixels(int x, int y, int w, int h, const uint32_t* pixels, int stride) override
-    {
-        int x0 = std::max(x, 0), y0 = std::max(y, 0);
-        int x1 = std::min(x + w, FWidth), y1 = std::min(y + h, FHeight);
-        if (x0 >= x1 || y0 >= y1)
-            return;
-        const uint32_t* first = pixels + static_cast<ptrdiff_t>(y0 - y) * stride + (x0 - x);
-        FTarget->PutPixels(FLeft + x0, FTop + y0, x1 - x0, y1 - y0, first, stride);
-    }
-
-    void FillRect(int x, int y, int w, int h, uint32_t pixel) override
-    {
-        int x0 = std::max(x, 0), y0 = std::max(y, 0);
-        int x1 = std::min(x + w, FWidth), y1 = std::min(y + h, FHeight);
-        if (x0 < x1 && y0 < y1)
-            FTarget->FillRect(FLeft + x0, FTop + y0, x1 - x0, y1 - y0, pixel);
-    }
-
-    bool GetPixels(int x, int y, int w, int h, uint32_t* pixels, int stride) const override
-    {
-        if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > FWidth || int64_t(y) + h > FHeight)
-            throw EInvalidOperation(
-                Format("GetPixels: the block %d x %d at (%d, %d) lies outside the %d x %d control", w, h, x,
-                    y, FWidth, FHeight));
-        return FTarget->GetPixels(FLeft + x, FTop + y, w, h, pixels, stride);
-    }
-
-private:
-    HDC FTarget;
-    int FLeft, FTop, FWidth, FHeight;
-};
-
-} // namespace
 
 TWinControl::TWinControl(TComponent* owner)
     : TControl(owner)
@@ -89,11 +40,61 @@ void TWinControl::GetChildren(const TGetChildProc& proc, TComponent* root)
 void TWinControl::InsertControl(TControl* control)
 {
     FControls.push_back(control);
+    if (auto* windowed = dynamic_cast<TWinControl*>(control))
+        FTabList.push_back(windowed);
 }
 
 void TWinControl::RemoveControl(TControl* control)
 {
     std::erase(FControls, control);
+    std::erase(FTabList, control);
+}
+
+std::vector<TWinControl*> TWinControl::TabList() const
+{
+    return FTabList;
+}
+
+int TWinControl::TabOrder() const
+{
+    if (FParent == nullptr)
+        return -1;
+    const std::vector<TWinControl*>& list = FParent->FTabList;
+    auto found = std::find(list.begin(), list.end(), this);
+    return found == list.end() ? -1 : static_cast<int>(found - list.begin());
+}
+
+void TWinControl::SetTabOrder(int value)
+{
+    if (FParent == nullptr)
+        return;
+    std::vector<TWinControl*>& list = FParent->FTabList;
+    std::erase(list, this);
+    size_t place = value < 0 ? list.size() : std::min(static_cast<size_t>(value), list.size());
+    list.insert(list.begin() + static_cast<ptrdiff_t>(place), this);
+}
+
+void TWinControl::SetFocus()
+{
+    Widgetset().SetFocus(Handle());
+}
+
+void TWinControl::InitializeHandle()
+{
+    if (!ControlKind())
+        return;
+    TWidgetset& widgetset = Widgetset();
+    widgetset.SetControlText(FHandle, FCaption);
+    widgetset.SetControlEnabled(FHandle, FEnabled);
+    widgetset.SetControlFont(FHandle, DrawingFont().Spec());
+    widgetset.SetControlHint(FHandle, HintShown() ? FHint : std::string());
+}
+
+void TWinControl::StateChanged()
+{
+    if (FHandle != nullptr && ControlKind())
+        InitializeHandle();
+    Invalidate();
 }
 
 HWND TWinControl::Handle()
@@ -115,12 +116,22 @@ void TWinControl::CreateHandle()
     if (FHandle != nullptr)
         return;
     TWidgetset& widgetset = Widgetset();
-    FHandle = widgetset.CreateWindowHandle(this, parent, FLeft, FTop, FWidth, FHeight);
+    if (std::optional<TControlKind> kind = ControlKind())
+        FHandle = widgetset.CreateControlHandle(*kind, this, parent, FLeft, FTop, FWidth, FHeight);
+    else
+        FHandle = widgetset.CreateWindowHandle(this, parent, FLeft, FTop, FWidth, FHeight);
+    InitializeHandle();
     widgetset.ShowWindowHandle(FHandle, FVisible);
     widgetset.UpdateWindow(FHandle);
+    std::vector<HWND> tabs;
     for (TControl* control : FControls)
         if (auto* child = dynamic_cast<TWinControl*>(control))
             child->HandleNeeded();
+    for (TWinControl* child : FTabList)
+        if (child->CanFocus())
+            tabs.push_back(child->FHandle);
+    if (tabs.size() > 1)
+        widgetset.SetTabOrder(tabs);
 }
 
 void TWinControl::DestroyHandle()
@@ -132,7 +143,8 @@ void TWinControl::DestroyHandle()
             child->DestroyHandle();
     HWND handle = FHandle;
     FHandle = nullptr;
-    Widgetset().DestroyWindowHandle(handle);
+    if (TWidgetset* widgetset = InstalledWidgetset())
+        widgetset->DestroyWindowHandle(handle);
 }
 
 void TWinControl::SetParent(TWinControl* parent)
@@ -191,7 +203,7 @@ void TWinControl::PaintClient(HDC dc)
         for (TControl* control : FControls) {
             if (!control->Visible() || dynamic_cast<TWinControl*>(control) != nullptr)
                 continue;
-            TControlDC controlDC(dc, control->Left(), control->Top(), control->Width(), control->Height());
+            TClippedDC controlDC(dc, control->Left(), control->Top(), control->Width(), control->Height());
             TCanvas controlCanvas;
             controlCanvas.SetHandle(&controlDC);
             control->Paint(&controlCanvas);
@@ -204,6 +216,15 @@ void TWinControl::PaintClient(HDC dc)
 void TWinControl::WindowClosed()
 {
     FVisible = false;
+}
+
+const TClassInfo& TWinControlClass()
+{
+    static const TClassInfo info("TWinControl", &TControlClass(), nullptr, [](TClassInfo& c) {
+        c.Integer<TWinControl>("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder, -1)
+            .StoredWhen([](TObject* o) { return static_cast<TWinControl*>(o)->Parent() != nullptr; });
+    });
+    return info;
 }
 
 } // namespace vcl

@@ -3,6 +3,7 @@
 #include "platform/Controls/TControl.h"
 #include "platform/Widgetset.h"
 
+#include <optional>
 #include <vector>
 
 namespace vcl {
@@ -36,9 +37,23 @@ public:
     void PaintClient(HDC dc) override;
     void WindowClosed() override;
 
+    // The place among its siblings that Tab moves to (0 first); -1 for a control that Tab
+    // skips (one that takes no focus). Setting it moves the others along, as the platform does.
+    int TabOrder() const;
+    void SetTabOrder(int value);
+    virtual bool CanFocus() const { return false; }
+    // The windowed controls on this one in tab order.
+    std::vector<TWinControl*> TabList() const;
+    void SetFocus();
+
 protected:
     virtual void CreateHandle();
     virtual void DestroyHandle();
+    // A standard control names its kind; its window is then the backend's control of that
+    // kind, and InitializeHandle gives it the control's state once it is made.
+    virtual std::optional<TControlKind> ControlKind() const { return std::nullopt; }
+    virtual void InitializeHandle();
+    void StateChanged() override;
 
 private:
     friend class TControl;
@@ -47,6 +62,7 @@ private:
 
     HWND FHandle = nullptr;
     std::vector<TControl*> FControls;
+    std::vector<TWinControl*> FTabList;
 };
 
 } // namespace vcl

@@ -1,10 +1,28 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vcl {
 
 class TBitmap;
+
+// A font as a backend draws it: the face name (as forms give it; the backend substitutes what
+// it lacks), the character height in pixels (without internal leading) and the style.
+struct TFontSpec {
+    std::string Name = "MS Sans Serif";
+    int PixelHeight = 11;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+    bool operator==(const TFontSpec&) const = default;
+};
+// A font's line height and the part of it above the base line, in pixels.
+struct TTextMetric {
+    int Height = 0;
+    int Ascent = 0;
+};
 
 // A device context: a surface of opaque 0xFFRRGGBB pixels that drawing goes to, clipped to
 // its own bounds. Bitmaps and backend windows provide their own.
@@ -23,6 +41,13 @@ public:
     {
         return false;
     }
+
+    // What text drawing on the context uses, as a canvas selects it into its handle: the font,
+    // the text colour and the background behind the text (opaque in BkColor, or none).
+    TFontSpec Font;
+    uint32_t TextColor = 0xFF000000u;
+    uint32_t BkColor = 0xFFFFFFFFu;
+    bool BkOpaque = true;
 };
 
 using HDC = TDeviceContext*;

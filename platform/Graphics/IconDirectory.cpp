@@ -42,6 +42,26 @@ int DistanceFrom32(const TIconDirEntry& entry)
 
 } // namespace
 
+TIconImageSize SelectedIconImageSize(const uint8_t* data, size_t size)
+{
+    const TIconDirectory directory = ReadIconDirectory(data, size);
+    const TIconDirEntry& entry = directory.Entries[size_t(SelectIconEntry(directory, data, size))];
+    if (!EntryInside(entry, size))
+        return {};
+    const uint8_t* bytes = data + entry.Offset;
+    auto bigEndian = [bytes](size_t at) {
+        return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8)
+            | uint32_t(bytes[at + 3]);
+    };
+    if (IsPngImage(bytes, entry.Size))
+        return entry.Size >= 24 ? TIconImageSize { bigEndian(16), bigEndian(20) } : TIconImageSize {};
+    if (entry.Size >= 12 && ReadLE32(bytes) == 12)
+        return { ReadLE16(bytes + 4), ReadLE16(bytes + 6) / 2 };
+    if (entry.Size >= 12)
+        return { std::abs(int64_t { ReadLES32(bytes + 4) }), std::abs(int64_t { ReadLES32(bytes + 8) }) / 2 };
+    return {};
+}
+
 void InvalidIconImage(const std::string& what)
 {
     throw EInvalidGraphic("Invalid icon image: " + what);

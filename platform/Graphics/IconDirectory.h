@@ -41,6 +41,16 @@ int IconImageCount(const uint8_t* data, size_t size);
 // itself (a PNG counts 32, an entry whose header lies outside the data 0), then the first.
 int SelectIconImage(const uint8_t* data, size_t size);
 
+// The width and height that the selected image's own header declares (the PNG's IHDR, the
+// bitmap's header; 0 x 0 where its bytes hold neither), read without decoding the image, so
+// that a caller can hold the pixels to a budget before any are made. Raises as
+// ReadIconDirectory.
+struct TIconImageSize {
+    int64_t Width = 0;
+    int64_t Height = 0;
+};
+TIconImageSize SelectedIconImageSize(const uint8_t* data, size_t size);
+
 // One image as its decoder gives it, before TIcon prepares it for drawing.
 struct TDecodedIcon {
     int Width = 0;

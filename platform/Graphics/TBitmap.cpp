@@ -2,8 +2,11 @@
 
 #include "platform/Classes/SysUtils.h"
 #include "platform/Classes/TStream.h"
+#include "platform/Graphics/BmpCodec.h"
 #include "platform/Graphics/PixelOps.h"
 #include "platform/Graphics/PngCodec.h"
+#include "platform/Classes/TClassInfo.h"
+#include "platform/Classes/TFiler.h"
 
 #include <algorithm>
 #include <new>
@@ -62,9 +65,14 @@ TCanvas* TBitmap::Canvas()
 
 void TBitmap::SaveToPngFile(const std::string& fileName) const
 {
-    std::vector<uint8_t> bytes = EncodePngRgb(FWidth, FHeight, FPixels.data());
     TFileStream file(fileName, fmCreate);
-    file.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    SaveToPngStream(&file);
+}
+
+void TBitmap::SaveToPngStream(TStream* stream) const
+{
+    std::vector<uint8_t> bytes = EncodePngRgb(FWidth, FHeight, FPixels.data());
+    stream->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
 void TBitmap::LoadFromPngFile(const std::string& fileName)
@@ -83,6 +91,56 @@ void TBitmap::LoadFromPngFile(const std::string& fileName)
     FWidth = png.Width;
     FHeight = png.Height;
 }
+
+void TBitmap::LoadFromStream(TStream* stream)
+{
+    TMemoryStream file;
+    file.LoadFromStream(stream);
+    TBmpPixels bmp = DecodeBmp(file.Memory(), size_t(file.Size()));
+    FPixels = std::move(bmp.Pixels);
+    FWidth = bmp.Width;
+    FHeight = bmp.Height;
+}
+
+void TBitmap::SaveToStream(TStream* stream) const
+{
+    std::vector<uint8_t> bytes = EncodeBmp24(FWidth, FHeight, FPixels.data());
+    stream->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+void TBitmap::DefineProperties(TFiler* filer)
+{
+    // The platform stores the file's length before the file itself.
+    filer->DefineBinaryProperty(
+        "Data",
+        [this](TStream* stream) {
+            int32_t length = 0;
+            stream->ReadBuffer(&length, 4);
+            if (length < 0 || length > stream->Size() - stream->Position())
+                throw EInvalidGraphic("bad bitmap: the stored length is larger than the data");
+            TMemoryStream file;
+            if (length > 0)
+                file.CopyFrom(stream, length);
+            file.SetPosition(0);
+            LoadFromStream(&file);
+        },
+        [this](TStream* stream) {
+            TMemoryStream file;
+            SaveToStream(&file);
+            auto length = static_cast<int32_t>(file.Size());
+            stream->WriteBuffer(&length, 4);
+            stream->WriteBuffer(file.Memory(), length);
+        },
+        !Empty());
+}
+
+const TClassInfo& TBitmapClass()
+{
+    static const TClassInfo info("TBitmap", &TPersistentClass());
+    return info;
+}
+
+static const TClassRegistrar Registrar(TBitmapClass);
 
 int TBitmapDC::Width() const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Classes/TObject.h"
+#include "platform/Classes/TComponent.h"
 #include "platform/Graphics/DeviceContext.h"
 #include "platform/Graphics/TCanvas.h"
 
@@ -11,9 +11,14 @@
 
 namespace vcl {
 
+class TClassInfo;
+class TStream;
+
 // Our raster: Width x Height opaque pixels 0xFFRRGGBB, rows top to bottom, and a canvas
 // whose device context draws into them. A new or enlarged bitmap is white.
-class TBitmap : public TObject {
+// In a form stream a bitmap is the property "Data": a 32-bit length and a bitmap file of that
+// length.
+class TBitmap : public TPersistent {
 public:
     TBitmap();
     TBitmap(int width, int height);
@@ -37,7 +42,14 @@ public:
 
     // PNG, 8-bit RGB; raises EInvalidGraphic or EFCreateError on failure.
     void SaveToPngFile(const std::string& fileName) const;
+    void SaveToPngStream(TStream* stream) const;
     void LoadFromPngFile(const std::string& fileName);
+    // A bitmap file ("BM") from the stream's position to its end; raises EInvalidGraphic.
+    void LoadFromStream(TStream* stream);
+    // As a 24-bit bitmap file.
+    void SaveToStream(TStream* stream) const;
+    bool Empty() const { return FWidth == 0 || FHeight == 0; }
+    void DefineProperties(TFiler* filer) override;
 
 private:
     int FWidth = 0;
@@ -46,5 +58,8 @@ private:
     std::unique_ptr<TBitmapDC> FDC;
     std::unique_ptr<TCanvas> FCanvas;
 };
+
+// The class reference of TBitmap, for bitmaps nested in components ("Glyph.Data").
+const TClassInfo& TBitmapClass();
 
 } // namespace vcl

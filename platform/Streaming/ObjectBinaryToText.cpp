@@ -1,9 +1,10 @@
 #include "platform/Streaming/ObjectBinaryToText.h"
 
 #include "platform/Classes/SysUtils.h"
-#include "platform/Streaming/TBinaryObjectReader.h"
-#include "platform/Streaming/TClassInfo.h"
+#include "platform/Classes/TBinaryObjectReader.h"
+#include "platform/Classes/TClassInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -19,6 +20,8 @@ class TBinaryToText {
 public:
     explicit TBinaryToText(TStream* input)
         : FInput(input)
+        , FInputSize(std::max<int64_t>(input->Size() - input->Position(), 0))
+        , FLimit(MaxTextBytes(FInputSize))
     {
     }
 
@@ -30,10 +33,27 @@ public:
     }
 
 private:
+    // The indentation one level in; past MaxIndentColumns the text goes on at the same column,
+    // so that deep nesting does not repeat the indentation on every line without bound.
+    static std::string Deeper(const std::string& indent, size_t columns = 2)
+    {
+        return indent.size() >= MaxIndentColumns ? indent : indent + std::string(columns, ' ');
+    }
+
+    // The text may grow to a stated multiple of the binary form's size and no further.
+    void CheckGrowth() const
+    {
+        if (FOut.size() > FLimit)
+            throw EReadError(Format("The text form would be more than %d times the %lld bytes of the binary "
+                                    "form; it is refused",
+                TextBytesPerByte, static_cast<long long>(FInputSize)));
+    }
+
     void ReadObject(const std::string& indent, int depth)
     {
         if (depth > MaxFormNesting)
             throw EReadError("Form nesting is too deep");
+        CheckGrowth();
         uint8_t flags = 0;
         int32_t childPos = -1;
         std::string className, name;
@@ -51,9 +71,9 @@ private:
         if (flags & FilerFlagBit(ffChildPos))
             FOut += "[" + std::to_string(childPos) + "]";
         FOut += "\n";
-        ReadPropList(indent + "  ", className, name, depth);
+        ReadPropList(Deeper(indent), className, name, depth);
         while (!FInput.EndOfList())
-            ReadObject(indent + "  ", depth + 1);
+            ReadObject(Deeper(indent), depth + 1);
         FInput.ReadValue();
         FOut += indent + "end\n";
     }
@@ -78,6 +98,7 @@ private:
     {
         if (depth > MaxFormNesting)
             throw EReadError("Form nesting is too deep");
+        CheckGrowth();
         switch (type) {
         case vaList: {
             FOut += "(";
@@ -89,8 +110,8 @@ private:
                 if (first)
                     FOut += "\n";
                 first = false;
-                FOut += indent + "  ";
-                ProcessValue(item, indent + "  ", depth + 1);
+                FOut += Deeper(indent);
+                ProcessValue(item, Deeper(indent), depth + 1);
             }
             FOut += indent + ")\n";
             return;
@@ -159,7 +180,8 @@ private:
         std::vector<uint8_t> bytes = FInput.ReadBinary();
         FOut += "{\n";
         for (size_t done = 0; done < bytes.size(); done += 32) {
-            FOut += indent + "  ";
+            CheckGrowth();
+            FOut += Deeper(indent);
             for (size_t i = done; i < bytes.size() && i < done + 32; ++i) {
                 FOut += hex[bytes[i] >> 4];
                 FOut += hex[bytes[i] & 15];
@@ -173,8 +195,9 @@ private:
     {
         FOut += "<";
         while (!FInput.EndOfList()) {
+            CheckGrowth();
             FOut += indent + "\n";
-            FOut += indent + "  item";
+            FOut += Deeper(indent) + "item";
             TValueType type = FInput.ReadValue();
             if (type != vaList) {
                 FOut += "[" + std::to_string(FInput.ReadInt(type)) + "]";
@@ -182,8 +205,8 @@ private:
                     throw EReadError("Invalid value for property");
             }
             FOut += "\n";
-            ReadPropList(indent + "    ", {}, {}, depth);
-            FOut += indent + "  end";
+            ReadPropList(Deeper(indent, 4), {}, {}, depth);
+            FOut += Deeper(indent) + "end";
         }
         FInput.ReadValue();
         FOut += ">\n";
@@ -263,7 +286,21 @@ private:
         return result;
     }
 
+    static size_t MaxTextBytes(int64_t inputSize)
+    {
+        return static_cast<size_t>(std::min<int64_t>(
+            MinTextLimit + TextBytesPerByte * inputSize, std::numeric_limits<int32_t>::max()));
+    }
+
+    // The deepest indentation written, in columns: 32 levels.
+    static constexpr size_t MaxIndentColumns = 64;
+    // Text is some two to five times the binary form; far more is a form made to be enlarged.
+    static constexpr int TextBytesPerByte = 32;
+    static constexpr int64_t MinTextLimit = int64_t { 64 } * 1024;
+
     TBinaryObjectReader FInput;
+    int64_t FInputSize;
+    size_t FLimit;
     std::string FOut;
 };
 

@@ -1,7 +1,7 @@
 #include "platform/Streaming/ObjectTextToBinary.h"
 
 #include "platform/Classes/SysUtils.h"
-#include "platform/Streaming/TBinaryObjectWriter.h"
+#include "platform/Classes/TBinaryObjectWriter.h"
 
 #include <cstdint>
 #include <limits>

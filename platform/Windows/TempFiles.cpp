@@ -58,11 +58,15 @@ uint32_t GetTempPathA(uint32_t bufferLength, char* buffer)
     return length;
 }
 
-unsigned GetTempFileNameA(const char* path, const char* prefix, unsigned unique, char* tempFileName)
+namespace {
+
+// Makes a new file of a name not yet used in path, as GetTempFileNameA describes, and gives
+// its descriptor and number; -1 on failure.
+int CreateUniqueFile(const char* path, const char* prefix, char* tempFileName, unsigned& unique)
 {
     if (path == nullptr || tempFileName == nullptr) {
         errno = EINVAL;
-        return 0;
+        return -1;
     }
     std::string stem = path;
     if (!stem.empty() && stem.back() != '/')
@@ -75,10 +79,10 @@ unsigned GetTempFileNameA(const char* path, const char* prefix, unsigned unique,
         return stem + digits;
     };
     if (unique != 0)
-        return CopyName(nameOf(unique), tempFileName) ? unique : 0;
+        return CopyName(nameOf(unique), tempFileName) ? 0 : -1;
     if (nameOf(1).size() + 1 > MAX_PATH) {
         errno = ENAMETOOLONG;
-        return 0;
+        return -1;
     }
     unsigned start = FirstCandidate();
     for (unsigned attempt = 0; attempt < 0xFFFF; ++attempt) {
@@ -86,15 +90,34 @@ unsigned GetTempFileNameA(const char* path, const char* prefix, unsigned unique,
         std::string name = nameOf(number);
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            ::close(fd);
             CopyName(name, tempFileName);
-            return number;
+            unique = number;
+            return fd;
         }
         if (errno != EEXIST)
-            return 0;
+            return -1;
     }
     errno = EEXIST;
-    return 0;
+    return -1;
+}
+
+} // namespace
+
+unsigned GetTempFileNameA(const char* path, const char* prefix, unsigned unique, char* tempFileName)
+{
+    bool create = unique == 0;
+    int fd = CreateUniqueFile(path, prefix, tempFileName, unique);
+    if (fd < 0)
+        return 0;
+    if (create)
+        ::close(fd);
+    return unique;
+}
+
+int CreateTempFileA(const char* path, const char* prefix, char* tempFileName)
+{
+    unsigned unique = 0;
+    return CreateUniqueFile(path, prefix, tempFileName, unique);
 }
 
 } // namespace vcl

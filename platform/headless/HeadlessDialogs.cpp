@@ -4,7 +4,7 @@ namespace vcl {
 
 THeadlessWidgetset* Headless()
 {
-    return dynamic_cast<THeadlessWidgetset*>(&Widgetset());
+    return dynamic_cast<THeadlessWidgetset*>(InstalledWidgetset());
 }
 
 static int DefaultAnswer(TMsgDlgButtons buttons)

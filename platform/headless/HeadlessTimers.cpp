@@ -17,18 +17,18 @@ TTimerId THeadlessWidgetset::CreateTimer(std::function<void()> onTimer)
     return id;
 }
 
-void THeadlessWidgetset::SetTimer(TTimerId timer, bool enabled, uint32_t interval)
+bool THeadlessWidgetset::SetTimer(TTimerId timer, bool enabled, uint32_t interval)
 {
     auto found = FTimers.find(timer);
     if (found == FTimers.end())
-        throw EInvalidOperation(
-            Format("headless: SetTimer: no timer %lu", static_cast<unsigned long>(timer)));
+        return false;
     FTimerSettings.push_back({ timer, enabled, interval, FNow });
     TTimerRecord& record = found->second;
     record.Armed = enabled;
     record.Interval = interval;
     record.Due = FNow + EffectiveInterval(interval);
     record.Order = ++FArmings;
+    return true;
 }
 
 void THeadlessWidgetset::DestroyTimer(TTimerId timer)
@@ -109,9 +109,16 @@ void THeadlessWidgetset::HandleMessage()
 {
     const TTimerRecord* next = NextTimer();
     bool pending = PaintWaiting() || (next != nullptr && next->Due <= FNow);
-    if (!pending && !AdvanceToNextTimer())
+    if (!pending && !FPostedCalls.empty()) {
+        // The user (a script) acts before time moves on, one act per message.
+        std::function<void()> call = std::move(FPostedCalls.front());
+        FPostedCalls.pop_front();
+        call();
+    } else if (!pending && !AdvanceToNextTimer()) {
         throw EInvalidOperation(
-            "headless: HandleMessage would wait for ever: nothing to paint and no timer armed");
+            "headless: HandleMessage would wait for ever: nothing to paint, no call posted "
+            "and no timer armed");
+    }
     ProcessMessages();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/Widgetset.h"
+#include "platform/WindowTable.h"
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,7 +29,18 @@ struct THeadlessWindow;
 // of messages after InvalidateWindow or a resize, covering whatever GetDC painted.
 //
 // Message boxes are recorded and answered; the answer is the first scripted one, or OK (or the
-// first button offered) when none is left.
+// first button offered) when none is left. File dialogs are recorded and answered with the
+// first scripted answer (files or cancel); with none scripted, running one raises.
+//
+// Standard controls are windows that their clients paint in the platform's own look; the
+// backend keeps their state (text, enabled, font, hint, glyph, frame, grid shape) for tests.
+// Text has fixed metrics: every character advances (height + 1) / 2 pixels, a line is height
+// + 2 high with the base line at height, and a character other than a space shows as a block
+// of its advance less a pixel on each side, from two pixels below the line's top to the base
+// line.
+//
+// Posted calls run from HandleMessage, one per call, when nothing is waiting to be painted
+// and no timer is due; tests and scripts act as the user there (Simulate...).
 class THeadlessWidgetset : public TWidgetset {
 public:
     THeadlessWidgetset();
@@ -41,11 +54,12 @@ public:
     void ShowWindowHandle(HWND window, bool visible) override;
     void InvalidateWindow(HWND window) override;
     void UpdateWindow(HWND window) override;
+    void SetWindowCaption(HWND window, const std::string& caption) override;
     HDC GetDC(HWND window) override;
     int ReleaseDC(HWND window, HDC dc) override;
 
     TTimerId CreateTimer(std::function<void()> onTimer) override;
-    void SetTimer(TTimerId timer, bool enabled, uint32_t interval) override;
+    bool SetTimer(TTimerId timer, bool enabled, uint32_t interval) override;
     void DestroyTimer(TTimerId timer) override;
     // Paints the windows that wait for it and delivers the timers due now, until neither is
     // left; a window is painted at most once per call, a timer fires at most once per due time.
@@ -66,6 +80,70 @@ public:
 
     int MessageBox(
         const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) override;
+
+    bool OpenFileDialog(const TOpenFileRequest& request, std::vector<std::string>& files) override;
+    struct FileDialogAnswer {
+        bool Confirmed;
+        std::vector<std::string> Files;
+    };
+    void ScriptFileDialog(std::vector<std::string> files) override
+    {
+        FFileDialogAnswers.push_back({ true, std::move(files) });
+    }
+    void ScriptFileDialogCancel() override { FFileDialogAnswers.push_back({ false, {} }); }
+    const std::vector<TOpenFileRequest>& FileDialogs() const { return FFileDialogs; }
+
+    HWND CreateControlHandle(TControlKind kind, IWindowClient* client, HWND parent, int left, int top,
+        int width, int height) override;
+    void SetControlText(HWND control, const std::string& text) override;
+    void SetControlEnabled(HWND control, bool enabled) override;
+    void SetControlFont(HWND control, const TFontSpec& font) override;
+    void SetControlHint(HWND control, const std::string& hint) override;
+    void SetControlGlyph(HWND control, const TBitmap* glyph, int numGlyphs) override;
+    void SetWindowFrame(HWND form, const TWindowFrame& frame) override;
+    void SetTabOrder(const std::vector<HWND>& windows) override;
+    void SetFocus(HWND window) override;
+    void SetGridShape(HWND grid, const TGridShape& shape) override;
+    void SetGridRow(HWND grid, int row) override;
+    void SetGridTopRow(HWND grid, int row) override;
+    int GridTopRow(HWND grid) override;
+    void ScreenSize(int& width, int& height) override;
+    void CaptureWindow(HWND window, TBitmap& picture) override;
+    void SetWindowModal(HWND window, bool modal) override;
+    void PostCall(std::function<void()> call) override;
+    int PostedCalls() const { return static_cast<int>(FPostedCalls.size()); }
+    // A click on a control that is not shown, or on a window beneath a modal one, raises.
+    void SimulateClick(HWND control) override;
+    void SimulateClickAt(HWND window, int x, int y) override;
+    void SimulateKey(HWND window, int key) override;
+    void SimulateCloseBox(HWND window) override;
+
+    TTextMetric TextMetric(const TFontSpec& font) override;
+    int TextWidth(const TFontSpec& font, const std::string& text) override;
+    void TextOut(HDC dc, int x, int y, const TFontSpec& font, uint32_t color, const std::string& text,
+        int clipLeft, int clipTop, int clipRight, int clipBottom) override;
+
+    // What a control window holds, as the platform set it.
+    struct ControlState {
+        std::optional<TControlKind> Kind;
+        std::string Text;
+        bool Enabled = true;
+        TFontSpec Font;
+        std::string Hint;
+        int GlyphWidth = 0;
+        int GlyphHeight = 0;
+        int NumGlyphs = 0;
+        TWindowFrame Frame;
+        bool Modal = false;
+        TGridShape Grid;
+        int GridRow = 0;
+        int GridTopRow = 0;
+    };
+    const ControlState& Control(HWND window) const;
+    HWND Focused() const { return FFocused; }
+    const std::vector<HWND>& TabOrder() const { return FTabOrder; }
+    // The modal window shown last and not yet ended, or null.
+    HWND ModalWindow() const;
 
     // The virtual clock.
     uint64_t Now() const { return FNow; }
@@ -106,10 +184,10 @@ public:
     // The same, summed over every window this backend made, destroyed ones included.
     const WindowCounts& TotalCounts() const { return FTotals; }
     // Device contexts borrowed with GetDC and not yet released.
-    int BorrowedDCs() const { return static_cast<int>(FBorrowed.size()); }
+    int BorrowedDCs() const { return FWindows.BorrowedCount(); }
 
     bool IsWindow(HWND window) const;
-    int WindowCount() const { return static_cast<int>(FWindows.size()); }
+    int WindowCount() const { return FWindows.Count(); }
     // Visible, and every parent visible too.
     bool IsWindowVisible(HWND window) const;
     HWND WindowParent(HWND window) const;
@@ -118,6 +196,7 @@ public:
     };
     WindowBounds Bounds(HWND window) const;
     bool NeedsPaint(HWND window) const;
+    const std::string& WindowCaption(HWND window) const;
     const TBitmap& Surface(HWND window) const;
     uint32_t SurfacePixel(HWND window, int x, int y) const;
 
@@ -141,22 +220,14 @@ private:
         uint64_t Due = 0;
         uint64_t Order = 0;
     };
-    struct TBorrowedDC {
-        THeadlessWindow* Window;
-        std::unique_ptr<TBitmapDC> DC;
-    };
 
-    THeadlessWindow* Find(HWND window) const;
-    THeadlessWindow& Get(HWND window, const char* operation) const;
-    void Forget(THeadlessWindow* window);
     void Paint(THeadlessWindow& window);
     bool PaintPending(std::vector<const THeadlessWindow*>& painted);
     bool DeliverDueTimers();
     bool PaintWaiting() const;
     const TTimerRecord* NextTimer() const;
 
-    std::vector<std::unique_ptr<THeadlessWindow>> FWindows;
-    std::vector<TBorrowedDC> FBorrowed;
+    TWindowTable<THeadlessWindow, TBitmapDC> FWindows;
     WindowCounts FTotals;
 
     uint64_t FNow = 0;
@@ -168,6 +239,16 @@ private:
     std::vector<int> FScriptedAnswers;
     std::FILE* FMessageEcho = nullptr;
     std::vector<ShownCursor> FShownCursors;
+
+    std::vector<TOpenFileRequest> FFileDialogs;
+    std::deque<FileDialogAnswer> FFileDialogAnswers;
+    std::deque<std::function<void()>> FPostedCalls;
+    std::vector<HWND> FModalWindows;
+    std::vector<HWND> FTabOrder;
+    HWND FFocused = nullptr;
+
+    THeadlessWindow& UserTarget(HWND window, const char* operation);
+    void Capture(const THeadlessWindow& window, TBitmap& picture, int left, int top) const;
 };
 
 // The headless backend when it is the active one, else null.

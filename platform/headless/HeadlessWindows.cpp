@@ -1,84 +1,47 @@
 #include "platform/Classes/SysUtils.h"
 #include "platform/Graphics/TBitmap.h"
-#include "platform/headless/HeadlessWidgetset.h"
+#include "platform/headless/HeadlessWindow.h"
 
 #include <algorithm>
 
 namespace vcl {
 
-struct THeadlessWindow : TWindowRecord {
-    IWindowClient* Client = nullptr;
-    THeadlessWindow* Parent = nullptr;
-    int Left = 0;
-    int Top = 0;
-    bool Visible = false;
-    bool Invalid = true;
-    TBitmap Surface;
-    THeadlessWidgetset::WindowCounts Counts;
-};
-
-THeadlessWidgetset::THeadlessWidgetset() = default;
+THeadlessWidgetset::THeadlessWidgetset()
+    : FWindows("headless")
+{
+}
 
 THeadlessWidgetset::~THeadlessWidgetset() = default;
-
-THeadlessWindow* THeadlessWidgetset::Find(HWND window) const
-{
-    for (const auto& record : FWindows)
-        if (record.get() == window)
-            return record.get();
-    return nullptr;
-}
-
-THeadlessWindow& THeadlessWidgetset::Get(HWND window, const char* operation) const
-{
-    THeadlessWindow* record = Find(window);
-    if (record == nullptr)
-        throw EInvalidOperation(std::string("headless: ") + operation + ": not a window handle");
-    return *record;
-}
 
 HWND THeadlessWidgetset::CreateWindowHandle(
     IWindowClient* client, HWND parent, int left, int top, int width, int height)
 {
     if (client == nullptr)
         throw EInvalidOperation("headless: CreateWindowHandle: a window needs a client");
-    THeadlessWindow* parentRecord = parent != nullptr ? &Get(parent, "CreateWindowHandle") : nullptr;
+    THeadlessWindow* parentRecord = parent != nullptr ? &FWindows.Get(parent, "CreateWindowHandle") : nullptr;
     auto record = std::make_unique<THeadlessWindow>();
     record->Client = client;
     record->Parent = parentRecord;
     record->Left = left;
     record->Top = top;
     record->Surface.SetSize(std::max(width, 0), std::max(height, 0));
-    FWindows.push_back(std::move(record));
-    return FWindows.back().get();
-}
-
-void THeadlessWidgetset::Forget(THeadlessWindow* window)
-{
-    std::erase_if(FBorrowed, [window](const TBorrowedDC& borrowed) { return borrowed.Window == window; });
-    std::erase_if(FWindows,
-        [window](const std::unique_ptr<THeadlessWindow>& record) { return record.get() == window; });
+    return &FWindows.Add(std::move(record));
 }
 
 void THeadlessWidgetset::DestroyWindowHandle(HWND window)
 {
-    // Objects may outlive the backend that made their windows; freeing them must still work.
-    THeadlessWindow* record = Find(window);
-    if (record == nullptr)
-        return;
-    for (;;) {
-        auto child = std::find_if(FWindows.begin(), FWindows.end(),
-            [record](const std::unique_ptr<THeadlessWindow>& other) { return other->Parent == record; });
-        if (child == FWindows.end())
-            break;
-        DestroyWindowHandle(child->get());
-    }
-    Forget(record);
+    // What the modal loop, the tab order and the focus knew of the window goes with it.
+    FWindows.Destroy(window, [this](THeadlessWindow& record) {
+        std::erase(FModalWindows, &record);
+        std::erase(FTabOrder, &record);
+        if (FFocused == &record)
+            FFocused = nullptr;
+    });
 }
 
 void THeadlessWidgetset::SetWindowBounds(HWND window, int left, int top, int width, int height)
 {
-    THeadlessWindow& record = Get(window, "SetWindowBounds");
+    THeadlessWindow& record = FWindows.Get(window, "SetWindowBounds");
     record.Left = left;
     record.Top = top;
     width = std::max(width, 0);
@@ -91,7 +54,7 @@ void THeadlessWidgetset::SetWindowBounds(HWND window, int left, int top, int wid
 
 void THeadlessWidgetset::ShowWindowHandle(HWND window, bool visible)
 {
-    THeadlessWindow& record = Get(window, "ShowWindowHandle");
+    THeadlessWindow& record = FWindows.Get(window, "ShowWindowHandle");
     // A window that appears is painted anew, as an uncovered window is.
     if (visible && !record.Visible)
         record.Invalid = true;
@@ -100,9 +63,12 @@ void THeadlessWidgetset::ShowWindowHandle(HWND window, bool visible)
 
 void THeadlessWidgetset::InvalidateWindow(HWND window)
 {
-    THeadlessWindow& record = Get(window, "InvalidateWindow");
-    record.Invalid = true;
-    ++record.Counts.Invalidations;
+    // A control freed after the backend that made its window may still ask for a repaint.
+    THeadlessWindow* record = FWindows.Find(window);
+    if (record == nullptr)
+        return;
+    record->Invalid = true;
+    ++record->Counts.Invalidations;
     ++FTotals.Invalidations;
 }
 
@@ -117,7 +83,7 @@ void THeadlessWidgetset::Paint(THeadlessWindow& window)
 
 void THeadlessWidgetset::UpdateWindow(HWND window)
 {
-    THeadlessWindow& record = Get(window, "UpdateWindow");
+    THeadlessWindow& record = FWindows.Get(window, "UpdateWindow");
     if (record.Invalid)
         Paint(record);
 }
@@ -128,64 +94,66 @@ bool THeadlessWidgetset::PaintPending(std::vector<const THeadlessWindow*>& paint
     // A window is painted once per processing, so that one invalidating itself in its own
     // painting waits for the next round instead of holding the loop.
     bool any = false;
-    for (;;) {
-        auto next = std::find_if(
-            FWindows.begin(), FWindows.end(), [&](const std::unique_ptr<THeadlessWindow>& record) {
-                return record->Invalid && IsWindowVisible(record.get())
-                    && std::find(painted.begin(), painted.end(), record.get()) == painted.end();
-            });
-        if (next == FWindows.end())
-            return any;
-        painted.push_back(next->get());
-        Paint(**next);
+    while (THeadlessWindow* next = FWindows.FindIf([&](THeadlessWindow& record) {
+        return record.Invalid && IsWindowVisible(&record)
+            && std::find(painted.begin(), painted.end(), &record) == painted.end();
+    })) {
+        painted.push_back(next);
+        Paint(*next);
         any = true;
     }
+    return any;
 }
 
 bool THeadlessWidgetset::PaintWaiting() const
 {
-    return std::any_of(
-        FWindows.begin(), FWindows.end(), [this](const std::unique_ptr<THeadlessWindow>& record) {
-            return record->Invalid && IsWindowVisible(record.get());
-        });
+    return FWindows.FindIf([this](THeadlessWindow& record) {
+        return record.Invalid && IsWindowVisible(&record);
+    }) != nullptr;
+}
+
+void THeadlessWidgetset::SetWindowCaption(HWND window, const std::string& caption)
+{
+    FWindows.Get(window, "SetWindowCaption").Caption = caption;
+}
+
+const std::string& THeadlessWidgetset::WindowCaption(HWND window) const
+{
+    return FWindows.Get(window, "WindowCaption").Caption;
 }
 
 HDC THeadlessWidgetset::GetDC(HWND window)
 {
-    THeadlessWindow& record = Get(window, "GetDC");
-    FBorrowed.push_back({ &record, std::make_unique<TBitmapDC>(&record.Surface) });
+    THeadlessWindow& record = FWindows.Get(window, "GetDC");
+    HDC dc = FWindows.Lend(record, std::make_unique<TBitmapDC>(&record.Surface));
     ++record.Counts.GetDCs;
     ++FTotals.GetDCs;
-    return FBorrowed.back().DC.get();
+    return dc;
 }
 
 int THeadlessWidgetset::ReleaseDC(HWND window, HDC dc)
 {
-    THeadlessWindow* record = Find(window);
-    auto borrowed = std::find_if(FBorrowed.begin(), FBorrowed.end(), [record, dc](const TBorrowedDC& entry) {
-        return record != nullptr && entry.Window == record && entry.DC.get() == dc;
-    });
-    if (borrowed == FBorrowed.end())
+    if (FWindows.TakeBack(window, dc) == nullptr)
         return 0;
-    FBorrowed.erase(borrowed);
-    ++record->Counts.ReleaseDCs;
+    THeadlessWindow& record = FWindows.Get(window, "ReleaseDC");
+    ++record.Counts.ReleaseDCs;
     ++FTotals.ReleaseDCs;
     return 1;
 }
 
 THeadlessWidgetset::WindowCounts THeadlessWidgetset::Counts(HWND window) const
 {
-    return Get(window, "Counts").Counts;
+    return FWindows.Get(window, "Counts").Counts;
 }
 
 bool THeadlessWidgetset::IsWindow(HWND window) const
 {
-    return Find(window) != nullptr;
+    return FWindows.Find(window) != nullptr;
 }
 
 bool THeadlessWidgetset::IsWindowVisible(HWND window) const
 {
-    for (const THeadlessWindow* record = &Get(window, "IsWindowVisible"); record != nullptr;
+    for (const THeadlessWindow* record = &FWindows.Get(window, "IsWindowVisible"); record != nullptr;
          record = record->Parent)
         if (!record->Visible)
             return false;
@@ -194,23 +162,23 @@ bool THeadlessWidgetset::IsWindowVisible(HWND window) const
 
 HWND THeadlessWidgetset::WindowParent(HWND window) const
 {
-    return Get(window, "WindowParent").Parent;
+    return FWindows.Get(window, "WindowParent").Parent;
 }
 
 THeadlessWidgetset::WindowBounds THeadlessWidgetset::Bounds(HWND window) const
 {
-    const THeadlessWindow& record = Get(window, "Bounds");
+    const THeadlessWindow& record = FWindows.Get(window, "Bounds");
     return { record.Left, record.Top, record.Surface.Width(), record.Surface.Height() };
 }
 
 bool THeadlessWidgetset::NeedsPaint(HWND window) const
 {
-    return Get(window, "NeedsPaint").Invalid;
+    return FWindows.Get(window, "NeedsPaint").Invalid;
 }
 
 const TBitmap& THeadlessWidgetset::Surface(HWND window) const
 {
-    return Get(window, "Surface").Surface;
+    return FWindows.Get(window, "Surface").Surface;
 }
 
 uint32_t THeadlessWidgetset::SurfacePixel(HWND window, int x, int y) const

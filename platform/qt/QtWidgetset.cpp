@@ -1,6 +1,7 @@
 #include "platform/qt/QtWidgetset.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "platform/qt/QtAnsi.h"
 #include "platform/qt/QtWindow.h"
 
 #include <QApplication>
@@ -12,8 +13,15 @@
 
 namespace vcl {
 
+// What goes with a window's record: its widget (its children's went first).
+static void DeleteWidget(TQtWindowRecord& record)
+{
+    delete record.Outer();
+}
+
 TQtWidgetset::TQtWidgetset()
-    : FTimerOwner(std::make_unique<QObject>())
+    : FWindows("qt")
+    , FTimerOwner(std::make_unique<QObject>())
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         throw EInvalidOperation("qt: the Qt backend needs a QApplication made before it");
@@ -23,32 +31,15 @@ TQtWidgetset::TQtWidgetset()
 
 TQtWidgetset::~TQtWidgetset()
 {
-    FBorrowed.clear();
-    while (!FWindows.empty())
-        DestroyWindowHandle(FWindows.front().get());
+    while (TQtWindowRecord* window = FWindows.First())
+        FWindows.Destroy(window, DeleteWidget);
     FTimers.clear();
-}
-
-TQtWindowRecord* TQtWidgetset::Find(HWND window) const
-{
-    for (const auto& record : FWindows)
-        if (record.get() == window)
-            return record.get();
-    return nullptr;
-}
-
-TQtWindowRecord& TQtWidgetset::Get(HWND window, const char* operation) const
-{
-    TQtWindowRecord* record = Find(window);
-    if (record == nullptr)
-        throw EInvalidOperation(std::string("qt: ") + operation + ": not a window handle");
-    return *record;
 }
 
 QWidget* TQtWidgetset::WindowWidget(HWND window) const
 {
-    TQtWindowRecord* record = Find(window);
-    return record != nullptr ? record->Widget : nullptr;
+    TQtWindowRecord* record = FWindows.Find(window);
+    return record != nullptr ? record->Outer() : nullptr;
 }
 
 HWND TQtWidgetset::CreateWindowHandle(
@@ -56,7 +47,7 @@ HWND TQtWidgetset::CreateWindowHandle(
 {
     if (client == nullptr)
         throw EInvalidOperation("qt: CreateWindowHandle: a window needs a client");
-    TQtWindowRecord* parentRecord = parent != nullptr ? &Get(parent, "CreateWindowHandle") : nullptr;
+    TQtWindowRecord* parentRecord = parent != nullptr ? &FWindows.Get(parent, "CreateWindowHandle") : nullptr;
     auto record = std::make_unique<TQtWindowRecord>();
     record->Parent = parentRecord;
     record->Widget = new TQtWindow(client, parentRecord != nullptr ? parentRecord->Widget : nullptr);
@@ -66,79 +57,75 @@ HWND TQtWidgetset::CreateWindowHandle(
         record->Widget->resize(std::max(width, 0), std::max(height, 0));
     else
         record->Widget->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
-    FWindows.push_back(std::move(record));
-    return FWindows.back().get();
-}
-
-void TQtWidgetset::Forget(TQtWindowRecord* window)
-{
-    std::erase_if(FBorrowed, [window](const TBorrowedDC& borrowed) { return borrowed.Window == window; });
-    std::erase_if(FWindows,
-        [window](const std::unique_ptr<TQtWindowRecord>& record) { return record.get() == window; });
+    return &FWindows.Add(std::move(record));
 }
 
 void TQtWidgetset::DestroyWindowHandle(HWND window)
 {
-    // Objects may outlive the backend that made their windows; freeing them must still work.
-    TQtWindowRecord* record = Find(window);
-    if (record == nullptr)
-        return;
-    for (;;) {
-        auto child = std::find_if(FWindows.begin(), FWindows.end(),
-            [record](const std::unique_ptr<TQtWindowRecord>& other) { return other->Parent == record; });
-        if (child == FWindows.end())
-            break;
-        DestroyWindowHandle(child->get());
-    }
-    delete record->Widget;
-    Forget(record);
+    FWindows.Destroy(window, DeleteWidget);
 }
 
 void TQtWidgetset::SetWindowBounds(HWND window, int left, int top, int width, int height)
 {
-    TQtWindowRecord& record = Get(window, "SetWindowBounds");
+    TQtWindowRecord& record = FWindows.Get(window, "SetWindowBounds");
     if (record.Parent == nullptr && (left == CW_USEDEFAULT || top == CW_USEDEFAULT))
-        record.Widget->resize(std::max(width, 0), std::max(height, 0));
+        record.Outer()->resize(std::max(width, 0), std::max(height, 0));
     else
-        record.Widget->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+        record.Outer()->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+    if (record.Kind == ckForm)
+        FormBoundsChanged(record);
 }
 
 void TQtWidgetset::ShowWindowHandle(HWND window, bool visible)
 {
-    Get(window, "ShowWindowHandle").Widget->setVisible(visible);
+    FWindows.Get(window, "ShowWindowHandle").Outer()->setVisible(visible);
 }
 
 void TQtWidgetset::InvalidateWindow(HWND window)
 {
-    Get(window, "InvalidateWindow").Widget->ClientInvalidated();
+    // A control freed after the backend that made its window may still ask for a repaint.
+    TQtWindowRecord* record = FWindows.Find(window);
+    if (record == nullptr)
+        return;
+    if (record->Widget != nullptr && record->Native == nullptr)
+        record->Widget->ClientInvalidated();
+    else
+        InvalidateControl(*record);
 }
 
 void TQtWidgetset::UpdateWindow(HWND window)
 {
-    TQtWindow* widget = Get(window, "UpdateWindow").Widget;
+    TQtWindowRecord& record = FWindows.Get(window, "UpdateWindow");
+    if (record.Native != nullptr) {
+        UpdateControl(record);
+        return;
+    }
+    TQtWindow* widget = record.Widget;
     if (widget->ClientInvalid()) {
         widget->ClearOverlay();
         widget->repaint();
     }
 }
 
+void TQtWidgetset::SetWindowCaption(HWND window, const std::string& caption)
+{
+    FWindows.Get(window, "SetWindowCaption").Outer()->setWindowTitle(AnsiToQString(caption));
+}
+
 HDC TQtWidgetset::GetDC(HWND window)
 {
-    TQtWindowRecord& record = Get(window, "GetDC");
-    FBorrowed.push_back({ &record, std::make_unique<TQtOverlayDC>(record.Widget) });
-    return FBorrowed.back().DC.get();
+    TQtWindowRecord& record = FWindows.Get(window, "GetDC");
+    if (record.Widget == nullptr)
+        throw EInvalidOperation("qt: GetDC: a standard control is painted by the toolkit");
+    return FWindows.Lend(record, std::make_unique<TQtOverlayDC>(record.Widget));
 }
 
 int TQtWidgetset::ReleaseDC(HWND window, HDC dc)
 {
-    TQtWindowRecord* record = Find(window);
-    auto borrowed = std::find_if(FBorrowed.begin(), FBorrowed.end(), [record, dc](const TBorrowedDC& entry) {
-        return record != nullptr && entry.Window == record && entry.DC.get() == dc;
-    });
-    if (borrowed == FBorrowed.end())
+    std::unique_ptr<TQtOverlayDC> returned = FWindows.TakeBack(window, dc);
+    if (returned == nullptr)
         return 0;
-    borrowed->DC->Flush();
-    FBorrowed.erase(borrowed);
+    returned->Flush();
     return 1;
 }
 
@@ -163,19 +150,20 @@ void TQtWidgetset::Fire(TTimerId timer)
         onTimer();
 }
 
-void TQtWidgetset::SetTimer(TTimerId timer, bool enabled, uint32_t interval)
+bool TQtWidgetset::SetTimer(TTimerId timer, bool enabled, uint32_t interval)
 {
     auto found = FTimers.find(timer);
     if (found == FTimers.end())
-        throw EInvalidOperation(Format("qt: SetTimer: no timer %lu", static_cast<unsigned long>(timer)));
+        return false;
     QTimer* qtimer = found->second.Timer;
     if (!enabled) {
         qtimer->stop();
-        return;
+        return true;
     }
     // start() counts the interval from now; QTimer takes an int of milliseconds.
     uint32_t effective = std::clamp<uint32_t>(interval, TimerMinimumInterval, INT_MAX);
     qtimer->start(static_cast<int>(effective));
+    return true;
 }
 
 void TQtWidgetset::DestroyTimer(TTimerId timer)

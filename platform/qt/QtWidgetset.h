@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Widgetset.h"
+#include "platform/WindowTable.h"
 
 #include <map>
 #include <memory>
@@ -35,11 +36,12 @@ public:
     void ShowWindowHandle(HWND window, bool visible) override;
     void InvalidateWindow(HWND window) override;
     void UpdateWindow(HWND window) override;
+    void SetWindowCaption(HWND window, const std::string& caption) override;
     HDC GetDC(HWND window) override;
     int ReleaseDC(HWND window, HDC dc) override;
 
     TTimerId CreateTimer(std::function<void()> onTimer) override;
-    void SetTimer(TTimerId timer, bool enabled, uint32_t interval) override;
+    bool SetTimer(TTimerId timer, bool enabled, uint32_t interval) override;
     void DestroyTimer(TTimerId timer) override;
     void ProcessMessages() override;
     void HandleMessage() override;
@@ -53,23 +55,55 @@ public:
     // an unknown handle.
     QWidget* WindowWidget(HWND window) const;
 
+    // Standard controls as Qt widgets (QtControls.cpp): a form is a QDialog, buttons are push
+    // and tool buttons, a label a QLabel, a grid a QTableView whose cells the client paints.
+    bool OpenFileDialog(const TOpenFileRequest& request, std::vector<std::string>& files) override;
+    void ScriptFileDialog(std::vector<std::string> files) override;
+    void ScriptFileDialogCancel() override;
+    HWND CreateControlHandle(TControlKind kind, IWindowClient* client, HWND parent, int left, int top,
+        int width, int height) override;
+    void SetControlText(HWND control, const std::string& text) override;
+    void SetControlEnabled(HWND control, bool enabled) override;
+    void SetControlFont(HWND control, const TFontSpec& font) override;
+    void SetControlHint(HWND control, const std::string& hint) override;
+    void SetControlGlyph(HWND control, const TBitmap* glyph, int numGlyphs) override;
+    void SetWindowFrame(HWND form, const TWindowFrame& frame) override;
+    void SetTabOrder(const std::vector<HWND>& windows) override;
+    void SetFocus(HWND window) override;
+    void SetGridShape(HWND grid, const TGridShape& shape) override;
+    void SetGridRow(HWND grid, int row) override;
+    void SetGridTopRow(HWND grid, int row) override;
+    int GridTopRow(HWND grid) override;
+    void ScreenSize(int& width, int& height) override;
+    void CaptureWindow(HWND window, TBitmap& picture) override;
+    void SetWindowModal(HWND window, bool modal) override;
+    void PostCall(std::function<void()> call) override;
+    void SimulateClick(HWND control) override;
+    void SimulateClickAt(HWND window, int x, int y) override;
+    void SimulateKey(HWND window, int key) override;
+    void SimulateCloseBox(HWND window) override;
+    TTextMetric TextMetric(const TFontSpec& font) override;
+    int TextWidth(const TFontSpec& font, const std::string& text) override;
+    void TextOut(HDC dc, int x, int y, const TFontSpec& font, uint32_t color, const std::string& text,
+        int clipLeft, int clipTop, int clipRight, int clipBottom) override;
+
 private:
     struct TTimerRecord {
         QTimer* Timer;
         std::function<void()> OnTimer;
     };
-    struct TBorrowedDC {
-        TQtWindowRecord* Window;
-        std::unique_ptr<TQtOverlayDC> DC;
-    };
-
-    TQtWindowRecord* Find(HWND window) const;
-    TQtWindowRecord& Get(HWND window, const char* operation) const;
-    void Forget(TQtWindowRecord* window);
     void Fire(TTimerId timer);
+    void FormBoundsChanged(TQtWindowRecord& record);
+    void InvalidateControl(TQtWindowRecord& record);
+    void UpdateControl(TQtWindowRecord& record);
 
-    std::vector<std::unique_ptr<TQtWindowRecord>> FWindows;
-    std::vector<TBorrowedDC> FBorrowed;
+    struct TFileDialogAnswer {
+        bool Confirmed;
+        std::vector<std::string> Files;
+    };
+    std::vector<TFileDialogAnswer> FFileDialogAnswers;
+
+    TWindowTable<TQtWindowRecord, TQtOverlayDC> FWindows;
     std::unique_ptr<QObject> FTimerOwner;
     std::map<TTimerId, TTimerRecord> FTimers;
     // The application-wide cursor shown, with the timer of an animated one (QtScreenCursor.cpp).

@@ -9,39 +9,19 @@
 
 namespace vcl {
 
-namespace {
+void TQtPaintDC::PutPixels(int x, int y, int w, int h, const uint32_t* pixels, int stride)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    QImage image(reinterpret_cast<const uchar*>(pixels), w, h, qsizetype(stride) * 4, QImage::Format_RGB32);
+    FPainter->drawImage(x, y, image);
+}
 
-// The device context of a paint event: drawing goes through the widget's painter.
-class TQtPaintDC : public TDeviceContext {
-public:
-    TQtPaintDC(QPainter* painter, int width, int height)
-        : FPainter(painter)
-        , FWidth(width)
-        , FHeight(height)
-    {
-    }
-    int Width() const override { return FWidth; }
-    int Height() const override { return FHeight; }
-    void PutPixels(int x, int y, int w, int h, const uint32_t* pixels, int stride) override
-    {
-        if (w <= 0 || h <= 0)
-            return;
-        QImage image(
-            reinterpret_cast<const uchar*>(pixels), w, h, qsizetype(stride) * 4, QImage::Format_RGB32);
-        FPainter->drawImage(x, y, image);
-    }
-    void FillRect(int x, int y, int w, int h, uint32_t pixel) override
-    {
-        if (w > 0 && h > 0)
-            FPainter->fillRect(x, y, w, h, QColor::fromRgb(pixel));
-    }
-
-private:
-    QPainter* FPainter;
-    int FWidth, FHeight;
-};
-
-} // namespace
+void TQtPaintDC::FillRect(int x, int y, int w, int h, uint32_t pixel)
+{
+    if (w > 0 && h > 0)
+        FPainter->fillRect(x, y, w, h, QColor::fromRgb(pixel));
+}
 
 TQtWindow::TQtWindow(IWindowClient* client, QWidget* parent)
     : QWidget(parent)

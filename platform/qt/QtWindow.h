@@ -7,13 +7,42 @@
 #include <QRect>
 #include <QWidget>
 
+#include <optional>
+
+class QPainter;
+
 namespace vcl {
 
 class TQtWindow;
 
+// A window: its client-painted widget, or for a standard control the toolkit's widget (Native)
+// and, for a form, the client-painted widget inside it that holds the form's controls.
 struct TQtWindowRecord : TWindowRecord {
     TQtWindow* Widget = nullptr;
     TQtWindowRecord* Parent = nullptr;
+    QWidget* Native = nullptr;
+    std::optional<TControlKind> Kind;
+    QWidget* Outer() const;
+};
+
+// The device context of a paint event: drawing goes through the widget's painter.
+class TQtPaintDC : public TDeviceContext {
+public:
+    TQtPaintDC(QPainter* painter, int width, int height)
+        : FPainter(painter)
+        , FWidth(width)
+        , FHeight(height)
+    {
+    }
+    int Width() const override { return FWidth; }
+    int Height() const override { return FHeight; }
+    void PutPixels(int x, int y, int w, int h, const uint32_t* pixels, int stride) override;
+    void FillRect(int x, int y, int w, int h, uint32_t pixel) override;
+    QPainter* Painter() const { return FPainter; }
+
+private:
+    QPainter* FPainter;
+    int FWidth, FHeight;
 };
 
 // The widget of one window: its client paints it, and the overlay of what was painted into
@@ -44,6 +73,11 @@ private:
     bool FPainting = false;
 };
 
+inline QWidget* TQtWindowRecord::Outer() const
+{
+    return Native != nullptr ? Native : static_cast<QWidget*>(Widget);
+}
+
 // Draws into a window's overlay, clipped to the window's client area.
 class TQtOverlayDC : public TDeviceContext {
 public:
@@ -57,6 +91,9 @@ public:
     void FillRect(int x, int y, int w, int h, uint32_t pixel) override;
     // Shows what was drawn.
     void Flush();
+    TQtWindow* Window() const { return FWindow; }
+    // Marks a rectangle as drawn, for drawing done straight into the overlay.
+    void Drawn(const QRect& rect) { FDirty |= rect; }
 
 private:
     bool Clip(int& x, int& y, int& w, int& h, int& skipX, int& skipY) const;

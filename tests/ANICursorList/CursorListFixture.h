@@ -30,8 +30,8 @@ public:
     // Each registration shows the hourglass once.
     static int Registrations()
     {
-        const auto& history = vcl::Screen()->CursorHistory();
-        return static_cast<int>(std::count(history.begin(), history.end(), vcl::crHourGlass));
+        std::vector<int> shown = ShownCursorNumbers();
+        return static_cast<int>(std::count(shown.begin(), shown.end(), vcl::crHourGlass));
     }
 
     std::vector<vcl::TObject*> Senders;

@@ -2,8 +2,14 @@
 
 #include "platform/Windows/CursorLoader.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace anitest;
 using ANICursorList::TANICursorList;
@@ -17,7 +23,8 @@ struct RegisterCursors : CursorListTest {
         vcl::HCURSOR cursor = vcl::Screen()->Cursors(number);
         return cursor == nullptr ? 0 : cursor->Steps.size();
     }
-    std::vector<vcl::TCursor> History() const { return vcl::Screen()->CursorHistory(); }
+    // The screen cursors shown, in order.
+    static std::vector<int> History() { return ShownCursorNumbers(); }
 };
 
 } // namespace
@@ -25,7 +32,7 @@ struct RegisterCursors : CursorListTest {
 TEST_F(RegisterCursors, AnEmptyListStillShowsTheHourglassThenTheDefault)
 {
     List->RegisterCursors();
-    EXPECT_EQ(History(), (std::vector<vcl::TCursor> { vcl::crHourGlass, vcl::crDefault }));
+    EXPECT_EQ(History(), (std::vector<int> { vcl::crHourGlass, vcl::crDefault }));
     ASSERT_EQ(Headless().ShownCursors().size(), 2u);
     EXPECT_EQ(Headless().ShownCursors()[0].Number, vcl::crHourGlass);
     EXPECT_EQ(Headless().ShownCursors()[1].Number, vcl::crDefault);
@@ -39,7 +46,7 @@ TEST_F(RegisterCursors, EachIndexBecomesTheNumberAfterItAndNoFileStays)
     EXPECT_EQ(vcl::Screen()->CursorNumbers(), (std::vector<int> { 1, 2, 3 }));
     for (int number = 1; number <= 3; ++number)
         EXPECT_EQ(StepsUnder(number), static_cast<size_t>(number));
-    EXPECT_EQ(History(), (std::vector<vcl::TCursor> { vcl::crHourGlass, vcl::crDefault }));
+    EXPECT_EQ(History(), (std::vector<int> { vcl::crHourGlass, vcl::crDefault }));
     EXPECT_TRUE(Temp.Entries().empty());
 }
 
@@ -87,8 +94,7 @@ TEST_F(RegisterCursors, TheCursorSetBeforeIsTheDefaultAfter)
     List->SetCursor(1);
     List->RegisterCursors();
     EXPECT_EQ(History(),
-        (std::vector<vcl::TCursor> {
-            vcl::crHourGlass, vcl::crDefault, 2, vcl::crHourGlass, vcl::crDefault }));
+        (std::vector<int> { vcl::crHourGlass, vcl::crDefault, 2, vcl::crHourGlass, vcl::crDefault }));
     EXPECT_EQ(vcl::Screen()->Cursor(), vcl::crDefault);
 }
 
@@ -171,4 +177,41 @@ TEST_F(RegisterCursors, ATemporaryFileThatCannotBeWrittenIsDeleted)
     EXPECT_EQ(vcl::Screen()->Cursors(1), exchanged);
     EXPECT_NE(exchanged, first);
     EXPECT_TRUE(Temp.Entries().empty());
+}
+
+// In a temporary folder that anyone may write into (no sticky bit), another user can swap
+// the new file's name for a link between its creation and its writing. The file is written
+// through the descriptor that created it, so a file the link points at is never written.
+TEST_F(RegisterCursors, ALinkSwappedInForTheTemporaryFileIsNeverWrittenThrough)
+{
+    std::filesystem::permissions(Temp.Path(), std::filesystem::perms::all);
+    const std::filesystem::path victim = Files / "victim.txt";
+    {
+        std::ofstream(victim) << "keep";
+    }
+    AddThree();
+    std::atomic<bool> stop { false };
+    std::atomic<int> swaps { 0 };
+    std::thread racer([&] {
+        while (!stop) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(Temp.Path(), error)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("ANI", 0) != 0 || entry.is_symlink(error))
+                    continue;
+                std::filesystem::remove(entry.path(), error);
+                std::filesystem::create_symlink(victim, entry.path(), error);
+                if (!error)
+                    ++swaps;
+            }
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end)
+        List->RegisterCursors();
+    stop = true;
+    racer.join();
+    std::ifstream in(victim);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "keep") << "after " << swaps << " swaps";
 }

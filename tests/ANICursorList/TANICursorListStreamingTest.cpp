@@ -3,10 +3,13 @@
 #include "tests/ANICursorList/CursorListFixture.h"
 
 #include "ANICursorList/TANICursorListStreaming.h"
+#include "platform/Classes.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Streaming.h"
+#include "tests/support/IcoBuilder.h"
 #include "tests/support/TANICursorTestPeer.h"
 
+#include <fstream>
 #include <sstream>
 
 using namespace anitest;
@@ -322,3 +325,33 @@ TEST_F(TANICursorListStreaming, CursorsHaveNoTextForm)
 }
 
 } // namespace
+
+// One budget of decoded pixels serves the whole form: stored files that each pass alone are
+// refused together when their frames decode to more than the form's bytes can honestly hold,
+// in one list or spread over many.
+TEST_F(TANICursorListStreaming, ThePixelBudgetIsTheFormsNotEachFilesOwn)
+{
+    const Bytes image
+        = anitest::Ico().Png(1024, 1024, std::vector<uint32_t>(size_t(1024) * 1024, 0xFF808080u)).Bytes();
+    const Bytes bomb = Ani().Anih(1, 6, 1).Icon(image).Bytes();
+    {
+        TANICursorList alone(nullptr);
+        EXPECT_EQ(ReadDataInto(&alone, CursorsValue({ bomb })), "");
+        EXPECT_EQ(alone.GetCount(), 1);
+        TANICursorList together(nullptr);
+        EXPECT_NE(ReadDataInto(&together, CursorsValue({ bomb, bomb })), "");
+        EXPECT_EQ(together.GetCount(), 1);
+    }
+    const std::string file = (Files / "bomb.ani").string();
+    {
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bomb.data()), std::streamsize(bomb.size()));
+    }
+    auto form = MakeForm({ file });
+    for (int i = 2; i <= 3; ++i) {
+        auto* list = new TANICursorList(form.get());
+        list->SetName("ANICursorList" + std::to_string(i));
+        list->Add(file);
+    }
+    EXPECT_THROW(Read(Write(form.get()), true), vcl::Exception);
+}

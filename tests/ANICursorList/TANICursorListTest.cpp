@@ -40,7 +40,7 @@ TEST_F(TANICursorListQueries, ClearOfAnEmptyListStillReports)
     EXPECT_TRUE(ListPeer::Modified(*List));
     EXPECT_EQ(Changes(), 1);
     EXPECT_EQ(Registrations(), 0);
-    EXPECT_TRUE(vcl::Screen()->CursorHistory().empty());
+    EXPECT_TRUE(Headless().ShownCursors().empty());
 }
 
 // Which operations register the cursors and report the change, outside and inside design mode

@@ -460,3 +460,66 @@ TEST(TANICursorReaderCorpus, EveryFileReadsWithTheFramesOfItsRiffTree)
 }
 
 } // namespace
+
+namespace {
+
+// An ANI file of frames of one grey PNG image of side x side: a few kilobytes that decode to
+// side² pixels each.
+Bytes PngBomb(int frames, int side = 1024)
+{
+    const Bytes image
+        = anitest::Ico().Png(side, side, std::vector<uint32_t>(size_t(side) * side, 0xFF808080u)).Bytes();
+    Ani ani;
+    ani.Anih(frames, 6, frames).List("fram");
+    for (int i = 0; i < frames; ++i)
+        ani.Icon(image);
+    return ani.End().Bytes();
+}
+
+} // namespace
+
+// A file's frames may decode to no more pixels than the file can honestly hold: a few
+// kilobytes of well-compressed 1024 x 1024 frames are refused before the frame that would
+// pass the budget is decoded, as any bad frame is.
+TEST(TANICursorReader, FramesBeyondThePixelBudgetAreRefusedBeforeTheyAreDecoded)
+{
+    const Bytes bomb = PngBomb(20);
+    const int64_t budget = TANICursor::PixelBudget(int64_t(bomb.size()));
+    ASSERT_LT(budget, 20 * 1024 * 1024);
+    TANICursor cursor;
+    anitest::SetData(cursor, bomb);
+    EXPECT_THROW(cursor.SetFields(), vcl::Exception);
+    EXPECT_LE(cursor.DecodedPixels(), budget);
+    EXPECT_EQ(cursor.FrameCount(), int(budget / (int64_t { 1024 } * 1024)));
+}
+
+TEST(TANICursorReader, ThePixelBudgetHoldsTheDeclaredSizeOfTheNextFrame)
+{
+    const Bytes file = Ani().Anih(2, 6, 2).Frame(16, 16, Red).Frame(16, 16, Red).Bytes();
+    struct TCase {
+        int64_t Budget;
+        bool Ok;
+        int Frames;
+    };
+    for (const TCase& c : { TCase { 512, true, 2 }, TCase { 511, false, 1 }, TCase { 255, false, 0 } }) {
+        TANICursor cursor;
+        anitest::SetData(cursor, file);
+        if (c.Ok)
+            EXPECT_NO_THROW(cursor.SetFields(c.Budget));
+        else
+            EXPECT_THROW(cursor.SetFields(c.Budget), vcl::Exception);
+        EXPECT_EQ(cursor.FrameCount(), c.Frames) << c.Budget;
+        EXPECT_EQ(cursor.DecodedPixels(), 256 * c.Frames) << c.Budget;
+    }
+}
+
+TEST(TANICursorReader, ThePixelBudgetGrowsWithTheFileUpToItsCap)
+{
+    EXPECT_EQ(TANICursor::PixelBudget(0), TANICursor::PixelBudgetFloor);
+    EXPECT_EQ(TANICursor::PixelBudget(1000), TANICursor::PixelBudgetFloor + 16000);
+    EXPECT_EQ(TANICursor::PixelBudget(int64_t { 1 } << 40), TANICursor::MaxDecodedPixels);
+    // One 1024 x 1024 frame fits in a file of any size.
+    TANICursor cursor;
+    anitest::SetData(cursor, PngBomb(1));
+    EXPECT_NO_THROW(cursor.SetFields());
+}

@@ -40,4 +40,12 @@ vcl::THeadlessWidgetset& Headless()
     return *headless;
 }
 
+std::vector<int> ShownCursorNumbers()
+{
+    std::vector<int> numbers;
+    for (const auto& shown : Headless().ShownCursors())
+        numbers.push_back(shown.Number);
+    return numbers;
+}
+
 } // namespace anitest

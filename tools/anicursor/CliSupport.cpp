@@ -71,13 +71,13 @@ bool TArguments::Integer(const std::string& name, int fallback, int& value)
 
 int UsageError(const char* usage, const std::string& problem)
 {
-    std::fprintf(stderr, "anicursor: %s\nusage: anicursor %s\n", problem.c_str(), usage);
+    std::fprintf(stderr, "anicursor: %s\nusage: anicursor %s\n", PrintableText(problem).c_str(), usage);
     return ExitUsage;
 }
 
 int Refused(const std::string& what)
 {
-    std::fprintf(stderr, "anicursor: %s\n", what.c_str());
+    std::fprintf(stderr, "anicursor: %s\n", PrintableText(what).c_str());
     return ExitRefused;
 }
 
@@ -151,18 +151,41 @@ TLoadedCursor LoadCursorFile(const std::string& fileName, bool iconFiles)
     return loaded;
 }
 
+namespace {
+
+std::string EscapedText(const std::string& text, bool quoted)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (quoted && (c == '"' || c == '\\')) {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            out += vcl::Format("\\x%02X", static_cast<unsigned>(c));
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            // A C1 control in UTF-8, which terminals act on as they act on its C0 kin.
+            out += vcl::Format("\\xC2\\x%02X", static_cast<unsigned>(next));
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string PrintableText(const std::string& text)
+{
+    return EscapedText(text, false);
+}
+
 std::string QuotedText(const std::string& utf8)
 {
-    std::string out = "\"";
-    for (char c : utf8) {
-        if (c == '"' || c == '\\')
-            out += std::string("\\") + c;
-        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            out += vcl::Format("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        else
-            out += c;
-    }
-    return out + "\"";
+    return "\"" + EscapedText(utf8, true) + "\"";
 }
 
 // The length of the UTF-8 sequence that starts at text[i], or 0 when none does.
@@ -233,11 +256,6 @@ std::string JsonString(const std::string& utf8)
         }
     }
     return out + "\"";
-}
-
-void WriteFileAtomically(const std::string& fileName, const std::function<void(const std::string&)>& write)
-{
-    WriteOutputFileWith(fileName, write);
 }
 
 } // namespace anicursor

@@ -7,7 +7,6 @@
 #include "platform/Classes/SysUtils.h"
 
 #include <exception>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,9 +44,13 @@ private:
     std::string FError;
 };
 
+// The largest side of anything the commands draw (a rendered picture, a played window): four
+// times the largest frame, 64 MB of pixels. More is a typing error, not a picture anyone wants.
+constexpr int MaxDrawnSide = 4096;
+
 // Prints "anicursor: PROBLEM" and the command's usage line to stderr; returns ExitUsage.
 int UsageError(const char* usage, const std::string& problem);
-// Prints "anicursor: WHAT" to stderr; returns ExitRefused.
+// Prints "anicursor: WHAT", its control characters escaped, to stderr; returns ExitRefused.
 int Refused(const std::string& what);
 
 bool ParseInteger(const std::string& text, int& value);
@@ -76,15 +79,14 @@ std::string ReaderMessage(const std::exception& error);
 
 // The cursor's texts are Windows-1252; terminals and JSON want UTF-8.
 using vcl::AnsiToUtf8;
+// Text for the terminal with its control characters (C0, DEL and, in UTF-8, C1) written
+// \xHH, so that nothing read from a file or a form can move the cursor, recolour the
+// terminal or start a line of its own.
+std::string PrintableText(const std::string& text);
 // Text in double quotes for a line of terminal output: quotes and backslashes escaped, control
 // characters written \xHH, so that every file keeps to its one line.
 std::string QuotedText(const std::string& utf8);
 // A JSON string literal of UTF-8 text; bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(const std::string& utf8);
-
-// Writes a file through a temporary file in the same folder, renamed over the target only
-// when write succeeded, so that a failure leaves no half-written file. write gets the
-// temporary file's name. Raises what write raised, or vcl::EFCreateError.
-void WriteFileAtomically(const std::string& fileName, const std::function<void(const std::string&)>& write);
 
 } // namespace anicursor

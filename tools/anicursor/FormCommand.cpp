@@ -2,10 +2,13 @@
 // TANICursorList holding cursor files; packing, listing, extracting, and text conversion.
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
+#include "tools/anicursor/FormFiles.h"
+#include "tools/anicursor/OutputFile.h"
 #include "tools/anicursor/Sha256.h"
 
 #include "ANICursorList/TANICursorList.h"
 #include "ANICursorList/TANICursorListStreaming.h"
+#include "platform/Classes.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Streaming.h"
 
@@ -20,48 +23,6 @@ namespace {
 constexpr const char* FormUsage
     = "form pack OUT.dfm FILE... | form list [--json] IN.dfm | form extract IN.dfm DIR"
       " | form totext IN.dfm | form tobinary IN.txt OUT.dfm";
-
-// The form class of the forms these commands make. It publishes no methods: the forms are
-// read as a designer reads them, so an event keeps its method name without one.
-class TForm1 : public vcl::TForm {
-public:
-    using vcl::TForm::TForm;
-    std::string ClassName() const override { return "TForm1"; }
-
-    static const vcl::TClassInfo& Class()
-    {
-        static const vcl::TClassInfo info(
-            "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TForm1(owner); });
-        return info;
-    }
-};
-
-void RegisterFormClasses()
-{
-    UseHeadlessBackend();
-    vcl::RegisterClass(TForm1::Class());
-    vcl::RegisterClass(ANICursorList::TANICursorListClass());
-}
-
-std::unique_ptr<vcl::TMemoryStream> LoadFile(const std::string& fileName)
-{
-    auto stream = std::make_unique<vcl::TMemoryStream>();
-    stream->LoadFromFile(fileName);
-    return stream;
-}
-
-void SaveFile(const std::string& fileName, vcl::TMemoryStream& bytes)
-{
-    WriteFileAtomically(fileName, [&](const std::string& temporary) { bytes.SaveToFile(temporary); });
-}
-
-std::unique_ptr<vcl::TComponent> ReadFormFile(const std::string& fileName)
-{
-    auto stream = LoadFile(fileName);
-    vcl::TReader reader(stream.get());
-    reader.SetDesigning(true);
-    return std::unique_ptr<vcl::TComponent>(reader.ReadRootComponent());
-}
 
 struct TStoredCursor {
     const ANICursorList::TANICursor* Cursor;
@@ -95,10 +56,11 @@ int Pack(const std::vector<std::string>& operands)
         if (!loaded.Cursor)
             return Refused(operands[i] + ": " + loaded.Reason);
     }
-    TForm1 form(nullptr);
-    form.SetName("Form1");
-    form.SetDesigning(true);
-    auto* list = new ANICursorList::TANICursorList(&form);
+    auto form = vcl::FindClass("TForm1").Create(nullptr);
+    std::unique_ptr<vcl::TComponent> owned(form);
+    form->SetName("Form1");
+    form->SetDesigning(true);
+    auto* list = new ANICursorList::TANICursorList(form);
     list->SetName("ANICursorList1");
     list->BeginUpdate();
     for (size_t i = 1; i < operands.size(); ++i)
@@ -106,10 +68,7 @@ int Pack(const std::vector<std::string>& operands)
     list->EndUpdate();
     if (list->GetCount() != static_cast<int>(operands.size()) - 1)
         return Refused("not every cursor file could be added; nothing written");
-    vcl::TMemoryStream bytes;
-    vcl::TWriter writer(&bytes);
-    writer.WriteRootComponent(&form);
-    SaveFile(operands[0], bytes);
+    WriteFormFile(operands[0], form);
     return ExitOk;
 }
 
@@ -129,9 +88,9 @@ int List(const std::vector<std::string>& operands, bool json)
                 stored.Index, static_cast<long long>(size), sha.c_str(), JsonString(title).c_str(),
                 JsonString(author).c_str(), stored.Cursor->GetStepCount());
         else
-            std::printf("%d size %lld sha256 %s title \"%s\" author \"%s\" steps %d\n", stored.Index,
-                static_cast<long long>(size), sha.c_str(), title.c_str(), author.c_str(),
-                stored.Cursor->GetStepCount());
+            std::printf("%d size %lld sha256 %s title %s author %s steps %d\n", stored.Index,
+                static_cast<long long>(size), sha.c_str(), QuotedText(title).c_str(),
+                QuotedText(author).c_str(), stored.Cursor->GetStepCount());
     }
     std::fflush(stdout);
     return ExitOk;
@@ -150,11 +109,11 @@ int Extract(const std::vector<std::string>& operands)
         return Refused(operands[1] + ": not a directory" + (error ? ": " + error.message() : ""));
     for (const TStoredCursor& stored : cursors) {
         std::string target = (folder / ("cursor" + std::to_string(stored.Index) + ".ani")).string();
-        WriteFileAtomically(target, [&](const std::string& temporary) {
-            vcl::TFileStream file(temporary, vcl::fmCreate);
-            stored.Cursor->SaveData(&file);
-        });
-        std::printf("%s\n", target.c_str());
+        // A link planted at a cursor's name is replaced, never written through: the folder may
+        // be one that others can write into.
+        WriteOutputFile(
+            target, [&](vcl::TStream& out) { stored.Cursor->SaveData(&out); }, TLinkPolicy::Replace);
+        std::printf("%s\n", PrintableText(target).c_str());
     }
     std::fflush(stdout);
     return ExitOk;

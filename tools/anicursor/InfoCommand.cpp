@@ -118,8 +118,8 @@ std::string TextLine(const std::string& file, const TLoadedCursor& loaded)
 {
     const ANICursorList::TANICursor* cursor = loaded.Cursor.get();
     if (cursor == nullptr)
-        return file + ": refused: " + loaded.Error;
-    return file + ": title " + QuotedText(AnsiToUtf8(cursor->GetTitle())) + " author "
+        return PrintableText(file + ": refused: " + loaded.Error);
+    return PrintableText(file) + ": title " + QuotedText(AnsiToUtf8(cursor->GetTitle())) + " author "
         + QuotedText(AnsiToUtf8(cursor->GetAuthor())) + " steps " + std::to_string(cursor->GetStepCount())
         + " default_rate " + std::to_string(cursor->GetDefaultRate()) + " rates "
         + JoinIntegers(cursor->Rates(), ",") + " sequence " + JoinIntegers(cursor->Sequence(), ",")
@@ -142,7 +142,7 @@ int RunInfo(const std::vector<std::string>& args)
         TLoadedCursor loaded = LoadCursorFile(file, true);
         if (!loaded.Cursor) {
             refused = true;
-            std::fprintf(stderr, "anicursor: %s: %s\n", file.c_str(), loaded.Reason.c_str());
+            Refused(file + ": " + loaded.Reason);
         }
         std::string line = json ? JsonLine(file, loaded) : TextLine(file, loaded);
         std::fprintf(stdout, "%s\n", line.c_str());

@@ -2,10 +2,14 @@
 
 #include "platform/Classes/SysUtils.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,99 +17,184 @@ namespace anicursor {
 
 namespace {
 
-[[noreturn]] void CannotCreate(const std::string& fileName, const std::string& why)
+[[noreturn]] void CannotWrite(const std::string& fileName, const std::string& why)
 {
     throw vcl::EFCreateError(vcl::Format("Cannot create file \"%s\": %s", fileName.c_str(), why.c_str()));
 }
 
-// A target that exists must be a regular file (or, for links, a link) to be replaced.
-void CheckReplaceable(const std::string& fileName, bool linkToo)
+// A stream over a descriptor that keeps the system's reason for the first write that failed,
+// so that the error can say it (no space left, file too large) rather than only that it failed.
+class TOutputStream : public vcl::THandleStream {
+public:
+    explicit TOutputStream(int handle)
+        : vcl::THandleStream(handle)
+    {
+    }
+
+    int32_t Write(const void* buffer, int32_t count) override
+    {
+        errno = 0;
+        int32_t done = vcl::THandleStream::Write(buffer, count);
+        if (done != count && FError == 0)
+            FError = errno != 0 ? errno : ENOSPC;
+        return done;
+    }
+
+    int Error() const { return FError; }
+
+private:
+    int FError = 0;
+};
+
+const char* KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "it is a folder";
+    if (S_ISFIFO(mode))
+        return "it is a pipe (FIFO)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device";
+    return "it is not a regular file";
+}
+
+// The name that is really written: the target itself, or what a symbolic link at it points
+// at (relative links resolved from the link's folder) when links are followed.
+std::string ResolveTarget(const std::string& fileName, TLinkPolicy links)
+{
+    std::filesystem::path path(fileName);
+    for (int depth = 0; links == TLinkPolicy::Follow; ++depth) {
+        struct stat info { };
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            break;
+        if (depth == 40)
+            CannotWrite(fileName, std::strerror(ELOOP));
+        std::error_code error;
+        std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error)
+            CannotWrite(fileName, error.message());
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path.string();
+}
+
+void CheckReplaceable(const std::string& fileName, const std::string& target)
 {
     struct stat info { };
-    if (::lstat(fileName.c_str(), &info) != 0) {
+    if (::lstat(target.c_str(), &info) != 0) {
         if (errno == ENOENT)
             return;
-        CannotCreate(fileName, std::strerror(errno));
+        CannotWrite(fileName, std::strerror(errno));
     }
-    if (S_ISREG(info.st_mode) || (linkToo && S_ISLNK(info.st_mode)))
+    if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))
         return;
-    if (S_ISLNK(info.st_mode)) {
-        // A link is replaced only when it leads to a regular file or nowhere.
-        if (::stat(fileName.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+    CannotWrite(fileName, std::string(KindOf(info.st_mode)) + "; nothing written");
+}
+
+// A link's own name may be replaced when it is a file or a link.
+void CheckLinkReplaceable(const std::string& linkName)
+{
+    struct stat info { };
+    if (::lstat(linkName.c_str(), &info) != 0) {
+        if (errno == ENOENT)
             return;
+        CannotWrite(linkName, std::strerror(errno));
     }
-    CannotCreate(fileName,
-        S_ISDIR(info.st_mode)                                ? "it is a folder"
-            : S_ISFIFO(info.st_mode)                         ? "it is a pipe"
-            : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "it is a device"
-                                                             : "it is not a regular file");
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+        CannotWrite(linkName, std::string(KindOf(info.st_mode)) + "; nothing written");
 }
 
-std::string TemporaryPattern(const std::string& fileName)
+void WriteToStandardOutput(const std::function<void(vcl::TStream&)>& write)
 {
-    return vcl::ExtractFilePath(fileName) + "." + vcl::ExtractFileName(fileName) + ".XXXXXX";
-}
-
-void WriteAll(int fd, const uint8_t* data, size_t size, const std::string& fileName)
-{
-    for (size_t done = 0; done < size;) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            CannotCreate(fileName, std::strerror(errno));
-        done += static_cast<size_t>(n);
+    std::fflush(stdout);
+    TOutputStream out(STDOUT_FILENO);
+    try {
+        write(out);
+    } catch (const vcl::EWriteError&) {
+        CannotWrite("-", std::strerror(out.Error()));
     }
 }
+
+// The new file beside the target, removed when it is not renamed.
+class TNewFile {
+public:
+    explicit TNewFile(const std::string& fileName, const std::string& target)
+        : FName(vcl::ExtractFilePath(target) + "." + vcl::ExtractFileName(target) + ".XXXXXX")
+    {
+        FHandle = ::mkostemp(FName.data(), O_CLOEXEC);
+        if (FHandle < 0)
+            CannotWrite(fileName, std::strerror(errno));
+        // mkstemp makes the file private; the finished file gets the permissions a new file gets.
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(FHandle, 0666 & ~mask);
+    }
+    ~TNewFile()
+    {
+        if (FHandle >= 0)
+            ::close(FHandle);
+        if (!FRenamed)
+            ::unlink(FName.c_str());
+    }
+    TNewFile(const TNewFile&) = delete;
+    TNewFile& operator=(const TNewFile&) = delete;
+
+    int Handle() const { return FHandle; }
+    const std::string& Name() const { return FName; }
+
+    void Commit(const std::string& fileName, const std::string& target)
+    {
+        int handle = FHandle;
+        FHandle = -1;
+        if (::close(handle) != 0)
+            CannotWrite(fileName, std::strerror(errno));
+        // The target is looked at again just before it is replaced.
+        CheckReplaceable(fileName, target);
+        if (std::rename(FName.c_str(), target.c_str()) != 0)
+            CannotWrite(fileName, std::strerror(errno));
+        FRenamed = true;
+    }
+
+private:
+    std::string FName;
+    int FHandle = -1;
+    bool FRenamed = false;
+};
 
 } // namespace
 
-void WriteOutputFileWith(const std::string& fileName, const std::function<void(const std::string&)>& write)
+void WriteOutputFile(
+    const std::string& fileName, const std::function<void(vcl::TStream&)>& write, TLinkPolicy links)
 {
     if (fileName.empty())
-        CannotCreate(fileName, "no file name");
-    CheckReplaceable(fileName, false);
-    std::string temporary = TemporaryPattern(fileName);
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        CannotCreate(fileName, std::strerror(errno));
-    // mkstemp makes the file private; the finished file gets the permissions a new file gets.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    try {
-        write(temporary);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
+        CannotWrite(fileName, "no file name");
+    if (IsStandardOutput(fileName)) {
+        WriteToStandardOutput(write);
+        return;
     }
-    if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        CannotCreate(fileName, std::strerror(error));
+    std::string target = ResolveTarget(fileName, links);
+    CheckReplaceable(fileName, target);
+    TNewFile file(fileName, target);
+    {
+        TOutputStream out(file.Handle());
+        try {
+            write(out);
+        } catch (const vcl::EWriteError&) {
+            if (out.Error() == 0)
+                throw;
+            CannotWrite(fileName, std::strerror(out.Error()));
+        }
     }
+    file.Commit(fileName, target);
 }
 
 void WriteOutputFile(const std::string& fileName, const std::vector<uint8_t>& bytes)
 {
-    if (IsStandardOutput(fileName)) {
-        std::fflush(stdout);
-        WriteAll(STDOUT_FILENO, bytes.data(), bytes.size(), "standard output");
-        return;
-    }
-    WriteOutputFileWith(fileName, [&](const std::string& temporary) {
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0)
-            CannotCreate(fileName, std::strerror(errno));
-        try {
-            WriteAll(fd, bytes.data(), bytes.size(), fileName);
-        } catch (...) {
-            ::close(fd);
-            throw;
+    WriteOutputFile(fileName, [&](vcl::TStream& out) {
+        for (size_t done = 0; done < bytes.size();) {
+            auto count = static_cast<int32_t>(std::min<size_t>(bytes.size() - done, INT32_MAX));
+            out.WriteBuffer(bytes.data() + done, count);
+            done += size_t(count);
         }
-        if (::close(fd) != 0)
-            CannotCreate(fileName, std::strerror(errno));
     });
 }
 
@@ -114,10 +203,21 @@ void WriteOutputFile(const std::string& fileName, const std::string& bytes)
     WriteOutputFile(fileName, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+void WriteOutputFileWith(const std::string& fileName, const std::function<void(const std::string&)>& write)
+{
+    if (fileName.empty())
+        CannotWrite(fileName, "no file name");
+    std::string target = ResolveTarget(fileName, TLinkPolicy::Follow);
+    CheckReplaceable(fileName, target);
+    TNewFile file(fileName, target);
+    write(file.Name());
+    file.Commit(fileName, target);
+}
+
 void MakeOutputFolder(const std::string& folder)
 {
     if (folder.empty())
-        CannotCreate(folder, "no folder name");
+        CannotWrite(folder, "no folder name");
     std::string path;
     size_t start = 0;
     while (start <= folder.size()) {
@@ -131,33 +231,39 @@ void MakeOutputFolder(const std::string& folder)
         struct stat info { };
         if (::stat(path.c_str(), &info) == 0) {
             if (!S_ISDIR(info.st_mode))
-                CannotCreate(folder, "'" + path + "' exists and is no folder");
+                CannotWrite(folder, "'" + path + "' exists and is no folder");
             continue;
         }
         if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
-            CannotCreate(folder, std::strerror(errno));
+            CannotWrite(folder, std::strerror(errno));
     }
 }
 
 void WriteOutputLink(const std::string& linkName, const std::string& target)
 {
-    CheckReplaceable(linkName, true);
+    CheckLinkReplaceable(linkName);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary
-            = vcl::Format("%s.%d.%d", TemporaryPattern(linkName).c_str(), int(::getpid()), attempt);
+        std::string temporary = vcl::Format("%s.%d.%d",
+            (vcl::ExtractFilePath(linkName) + "." + vcl::ExtractFileName(linkName)).c_str(), int(::getpid()),
+            attempt);
         if (::symlink(target.c_str(), temporary.c_str()) != 0) {
             if (errno == EEXIST)
                 continue;
-            CannotCreate(linkName, std::strerror(errno));
+            CannotWrite(linkName, std::strerror(errno));
         }
         if (std::rename(temporary.c_str(), linkName.c_str()) != 0) {
             int error = errno;
             ::unlink(temporary.c_str());
-            CannotCreate(linkName, std::strerror(error));
+            CannotWrite(linkName, std::strerror(error));
         }
         return;
     }
-    CannotCreate(linkName, "no free temporary name");
+    CannotWrite(linkName, "no free temporary name");
+}
+
+void IgnoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace anicursor

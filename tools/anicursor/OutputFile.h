@@ -1,9 +1,11 @@
 #pragma once
 
-// The one way the commands write their results: whole or not at all. Every file goes through
-// a temporary file in the target's folder, renamed over the target only when it is complete;
-// a target that exists and is not a regular file (a folder, a device, a pipe) is refused and
-// left alone. "-" names standard output where a command allows it.
+// The one writer of the files that the commands make. A file is written whole or not at all:
+// into a new file beside the target, renamed over it only once every byte was written. Only
+// a regular file or an absent name is ever replaced; a device, a FIFO or a directory is
+// refused before anything is written. "-" writes to standard output.
+
+#include "platform/Classes/TStream.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,18 +14,31 @@
 
 namespace anicursor {
 
+enum class TLinkPolicy {
+    // A symbolic link at the target is followed: its target is the file written.
+    Follow,
+    // A symbolic link at the target is replaced by the file; what it points at is untouched.
+    Replace,
+};
+
+// Writes what write puts into the stream it is given as fileName. Raises vcl::EFCreateError
+// naming the file and the cause (a target that is no regular file, no space left, a file too
+// large, ...) and leaves nothing behind; raises what write raised, after removing the new file.
+void WriteOutputFile(const std::string& fileName, const std::function<void(vcl::TStream&)>& write,
+    TLinkPolicy links = TLinkPolicy::Follow);
+
 // True when the name means standard output.
 inline bool IsStandardOutput(const std::string& fileName)
 {
     return fileName == "-";
 }
 
-// Writes bytes to fileName, or to standard output for "-". Raises vcl::EFCreateError naming
-// the file and the reason.
+// Writes bytes as WriteOutputFile writes what a writer puts into its stream.
 void WriteOutputFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
 void WriteOutputFile(const std::string& fileName, const std::string& bytes);
 
-// The same for a writer that wants a file name: write gets the temporary file's name.
+// The same for a writer that wants a file name: write gets the new file's name. Standard
+// output is not offered to such a writer.
 void WriteOutputFileWith(const std::string& fileName, const std::function<void(const std::string&)>& write);
 
 // Makes the folder (and the folders above it) unless it exists; refuses a name that exists and
@@ -33,5 +48,9 @@ void MakeOutputFolder(const std::string& folder);
 // A symbolic link at linkName that points to target (a name in the same folder), made beside
 // it and renamed over it; refuses a linkName that exists and is neither a file nor a link.
 void WriteOutputLink(const std::string& linkName, const std::string& target);
+
+// Ends the process's default of being killed when a write passes the file-size limit, so that
+// such a write fails as a write and is reported as one.
+void IgnoreFileSizeSignal();
 
 } // namespace anicursor

@@ -9,11 +9,7 @@
 #include "tools/anicursor/Commands.h"
 
 #ifdef ANI_HAVE_QT
-#include "platform/qt/QtAnsi.h"
-#include "platform/qt/QtWidgetset.h"
-
-#include <QApplication>
-#include <QWidget>
+#include "platform/qt/QtModule.h"
 
 #include <X11/Xlib.h>
 #endif
@@ -31,8 +27,6 @@ using ANICursorList::TANICursor;
 
 constexpr const char* PlayUsage = "play FILE [--zoom N] [--left L --top T] [--x X --y Y --width W --height "
                                   "H] [--brush RRGGBB] [--timeline MS]";
-// A window larger than this is a typing error.
-constexpr int MaxWindowSide = 16384;
 constexpr int MaxZoom = 16;
 
 struct TPlayOptions {
@@ -71,8 +65,8 @@ public:
 
     void Report(vcl::TObject*, const vcl::Exception& error)
     {
-        std::fprintf(stderr, "anicursor: %s: step %d: %s\n", FFile.c_str(), FCursor.CurrentStep(),
-            error.Message().c_str());
+        Refused(
+            vcl::Format("%s: step %d: %s", FFile.c_str(), FCursor.CurrentStep(), error.Message().c_str()));
     }
 
 private:
@@ -114,6 +108,14 @@ std::unique_ptr<vcl::TWinControl> MakeWindow(const TANICursor& cursor, const TPl
     return window;
 }
 
+bool WindowFits(const TANICursor& cursor, const TPlayOptions& options)
+{
+    const vcl::TIcon* first = cursor.Frame(0);
+    int width = options.Width > 0 ? options.Width : first->Width() * options.Zoom;
+    int height = options.Height > 0 ? options.Height : first->Height() * options.Zoom;
+    return int64_t { options.X } + width <= MaxDrawnSide && int64_t { options.Y } + height <= MaxDrawnSide;
+}
+
 void Start(TANICursor& cursor, vcl::TWinControl* window, const TPlayOptions& options, vcl::TBrush* brush)
 {
     // --zoom stretches the frame's own size; --width and --height, where given, win.
@@ -144,7 +146,7 @@ int PlayTimeline(TANICursor& cursor, const TPlayOptions& options)
         // The start failed, though step 0 may have been painted before the rate look-up did.
         if (cursor.Animated())
             PrintStep(cursor, 0);
-        std::fprintf(stderr, "anicursor: %s: cannot play: %s\n", options.File.c_str(), error.what());
+        Refused(vcl::Format("%s: cannot play: %s", options.File.c_str(), error.what()));
         status = ExitRefused;
     }
     cursor.HideAnimation();
@@ -186,37 +188,35 @@ int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
         return Refused("play: no display to open a window on (set DISPLAY, or use --timeline MS)");
     if (std::string problem = UnreachableDisplay(); !problem.empty())
         return Refused(problem);
-    static int argc = 1;
-    static char name[] = "anicursor";
-    static char* argv[] = { name, nullptr };
-    QApplication application(argc, argv);
-    vcl::SetWidgetset(std::make_unique<vcl::TQtWidgetset>());
+    // Only play opens a window, so only play loads the Qt backend (and Qt with it).
+    try {
+        vcl::SetWidgetset(vcl::LoadWidgetset(vcl::QtModuleLibrary, vcl::QtModuleEntry, "anicursor"));
+    } catch (const std::exception& error) {
+        return Refused(std::string("play: ") + error.what());
+    }
     int status = ExitOk;
     {
-        // The window outlives the cursor that paints on it. The cursor's timer belongs to the
-        // backend it was made on, so the cursor is made again here from the bytes that were
-        // read without complaint.
+        // The cursor was read on the headless backend; its timer runs on Qt once it is armed.
+        // The window goes before the Qt backend; the cursor, which outlives both, then stops a
+        // timer and repaints a window that are gone, which does nothing.
+        TANICursor& cursor = *checked.Cursor;
         vcl::TBrush brush;
         brush.SetColor(options.Brush);
         std::unique_ptr<vcl::TWinControl> window;
-        auto cursor = std::make_unique<TANICursor>();
-        cursor->LoadData(checked.Cursor->DataBytes(), checked.Cursor->DataSize());
-        TStepErrors errors(*cursor, options.File);
+        TStepErrors errors(cursor, options.File);
         try {
-            cursor->SetFields();
-            window = MakeWindow(*cursor, options);
-            auto& qt = dynamic_cast<vcl::TQtWidgetset&>(vcl::Widgetset());
-            qt.WindowWidget(window->Handle())
-                ->setWindowTitle(vcl::AnsiToQString("anicursor play " + vcl::ExtractFileName(options.File)));
-            Start(*cursor, window.get(), options, &brush);
+            window = MakeWindow(cursor, options);
+            vcl::Widgetset().SetWindowCaption(
+                window->Handle(), "anicursor play " + vcl::ExtractFileName(options.File));
+            Start(cursor, window.get(), options, &brush);
             // The window is gone when it is closed, or when its handle was destroyed.
             while (window->Visible() && window->HandleAllocated())
                 vcl::Application()->HandleMessage();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "anicursor: %s: cannot play: %s\n", options.File.c_str(), error.what());
+            Refused(vcl::Format("%s: cannot play: %s", options.File.c_str(), error.what()));
             status = ExitRefused;
         }
-        cursor->HideAnimation();
+        cursor.HideAnimation();
     }
     vcl::FreeApplication();
     vcl::FreeScreen();
@@ -245,15 +245,15 @@ int RunPlay(const std::vector<std::string>& args)
     if (arguments.Value("--left").has_value() != arguments.Value("--top").has_value())
         return UsageError(PlayUsage, "--left and --top go together");
     if (arguments.Value("--left")
-        && (std::abs(options.Left) > MaxWindowSide || std::abs(options.Top) > MaxWindowSide))
+        && (std::abs(options.Left) > MaxDrawnSide || std::abs(options.Top) > MaxDrawnSide))
         return UsageError(
-            PlayUsage, vcl::Format("--left and --top are from -%d to %d", MaxWindowSide, MaxWindowSide));
+            PlayUsage, vcl::Format("--left and --top are from -%d to %d", MaxDrawnSide, MaxDrawnSide));
     if (options.Zoom < 1 || options.Zoom > MaxZoom)
         return UsageError(PlayUsage, vcl::Format("--zoom is from 1 to %d", MaxZoom));
-    if (options.X < 0 || options.Y < 0 || options.X > MaxWindowSide || options.Y > MaxWindowSide)
-        return UsageError(PlayUsage, vcl::Format("--x and --y are from 0 to %d", MaxWindowSide));
-    if (options.Width > MaxWindowSide || options.Height > MaxWindowSide)
-        return UsageError(PlayUsage, vcl::Format("--width and --height are at most %d", MaxWindowSide));
+    if (options.X < 0 || options.Y < 0 || options.X > MaxDrawnSide || options.Y > MaxDrawnSide)
+        return UsageError(PlayUsage, vcl::Format("--x and --y are from 0 to %d", MaxDrawnSide));
+    if (options.Width > MaxDrawnSide || options.Height > MaxDrawnSide)
+        return UsageError(PlayUsage, vcl::Format("--width and --height are at most %d", MaxDrawnSide));
     if (auto brushText = arguments.Value("--brush"); brushText && !ParseColor(*brushText, options.Brush))
         return UsageError(
             PlayUsage, "--brush wants a colour RRGGBB in hexadecimal, not '" + *brushText + "'");
@@ -271,6 +271,10 @@ int RunPlay(const std::vector<std::string>& args)
         return Refused(options.File + ": " + loaded.Reason);
     if (loaded.Cursor->FrameCount() == 0)
         return Refused(options.File + ": the cursor has no frames to play");
+    if (!WindowFits(*loaded.Cursor, options))
+        return UsageError(PlayUsage,
+            vcl::Format(
+                "the window (--x + width by --y + height) is at most %d x %d", MaxDrawnSide, MaxDrawnSide));
     if (options.Timeline)
         return PlayTimeline(*loaded.Cursor, options);
 #ifdef ANI_HAVE_QT

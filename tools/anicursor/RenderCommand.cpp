@@ -3,6 +3,7 @@
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
 #include "tools/anicursor/CursorImages.h"
+#include "tools/anicursor/OutputFile.h"
 
 #include <cstdio>
 
@@ -12,8 +13,6 @@ namespace {
 
 constexpr const char* RenderUsage
     = "render FILE -o OUT.png [--step S] [--size N | --width W --height H] [--brush RRGGBB]";
-// Larger pictures than this are a typing error, not a rendering anyone wants.
-constexpr int MaxCanvasSide = 16384;
 
 // The image of the step's frame nearest to size x size, drawn at that size over the brush, as
 // DrawIcon would draw it had the frame chosen that image.
@@ -30,7 +29,7 @@ int RenderSize(
     brush.SetColor(color);
     vcl::DrawIconEx(
         bitmap.Canvas()->Handle(), 0, 0, image.Image.get(), size, size, 0, brush.Handle(), vcl::DI_NORMAL);
-    WriteFileAtomically(output, [&](const std::string& temporary) { bitmap.SaveToPngFile(temporary); });
+    WriteOutputFile(output, [&](vcl::TStream& out) { bitmap.SaveToPngStream(&out); });
     return ExitOk;
 }
 
@@ -49,13 +48,13 @@ int RunRender(const std::vector<std::string>& args)
     if (!arguments.Integer("--step", 0, step) || !arguments.Integer("--width", -1, width)
         || !arguments.Integer("--height", -1, height) || !arguments.Integer("--size", 0, size))
         return UsageError(RenderUsage, arguments.Error());
-    if (arguments.Value("--size") && (size < 1 || size > MaxCanvasSide))
-        return UsageError(RenderUsage, vcl::Format("--size is from 1 to %d", MaxCanvasSide));
+    if (arguments.Value("--size") && (size < 1 || size > MaxDrawnSide))
+        return UsageError(RenderUsage, vcl::Format("--size is from 1 to %d", MaxDrawnSide));
     if (arguments.Value("--size") && (arguments.Value("--width") || arguments.Value("--height")))
         return UsageError(
             RenderUsage, "--size takes the place of --width and --height; give one or the other");
-    if (width > MaxCanvasSide || height > MaxCanvasSide)
-        return UsageError(RenderUsage, vcl::Format("--width and --height are at most %d", MaxCanvasSide));
+    if (width > MaxDrawnSide || height > MaxDrawnSide)
+        return UsageError(RenderUsage, vcl::Format("--width and --height are at most %d", MaxDrawnSide));
     vcl::TColor color = vcl::clWhite;
     if (auto brushText = arguments.Value("--brush"); brushText && !ParseColor(*brushText, color))
         return UsageError(
@@ -78,7 +77,7 @@ int RunRender(const std::vector<std::string>& args)
         vcl::TBrush brush;
         brush.SetColor(color);
         loaded.Cursor->DrawIcon(bitmap.Canvas(), 0, 0, step, width, height, &brush);
-        WriteFileAtomically(*output, [&](const std::string& temporary) { bitmap.SaveToPngFile(temporary); });
+        WriteOutputFile(*output, [&](vcl::TStream& out) { bitmap.SaveToPngStream(&out); });
     } catch (const std::exception& error) {
         return Refused(vcl::Format("%s: cannot render step %d: %s", file.c_str(), step, error.what()));
     }

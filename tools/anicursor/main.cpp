@@ -1,5 +1,7 @@
 // anicursor: inspect, render and play animated cursors, and pack them into forms.
+#include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
+#include "tools/anicursor/OutputFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,11 +44,29 @@ static void PrintHelp(std::FILE* out)
         "Exit status: 0 success, 1 an input was refused, 2 wrong usage.\n");
 }
 
+// Every failure that a command does not report itself ends as a refusal with its reason: the
+// program never ends by an uncaught exception, whatever ran out (memory, a path's length).
+static int RunCommand(const Command& command, const std::vector<std::string>& args)
+{
+    try {
+        return command.Run(args);
+    } catch (const vcl::Exception& error) {
+        return Refused(error.Message());
+    } catch (const std::bad_alloc&) {
+        return Refused("out of memory");
+    } catch (const std::exception& error) {
+        return Refused(error.what());
+    } catch (...) {
+        return Refused("unknown failure");
+    }
+}
+
 } // namespace anicursor
 
 int main(int argc, char** argv)
 {
     using namespace anicursor;
+    IgnoreFileSizeSignal();
     if (argc < 2) {
         PrintHelp(stderr);
         return ExitUsage;
@@ -67,10 +87,10 @@ int main(int argc, char** argv)
                 std::printf("usage: anicursor %s\n\n%s\n", command.Usage, command.Summary);
                 return ExitOk;
             }
-            return command.Run(args);
+            return RunCommand(command, args);
         }
     }
-    std::fprintf(stderr, "anicursor: unknown command '%s'\n", name.c_str());
+    std::fprintf(stderr, "anicursor: unknown command '%s'\n", PrintableText(name).c_str());
     PrintHelp(stderr);
     return ExitUsage;
 }

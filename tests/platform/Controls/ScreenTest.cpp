@@ -21,24 +21,16 @@ vcl::HCURSOR NewCursor(int hotspotX)
     return cursor;
 }
 
-std::vector<int> ShownNumbers()
-{
-    std::vector<int> numbers;
-    for (const auto& shown : anitest::Headless().ShownCursors())
-        numbers.push_back(shown.Number);
-    return numbers;
-}
-
 } // namespace
 
-TEST(TScreen, ShowsEachNewCursorAndKeepsEverySetting)
+TEST(TScreen, ShowsEachNewCursorOnce)
 {
     EXPECT_EQ(Screen()->Cursor(), vcl::crDefault);
     for (vcl::TCursor value : { vcl::crHourGlass, vcl::crHourGlass, vcl::crDefault, vcl::crIBeam })
         Screen()->SetCursor(value);
-    EXPECT_EQ(Screen()->CursorHistory(),
-        (std::vector<vcl::TCursor> { vcl::crHourGlass, vcl::crHourGlass, vcl::crDefault, vcl::crIBeam }));
-    EXPECT_EQ(ShownNumbers(), (std::vector<int> { vcl::crHourGlass, vcl::crDefault, vcl::crIBeam }));
+    EXPECT_EQ(Screen()->Cursor(), vcl::crIBeam);
+    EXPECT_EQ(
+        anitest::ShownCursorNumbers(), (std::vector<int> { vcl::crHourGlass, vcl::crDefault, vcl::crIBeam }));
     for (const auto& shown : anitest::Headless().ShownCursors())
         EXPECT_EQ(shown.Cursor, nullptr);
 }
@@ -76,5 +68,5 @@ TEST(TScreen, ReplacesHandlesAndShowsTheNewOneAtOnce)
     EXPECT_EQ(Screen()->CursorNumbers(), (std::vector<int> { 1, 2 }));
     vcl::FreeScreen();
     EXPECT_TRUE(Screen()->CursorNumbers().empty());
-    EXPECT_TRUE(Screen()->CursorHistory().empty());
+    EXPECT_EQ(Screen()->Cursor(), vcl::crDefault);
 }

@@ -380,8 +380,9 @@ TEST(Headless, UnknownWindowHandlesAreRefused)
     vcl::HWND handle = control->Handle();
     control.reset();
     EXPECT_THROW(vcl::GetDC(handle), vcl::EInvalidOperation);
-    EXPECT_THROW(anitest::Headless().InvalidateWindow(handle), vcl::EInvalidOperation);
     EXPECT_EQ(vcl::ReleaseDC(handle, nullptr), 0);
+    // What a control being freed asks of its window does nothing once the window is gone.
+    EXPECT_NO_THROW(anitest::Headless().InvalidateWindow(handle));
     EXPECT_NO_THROW(anitest::Headless().DestroyWindowHandle(handle));
 }
 

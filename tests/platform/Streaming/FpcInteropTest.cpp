@@ -1,8 +1,8 @@
 // Interoperation with Free Pascal's classes unit: a small Pascal program, built at test time,
 // writes and reads forms of the same classes (TForm1 owning a TANICursorList with OnChange and
 // the defined property "Cursors"); each side reads the other's stream to the same bytes.
-#include "tests/platform/Streaming/StreamingFixtures.h"
 #include "tests/support/ScopedTempDir.h"
+#include "tests/support/StreamingFixtures.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,6 +1,6 @@
 // Text forms: the layout of the platform's converter, round trips both ways, and the raw
 // "Cursors" bytes that have no text form.
-#include "tests/platform/Streaming/StreamingFixtures.h"
+#include "tests/support/StreamingFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -280,3 +280,67 @@ TEST_F(ObjectText, DeepNestingInTextIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A property whose value is lists nested depth deep, the innermost holding items False values.
+Bytes NestedLists(int depth, size_t items)
+{
+    Bytes value(size_t(depth), 0x01);
+    value.insert(value.end(), items, 0x08);
+    value.insert(value.end(), size_t(depth), 0x00);
+    return Cat({ Str("Deep"), value });
+}
+
+// A collection of items empty items, each three lines of text, inside lists 40 deep.
+Bytes WideCollection(size_t items)
+{
+    Bytes value(40, 0x01);
+    value.push_back(0x0E);
+    for (size_t i = 0; i < items; ++i)
+        value.insert(value.end(), { 0x01, 0x00 });
+    value.push_back(0x00);
+    value.insert(value.end(), 40, 0x00);
+    return Cat({ Str("Wide"), value });
+}
+
+} // namespace
+
+// Indentation stops growing 32 levels in; the text still reads back to the same bytes.
+TEST_F(ObjectText, IndentationStopsGrowingThirtyTwoLevelsIn)
+{
+    Bytes binary = Form(NestedLists(150, 2));
+    std::string text = ToText(binary);
+    size_t widest = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        size_t line = text.find_first_not_of(' ', start);
+        widest = std::max(widest, std::min(line, end) - start);
+        start = end + 1;
+    }
+    EXPECT_EQ(widest, 64u);
+    EXPECT_EQ(ToBinary(text), binary);
+}
+
+// A form made to be enlarged (deep lists, wide collections of empty items) is refused once
+// its text would pass 32 times its size, with an error that says so; nothing is written.
+TEST_F(ObjectText, TextBeyondAStatedMultipleOfTheFormIsRefused)
+{
+    for (const Bytes& properties :
+        { NestedLists(190, size_t { 256 } * 1024), WideCollection(size_t { 128 } * 1024) }) {
+        Bytes binary = Form(properties);
+        TMemoryStream in, out;
+        in.WriteBuffer(binary.data(), static_cast<int32_t>(binary.size()));
+        in.SetPosition(0);
+        try {
+            ObjectBinaryToText(&in, &out);
+            ADD_FAILURE() << "converted " << binary.size() << " bytes into " << out.Size();
+        } catch (const EReadError& error) {
+            EXPECT_EQ(error.Message(),
+                Format("The text form would be more than 32 times the %zu bytes of the binary form; it is "
+                       "refused",
+                    binary.size()));
+        }
+        EXPECT_EQ(out.Size(), 0);
+    }
+}

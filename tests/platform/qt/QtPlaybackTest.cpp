@@ -32,7 +32,7 @@ using ANICursorList::TANICursor;
 
 constexpr uint32_t Red = 0xFFFF0000u;
 constexpr uint32_t Green = 0xFF00FF00u;
-const uint32_t Silver = vcl::ColorToPixel(vcl::clSilver);
+constexpr uint32_t Silver = vcl::ColorToPixel(vcl::clSilver);
 
 vcl::TQtWidgetset& QtBackend()
 {
@@ -113,6 +113,26 @@ TEST(QtPlayback, StepsArriveThroughQtsLoop)
     ASSERT_TRUE(LoopUntil([&] { return cursor->CurrentStep() == 1; }));
     EXPECT_EQ(At(Grab(*window), 0, 0), Green);
     cursor->HideAnimation();
+}
+
+// As the play command does: the cursor is read on the headless backend and plays on Qt; the
+// Qt backend then goes while it still plays, and freeing the cursor and its window raises
+// nothing.
+TEST(QtPlayback, CursorReadOnHeadlessPlaysOnQtAndOutlivesIt)
+{
+    std::unique_ptr<vcl::TWidgetset> qt = vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    auto cursor = RedGreen();
+    vcl::SetWidgetset(std::move(qt));
+    auto window = MakeWindow(vcl::clSilver, 32, 32);
+    cursor->Animate(window.get(), 0, 0, 8, 8, nullptr, true);
+    EXPECT_TRUE(LoopUntil([&] { return At(Grab(*window), 2, 2) == Green; }));
+
+    vcl::HWND gone = window->Handle();
+    vcl::SetWidgetset(std::make_unique<vcl::TQtWidgetset>());
+    EXPECT_FALSE(QtBackend().SetTimer(1u << 30, true, 10));
+    EXPECT_NO_THROW(QtBackend().InvalidateWindow(gone));
+    EXPECT_NO_THROW(cursor.reset());
+    EXPECT_NO_THROW(window.reset());
 }
 
 TEST(QtPlayback, SampleCursorStepZeroMatchesItsDrawing)

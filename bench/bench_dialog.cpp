@@ -1,0 +1,179 @@
+// The editor dialog's two heavy actions against their work done without the dialog: painting
+// the whole grid of 100 cursors against 100 DrawIcon calls of the same cursors at the same
+// size, and adding 100 corpus files in one action against the list's own Add of the same files
+// in one update bracket. The ratios (dialog time / peer time) are printed after the runs.
+#include "ANICursorList/TANICursorList.h"
+#include "ANICursorListDlg/ANICursorListDlg.h"
+#include "bench/BenchSupport.h"
+#include "platform/Graphics/TBitmap.h"
+#include "platform/headless/HeadlessWidgetset.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ANICursorList::TANICursorList;
+using ANICursorListDlg::TANICursorListEditorDlg;
+
+constexpr int CursorCount = 100;
+
+vcl::THeadlessWidgetset& Headless()
+{
+    return *vcl::Headless();
+}
+
+// 100 corpus files that the list reads, in name order; the corpus holds fewer, so the list
+// goes round them again.
+std::vector<std::string>& Files()
+{
+    static std::vector<std::string> files;
+    return files;
+}
+
+bool FindFiles()
+{
+    std::filesystem::path corpus = std::filesystem::path(ANI_SHARED_DIR) / "corpus" / "ani";
+    if (!std::filesystem::is_directory(corpus))
+        return false;
+    std::vector<std::string> all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
+        if (entry.is_regular_file() && entry.path().extension() == ".ani")
+            all.push_back(entry.path().string());
+    std::sort(all.begin(), all.end());
+    TANICursorList probe(nullptr);
+    probe.SetDesigning(true);
+    std::vector<std::string> readable;
+    for (const std::string& file : all) {
+        int before = probe.GetCount();
+        probe.Add(file);
+        if (probe.GetCount() > before)
+            readable.push_back(file);
+    }
+    Headless().ClearMessageBoxes();
+    for (size_t i = 0; !readable.empty() && Files().size() < CursorCount; ++i)
+        Files().push_back(readable[i % readable.size()]);
+    return !Files().empty();
+}
+
+std::unique_ptr<TANICursorList> FilledList()
+{
+    auto list = std::make_unique<TANICursorList>(nullptr);
+    list->SetDesigning(true);
+    list->BeginUpdate();
+    for (const std::string& file : Files())
+        list->Add(file);
+    list->EndUpdate();
+    return list;
+}
+
+class TNoDesigner : public vcl::TFormDesigner {
+public:
+    void Modified() override { }
+};
+
+// The dialog shown on a list, its grid tall enough for every row.
+std::unique_ptr<TANICursorListEditorDlg> ShownDialog(TANICursorList* list, vcl::TFormDesigner* designer)
+{
+    auto dialog = std::make_unique<TANICursorListEditorDlg>(nullptr);
+    dialog->FCursorList = list;
+    dialog->FDesigner = designer;
+    dialog->Show();
+    Headless().ProcessMessages();
+    return dialog;
+}
+
+void BM_GridPaint(benchmark::State& state)
+{
+    auto list = FilledList();
+    TNoDesigner designer;
+    auto dialog = ShownDialog(list.get(), &designer);
+    vcl::TStringGrid* grid = dialog->StringGrid;
+    grid->SetHeight(CursorCount * (grid->DefaultRowHeight() + 1) + 4);
+    grid->Refresh();
+    for ([[maybe_unused]] auto _ : state)
+        grid->Refresh();
+    state.counters["cells"] = grid->VisibleRowCount() * grid->ColCount();
+}
+
+void BM_DrawIcons(benchmark::State& state)
+{
+    auto list = FilledList();
+    vcl::TBitmap bitmap(32, 32);
+    vcl::TBrush brush;
+    for ([[maybe_unused]] auto _ : state)
+        for (int i = 0; i < CursorCount; ++i)
+            list->DrawIcon(i, 0, bitmap.Canvas(), 0, 0, 32, 32, &brush);
+}
+
+void BM_AddThroughDialog(benchmark::State& state)
+{
+    TNoDesigner designer;
+    for ([[maybe_unused]] auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<TANICursorList>(nullptr);
+        list->SetDesigning(true);
+        auto dialog = ShownDialog(list.get(), &designer);
+        Headless().ScriptFileDialog(Files());
+        state.ResumeTiming();
+        Headless().SimulateClick(dialog->ButtonAdd->Handle());
+        Headless().ProcessMessages();
+        state.PauseTiming();
+        dialog.reset();
+        list.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ListAdd(benchmark::State& state)
+{
+    for ([[maybe_unused]] auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<TANICursorList>(nullptr);
+        list->SetDesigning(true);
+        state.ResumeTiming();
+        list->BeginUpdate();
+        for (const std::string& file : Files())
+            list->Add(file);
+        list->EndUpdate();
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (vcl::Headless() == nullptr)
+        vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    if (!FindFiles()) {
+        std::fprintf(stderr, "no readable corpus cursors (looked in %s/corpus/ani)\n", ANI_SHARED_DIR);
+        return 0;
+    }
+    benchmark::RegisterBenchmark("BM_GridPaint", BM_GridPaint)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DrawIcons", BM_DrawIcons)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_AddThroughDialog", BM_AddThroughDialog)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ListAdd", BM_ListAdd)->Unit(benchmark::kMillisecond);
+    anibench::TTimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* dialog, const char* peer, double goal) {
+        auto a = reporter.Seconds(dialog), b = reporter.Seconds(peer);
+        if (a && b)
+            std::printf("%s / %s: %.2fx (goal: within %.1fx)\n", dialog, peer, *a / *b, goal);
+    };
+    ratio("BM_GridPaint", "BM_DrawIcons", 1.5);
+    ratio("BM_AddThroughDialog", "BM_ListAdd", 1.2);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The platform's buttons unit.
+#include "platform/Controls/TSpeedButton.h"

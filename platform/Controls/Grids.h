@@ -1,0 +1,4 @@
+#pragma once
+
+// The platform's grids unit.
+#include "platform/Controls/TStringGrid.h"

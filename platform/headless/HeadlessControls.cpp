@@ -1,0 +1,248 @@
+// The headless backend's standard controls, modal loop, file dialogs, simulated input and
+// text with fixed metrics.
+#include "platform/Classes/SysUtils.h"
+#include "platform/headless/HeadlessWindow.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+HWND THeadlessWidgetset::CreateControlHandle(
+    TControlKind kind, IWindowClient* client, HWND parent, int left, int top, int width, int height)
+{
+    if (kind == ckForm && parent != nullptr)
+        throw EInvalidOperation("headless: CreateControlHandle: a form is a top-level window");
+    if (kind != ckForm && parent == nullptr)
+        throw EInvalidOperation("headless: CreateControlHandle: a control needs a parent window");
+    HWND window = CreateWindowHandle(client, parent, left, top, width, height);
+    FWindows.Get(window, "CreateControlHandle").Control.Kind = kind;
+    return window;
+}
+
+const THeadlessWidgetset::ControlState& THeadlessWidgetset::Control(HWND window) const
+{
+    return FWindows.Get(window, "Control").Control;
+}
+
+static THeadlessWidgetset::ControlState& ControlOf(
+    THeadlessWindow& window, const char* operation, std::initializer_list<TControlKind> kinds)
+{
+    THeadlessWidgetset::ControlState& state = window.Control;
+    if (!state.Kind
+        || (kinds.size() > 0 && std::find(kinds.begin(), kinds.end(), *state.Kind) == kinds.end()))
+        throw EInvalidOperation(std::string("headless: ") + operation + ": not a control of that kind");
+    return state;
+}
+
+void THeadlessWidgetset::SetControlText(HWND control, const std::string& text)
+{
+    ControlOf(FWindows.Get(control, "SetControlText"), "SetControlText", {}).Text = text;
+}
+
+void THeadlessWidgetset::SetControlEnabled(HWND control, bool enabled)
+{
+    ControlOf(FWindows.Get(control, "SetControlEnabled"), "SetControlEnabled", {}).Enabled = enabled;
+}
+
+void THeadlessWidgetset::SetControlFont(HWND control, const TFontSpec& font)
+{
+    ControlOf(FWindows.Get(control, "SetControlFont"), "SetControlFont", {}).Font = font;
+}
+
+void THeadlessWidgetset::SetControlHint(HWND control, const std::string& hint)
+{
+    ControlOf(FWindows.Get(control, "SetControlHint"), "SetControlHint", {}).Hint = hint;
+}
+
+void THeadlessWidgetset::SetControlGlyph(HWND control, const TBitmap* glyph, int numGlyphs)
+{
+    ControlState& state = ControlOf(FWindows.Get(control, "SetControlGlyph"), "SetControlGlyph", { ckSpeedButton });
+    state.GlyphWidth = glyph != nullptr ? glyph->Width() : 0;
+    state.GlyphHeight = glyph != nullptr ? glyph->Height() : 0;
+    state.NumGlyphs = glyph != nullptr ? numGlyphs : 0;
+}
+
+void THeadlessWidgetset::SetWindowFrame(HWND form, const TWindowFrame& frame)
+{
+    ControlOf(FWindows.Get(form, "SetWindowFrame"), "SetWindowFrame", { ckForm }).Frame = frame;
+}
+
+void THeadlessWidgetset::SetTabOrder(const std::vector<HWND>& windows)
+{
+    for (HWND window : windows)
+        FWindows.Get(window, "SetTabOrder");
+    if (windows.empty())
+        return;
+    // One tab order per parent: the new one replaces that of the same windows' parent.
+    HWND parent = WindowParent(windows.front());
+    std::erase_if(FTabOrder, [&](HWND window) { return WindowParent(window) == parent; });
+    FTabOrder.insert(FTabOrder.end(), windows.begin(), windows.end());
+}
+
+void THeadlessWidgetset::SetFocus(HWND window)
+{
+    FFocused = &FWindows.Get(window, "SetFocus");
+}
+
+void THeadlessWidgetset::SetGridShape(HWND grid, const TGridShape& shape)
+{
+    ControlState& state = ControlOf(FWindows.Get(grid, "SetGridShape"), "SetGridShape", { ckStringGrid });
+    state.Grid = shape;
+    FWindows.Get(grid, "SetGridShape").Invalid = true;
+}
+
+void THeadlessWidgetset::SetGridRow(HWND grid, int row)
+{
+    ControlOf(FWindows.Get(grid, "SetGridRow"), "SetGridRow", { ckStringGrid }).GridRow = row;
+}
+
+void THeadlessWidgetset::SetGridTopRow(HWND grid, int row)
+{
+    ControlOf(FWindows.Get(grid, "SetGridTopRow"), "SetGridTopRow", { ckStringGrid }).GridTopRow = row;
+}
+
+int THeadlessWidgetset::GridTopRow(HWND grid)
+{
+    return ControlOf(FWindows.Get(grid, "GridTopRow"), "GridTopRow", { ckStringGrid }).GridTopRow;
+}
+
+void THeadlessWidgetset::ScreenSize(int& width, int& height)
+{
+    width = 1024;
+    height = 768;
+}
+
+void THeadlessWidgetset::Capture(const THeadlessWindow& window, TBitmap& picture, int left, int top) const
+{
+    const TBitmap& surface = window.Surface;
+    TBitmapDC dc(&picture);
+    for (int y = 0; y < surface.Height(); ++y)
+        dc.PutPixels(left, top + y, surface.Width(), 1, surface.ScanLine(y), surface.Width());
+    for (const auto& child : FWindows)
+        if (child->Parent == &window && child->Visible)
+            Capture(*child, picture, left + child->Left, top + child->Top);
+}
+
+void THeadlessWidgetset::CaptureWindow(HWND window, TBitmap& picture)
+{
+    THeadlessWindow& record = FWindows.Get(window, "CaptureWindow");
+    ProcessMessages();
+    picture.SetSize(record.Surface.Width(), record.Surface.Height());
+    Capture(record, picture, 0, 0);
+}
+
+void THeadlessWidgetset::SetWindowModal(HWND window, bool modal)
+{
+    ControlState& state = ControlOf(FWindows.Get(window, "SetWindowModal"), "SetWindowModal", { ckForm });
+    state.Modal = modal;
+    std::erase(FModalWindows, window);
+    if (modal)
+        FModalWindows.push_back(window);
+}
+
+HWND THeadlessWidgetset::ModalWindow() const
+{
+    return FModalWindows.empty() ? nullptr : FModalWindows.back();
+}
+
+void THeadlessWidgetset::PostCall(std::function<void()> call)
+{
+    FPostedCalls.push_back(std::move(call));
+}
+
+THeadlessWindow& THeadlessWidgetset::UserTarget(HWND window, const char* operation)
+{
+    THeadlessWindow& record = FWindows.Get(window, operation);
+    if (!IsWindowVisible(window))
+        throw EInvalidOperation(std::string("headless: ") + operation + ": the window is not shown");
+    if (HWND modal = ModalWindow()) {
+        const THeadlessWindow* ancestor = &record;
+        while (ancestor != nullptr && ancestor != modal)
+            ancestor = ancestor->Parent;
+        if (ancestor == nullptr)
+            throw EInvalidOperation(std::string("headless: ") + operation + ": a modal window is shown");
+    }
+    return record;
+}
+
+// A disabled window takes no input, as on the platform: the user's act does nothing.
+void THeadlessWidgetset::SimulateClick(HWND control)
+{
+    THeadlessWindow& record = UserTarget(control, "SimulateClick");
+    if (record.Control.Enabled)
+        record.Client->ControlClicked();
+}
+
+void THeadlessWidgetset::SimulateClickAt(HWND window, int x, int y)
+{
+    THeadlessWindow& record = UserTarget(window, "SimulateClickAt");
+    if (x < 0 || y < 0 || x >= record.Surface.Width() || y >= record.Surface.Height())
+        throw EInvalidOperation(Format("headless: SimulateClickAt: (%d, %d) is outside the %d x %d window", x,
+            y, record.Surface.Width(), record.Surface.Height()));
+    if (record.Control.Enabled)
+        record.Client->MouseClicked(x, y);
+}
+
+void THeadlessWidgetset::SimulateKey(HWND window, int key)
+{
+    THeadlessWindow& record = UserTarget(window, "SimulateKey");
+    if (record.Control.Enabled)
+        record.Client->KeyPressed(key);
+}
+
+void THeadlessWidgetset::SimulateCloseBox(HWND window)
+{
+    THeadlessWindow& record = UserTarget(window, "SimulateCloseBox");
+    if (record.Parent != nullptr)
+        throw EInvalidOperation("headless: SimulateCloseBox: only a top-level window has a close box");
+    record.Client->WindowClosed();
+}
+
+bool THeadlessWidgetset::OpenFileDialog(const TOpenFileRequest& request, std::vector<std::string>& files)
+{
+    FFileDialogs.push_back(request);
+    if (FFileDialogAnswers.empty())
+        throw EInvalidOperation("headless: a file dialog was run with no answer scripted");
+    FileDialogAnswer answer = std::move(FFileDialogAnswers.front());
+    FFileDialogAnswers.pop_front();
+    if (!answer.Confirmed)
+        return false;
+    files = std::move(answer.Files);
+    return true;
+}
+
+TTextMetric THeadlessWidgetset::TextMetric(const TFontSpec& font)
+{
+    return { font.PixelHeight + 2, font.PixelHeight };
+}
+
+int THeadlessWidgetset::TextWidth(const TFontSpec& font, const std::string& text)
+{
+    return static_cast<int>(text.size()) * ((font.PixelHeight + 1) / 2);
+}
+
+void THeadlessWidgetset::TextOut(HDC dc, int x, int y, const TFontSpec& font, uint32_t color,
+    const std::string& text, int clipLeft, int clipTop, int clipRight, int clipBottom)
+{
+    if (dc == nullptr)
+        throw EInvalidOperation("headless: TextOut: no device context");
+    int advance = (font.PixelHeight + 1) / 2;
+    auto fill = [&](int left, int top, int right, int bottom) {
+        left = std::max(left, clipLeft);
+        top = std::max(top, clipTop);
+        right = std::min(right, clipRight);
+        bottom = std::min(bottom, clipBottom);
+        if (left < right && top < bottom)
+            dc->FillRect(left, top, right - left, bottom - top, color);
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        int left = x + static_cast<int>(i) * advance;
+        if (text[i] != ' ')
+            fill(left + 1, y + 2, left + advance - 1, y + font.PixelHeight);
+    }
+    if (font.Underline)
+        fill(x, y + font.PixelHeight + 1, x + static_cast<int>(text.size()) * advance,
+            y + font.PixelHeight + 2);
+}
+
+} // namespace vcl

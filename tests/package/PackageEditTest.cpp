@@ -1,0 +1,226 @@
+// The component editor of the loaded package opening its dialog on the headless backend, as the
+// host's verb and default action do: the dialog is looked at and closed from inside its modal
+// loop, through the backend only, as the host knows nothing of the dialog's class.
+#include "tests/package/PackageFixture.h"
+#include "tests/support/ScopedTempDir.h"
+#include "tests/support/TestPlatform.h"
+
+#include "platform/Classes/TComponent.h"
+#include "platform/Controls/TForm.h"
+#include "platform/Controls/TScreen.h"
+#include "platform/Classes/TClassInfo.h"
+#include "platform/Classes/TReader.h"
+#include "platform/Classes/TWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace anitest;
+
+class TForm1 : public vcl::TForm {
+public:
+    using vcl::TForm::TForm;
+    std::string ClassName() const override { return "TForm1"; }
+    static const vcl::TClassInfo& Class()
+    {
+        static const vcl::TClassInfo info(
+            "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TForm1(owner); });
+        return info;
+    }
+};
+
+// The dialog as the backend shows it.
+struct TDialogLook {
+    std::string Caption;
+    int Row = -1;
+    int Controls = 0;
+    bool operator==(const TDialogLook&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TDialogLook& look)
+{
+    return out << "caption=\"" << look.Caption << "\" row=" << look.Row << " controls=" << look.Controls;
+}
+
+enum class TCloseBy { Button, CloseBox };
+
+// The package loaded and registered, and a cursor list of three sample cursors on a form read
+// in design mode, as the designer holds it.
+class PackageEdit : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string form = (FDir / "form.dfm").string();
+        std::string pack = std::string(ANICURSOR_PROGRAM) + " form pack " + form + " " + SampleDir
+            + "/hourglass.ani " + SampleDir + "/spinner.ani " + SampleDir + "/pulse-arrow.ani";
+        ASSERT_EQ(std::system(pack.c_str()), 0) << pack;
+        FPackage = vcl::TPackage::Load(PellmoorLibrary);
+        vcl::RegisterClass(TForm1::Class());
+        vcl::TFileStream file(form, vcl::fmOpenRead);
+        vcl::TReader reader(&file);
+        reader.SetDesigning(true);
+        FForm.reset(reader.ReadRootComponent());
+        FList = FForm->FindComponent("ANICursorList1");
+        ASSERT_NE(FList, nullptr);
+    }
+    void TearDown() override
+    {
+        FForm.reset();
+        vcl::UnRegisterClass(TForm1::Class());
+        FPackage.reset();
+    }
+
+    std::unique_ptr<vcl::TComponentEditor> Editor() { return vcl::GetComponentEditor(FList, &FDesigner); }
+
+    // The controls of the modal window, in their tab order.
+    static std::vector<vcl::HWND> DialogControls()
+    {
+        std::vector<vcl::HWND> controls;
+        vcl::HWND dialog = Headless().ModalWindow();
+        for (vcl::HWND window : Headless().TabOrder())
+            if (Headless().WindowParent(window) == dialog)
+                controls.push_back(window);
+        return controls;
+    }
+
+    static vcl::HWND ControlOf(vcl::TControlKind kind, const std::string& text = {})
+    {
+        for (vcl::HWND window : DialogControls()) {
+            const auto& control = Headless().Control(window);
+            if (control.Kind == kind && (text.empty() || control.Text == text))
+                return window;
+        }
+        return nullptr;
+    }
+
+    static TDialogLook Look()
+    {
+        TDialogLook look;
+        vcl::HWND dialog = Headless().ModalWindow();
+        if (dialog == nullptr)
+            return look;
+        look.Caption = Headless().Control(dialog).Text;
+        look.Controls = static_cast<int>(DialogControls().size());
+        if (vcl::HWND grid = ControlOf(vcl::ckStringGrid))
+            look.Row = Headless().Control(grid).GridRow;
+        return look;
+    }
+
+    static void Close(TCloseBy how)
+    {
+        if (how == TCloseBy::Button)
+            Headless().SimulateClick(ControlOf(vcl::ckButton, "Close"));
+        else
+            Headless().SimulateCloseBox(Headless().ModalWindow());
+    }
+
+    // Runs the editor's operation with the dialog looked at, then acted on, then closed from
+    // inside its modal loop; what was seen at its start.
+    TDialogLook RunEditor(const std::function<void(vcl::TComponentEditor&)>& operation,
+        const std::function<void()>& act = nullptr, TCloseBy how = TCloseBy::Button)
+    {
+        TDialogLook seen;
+        Headless().PostCall([&] {
+            seen = Look();
+            if (act)
+                act();
+            Close(how);
+        });
+        auto editor = Editor();
+        operation(*editor);
+        EXPECT_EQ(Headless().ModalWindow(), nullptr) << "the dialog is still shown";
+        return seen;
+    }
+
+    ScopedTempDir FDir;
+    std::unique_ptr<vcl::TPackage> FPackage;
+    std::unique_ptr<vcl::TComponent> FForm;
+    vcl::TComponent* FList = nullptr;
+    TRecordingDesigner FDesigner;
+};
+
+TEST_F(PackageEdit, EditShowsTheDialogOnTheComponentStartingOnRowZero)
+{
+    TDialogLook seen = RunEditor([](vcl::TComponentEditor& editor) { editor.Edit(); });
+    EXPECT_EQ(seen.Caption, "ANICursorList editor");
+    EXPECT_EQ(seen.Row, 0);
+    EXPECT_GT(seen.Controls, 3);
+}
+
+TEST_F(PackageEdit, ExecuteVerbOpensTheDialogForAnyIndexAsIndexZeroDoes)
+{
+    TDialogLook atZero = RunEditor([](vcl::TComponentEditor& editor) { editor.ExecuteVerb(0); });
+    for (int index : { 5, -1, 1 }) {
+        TDialogLook seen = RunEditor([index](vcl::TComponentEditor& editor) { editor.ExecuteVerb(index); });
+        EXPECT_EQ(seen, atZero) << "index " << index;
+    }
+    EXPECT_EQ(atZero.Row, 0);
+}
+
+TEST_F(PackageEdit, EveryEditStartsAFreshDialogOnRowZero)
+{
+    auto moveDown = [] {
+        vcl::HWND grid = ControlOf(vcl::ckStringGrid);
+        Headless().SimulateKey(grid, vcl::VK_DOWN);
+        Headless().SimulateKey(grid, vcl::VK_DOWN);
+        EXPECT_EQ(Headless().Control(grid).GridRow, 2);
+    };
+    RunEditor([](vcl::TComponentEditor& editor) { editor.Edit(); }, moveDown);
+    TDialogLook second = RunEditor([](vcl::TComponentEditor& editor) { editor.Edit(); });
+    EXPECT_EQ(second.Row, 0);
+}
+
+TEST_F(PackageEdit, ClosingByTheButtonOrTheCloseBoxLeavesTheComponentAlike)
+{
+    auto deleteFirst = [] { Headless().SimulateClick(ControlOf(vcl::ckButton, "&Delete")); };
+    std::vector<std::string> streamed;
+    TearDown();
+    for (TCloseBy how : { TCloseBy::Button, TCloseBy::CloseBox }) {
+        SetUp();
+        RunEditor([](vcl::TComponentEditor& editor) { editor.Edit(); }, deleteFirst, how);
+        vcl::TMemoryStream bytes;
+        vcl::TWriter writer(&bytes);
+        writer.WriteRootComponent(FForm.get());
+        streamed.emplace_back(
+            reinterpret_cast<const char*>(bytes.Memory()), static_cast<size_t>(bytes.Size()));
+        EXPECT_EQ(FDesigner.ModifiedCount(), 1);
+        TearDown();
+        FDesigner = TRecordingDesigner();
+    }
+    SetUp();
+    EXPECT_EQ(streamed[0], streamed[1]);
+}
+
+TEST_F(PackageEdit, EditFreesTheDialogWhenShowingFailsAndPassesTheFailureOn)
+{
+    // A component that is no cursor list: the dialog refuses it when it is shown.
+    vcl::TComponent other(nullptr);
+    const vcl::TComponentEditorClass* editorClass
+        = vcl::FindComponentEditorClass(vcl::FindClass("TANICursorList"));
+    ASSERT_NE(editorClass, nullptr);
+    auto editor = editorClass->Create(&other, &FDesigner);
+    EXPECT_THROW(editor->Edit(), vcl::Exception);
+    EXPECT_EQ(Headless().ModalWindow(), nullptr);
+    EXPECT_EQ(FDesigner.ModifiedCount(), 0);
+}
+
+TEST_F(PackageEdit, HundredLoadRegisterEditUnloadCyclesLeaveNothingBehind)
+{
+    TearDown();
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        SetUp();
+        TDialogLook seen = RunEditor([](vcl::TComponentEditor& editor) { editor.Edit(); });
+        ASSERT_EQ(seen.Row, 0) << "cycle " << cycle;
+        TearDown();
+        ASSERT_TRUE(vcl::PalettePages().empty()) << "cycle " << cycle;
+        ASSERT_EQ(vcl::FindModule(nullptr), nullptr);
+    }
+    SetUp();
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// The commands under hostile use: outputs that are no regular file, inputs that would block,
+// failures that would end the program by an exception, texts that would reach the terminal
+// raw, sizes that would take gigabytes, and file-size limits.
+#include "tests/support/AniBuilder.h"
+#include "tests/tools/CliRun.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+
+using anitest::Ani;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostileUse : public anitest::CliTest {
+protected:
+    std::string Cursor(const std::string& name, const std::string& title = "T", int side = 4)
+    {
+        return Write(name, Ani().Info(title, "A").Anih(1, 6, 1).Frame(side, side, 0xFF336699u).Bytes());
+    }
+    // The names in the test's folder, the program's own output files aside.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(FDir.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// Every command turns every failure into its message and exit 1, whatever raised it.
+TEST_F(HostileUse, AFailureOfTheFileSystemIsARefusalNotACrash)
+{
+    std::string form = Path("cursors.dfm");
+    ASSERT_EQ(Run({ "form", "pack", form, Cursor("c.ani") }).Exit, 0);
+    std::string longFolder = Path(std::string(300, 'd'));
+    anitest::CliResult extract = Run({ "form", "extract", form, longFolder });
+    EXPECT_EQ(extract.Exit, 1) << extract.Err;
+    EXPECT_NE(extract.Err.find("anicursor: "), std::string::npos) << extract.Err;
+    anitest::CliResult render = Run({ "render", Cursor("d.ani"), "-o", longFolder + "/x.png" });
+    EXPECT_EQ(render.Exit, 1) << render.Err;
+}
+
+// A FIFO, a device or a directory given as an input is refused at once.
+TEST_F(HostileUse, InputsThatAreNoRegularFileAreRefusedWithoutWaiting)
+{
+    std::string fifo = Path("fifo.ani");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct TCase {
+        std::vector<std::string> Args;
+        const char* Said;
+    };
+    const std::vector<TCase> cases = {
+        { { "info", fifo }, "FIFO" },
+        { { "render", fifo, "-o", Path("out.png") }, "FIFO" },
+        { { "play", fifo, "--timeline", "10" }, "FIFO" },
+        { { "form", "pack", Path("f.dfm"), fifo }, "FIFO" },
+        { { "form", "list", fifo }, "FIFO" },
+        { { "form", "totext", fifo }, "FIFO" },
+        { { "form", "list", "/dev/zero" }, "device" },
+        { { "info", FDir.Path().string() }, "directory" },
+    };
+    for (const TCase& c : cases) {
+        // A command that waited on the FIFO would never end: the writer here ends it then, so
+        // that the test fails rather than hangs.
+        std::atomic<bool> done { false };
+        std::thread unblock([&] {
+            for (int i = 0; i < 200 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            if (!done) {
+                int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        auto start = std::chrono::steady_clock::now();
+        anitest::CliResult result = Run(c.Args);
+        auto took = std::chrono::steady_clock::now() - start;
+        done = true;
+        unblock.join();
+        EXPECT_EQ(result.Exit, 1) << c.Args[0] << " " << c.Args[1] << ": " << result.Err;
+        EXPECT_NE(result.Err.find(c.Said), std::string::npos) << result.Err;
+        EXPECT_LT(took, std::chrono::seconds(4)) << c.Args[0] << " waited on its input";
+    }
+}
+
+// Titles and names from files and forms reach the terminal with their control characters
+// escaped, so that no file can forge a line of output or command the terminal.
+TEST_F(HostileUse, TextsFromFilesAreEscapedInEveryOutput)
+{
+    std::string title = "evil\n0 size 1 sha256 forged title \"x\x1b[2J\" \xc2\x9b";
+    std::string form = Path("cursors.dfm");
+    ASSERT_EQ(Run({ "form", "pack", form, Cursor("c.ani", title) }).Exit, 0);
+    anitest::CliResult list = Run({ "form", "list", form });
+    ASSERT_EQ(list.Exit, 0) << list.Err;
+    EXPECT_EQ(std::count(list.Out.begin(), list.Out.end(), '\n'), 1) << list.Out;
+    EXPECT_EQ(list.Out.find('\x1b'), std::string::npos) << list.Out;
+    EXPECT_NE(
+        list.Out.find("title \"evil\\x0A0 size 1 sha256 forged title \\\"x\\x1B[2J\\\""), std::string::npos)
+        << list.Out;
+
+    // A name from a form in an error message.
+    std::string forged = "object Form1: TForm1\n  object X: TNo\x1b[31mSuchClass\n  end\nend\n";
+    std::string textForm = Path("form.txt");
+    anitest::WriteBytes(textForm, anitest::Bytes(forged.begin(), forged.end()));
+    anitest::CliResult tobinary = Run({ "form", "tobinary", textForm, Path("out.dfm") });
+    EXPECT_EQ(tobinary.Err.find('\x1b'), std::string::npos) << tobinary.Err;
+    anitest::CliResult info = Run({ "info", Path("no\x1b[31mfile.ani") });
+    EXPECT_EQ(info.Exit, 1);
+    EXPECT_EQ(info.Err.find('\x1b'), std::string::npos) << info.Err;
+    EXPECT_EQ(info.Out.find('\x1b'), std::string::npos) << info.Out;
+}
+
+// The drawn area is bounded: a picture or a window beyond 4096 x 4096 is wrong usage, told
+// before anything is drawn.
+TEST_F(HostileUse, DrawnSizesBeyondTheCapAreWrongUsage)
+{
+    std::string cursor = Cursor("c.ani");
+    const std::vector<std::vector<std::string>> cases = {
+        { "render", cursor, "-o", Path("big.png"), "--width", "16384", "--height", "16384" },
+        { "render", cursor, "-o", Path("big.png"), "--width", "4097", "--height", "1" },
+        { "play", cursor, "--timeline", "100", "--x", "16384", "--y", "16384", "--width", "16384", "--height",
+            "16384" },
+        { "play", cursor, "--timeline", "100", "--x", "4000", "--y", "0", "--width", "200", "--height",
+            "10" },
+    };
+    for (const auto& args : cases) {
+        anitest::CliResult result = Run(args);
+        EXPECT_EQ(result.Exit, 2) << args[0] << ": " << result.Err;
+        EXPECT_NE(result.Err.find("4096"), std::string::npos) << result.Err;
+    }
+    EXPECT_FALSE(fs::exists(Path("big.png")));
+    anitest::CliResult largest
+        = Run({ "render", cursor, "-o", Path("ok.png"), "--width", "4096", "--height", "8" });
+    EXPECT_EQ(largest.Exit, 0) << largest.Err;
+}
+
+// The one writer of output files: a regular file or an absent name is replaced whole, a link
+// is written through to its target, anything else is refused with nothing replaced, and "-"
+// is standard output.
+TEST_F(HostileUse, OutputsReplaceOnlyRegularFilesAndFollowLinks)
+{
+    std::string cursor = Cursor("c.ani");
+    std::string fifo = Path("fifo.png");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(Path("folder"));
+    std::vector<std::string> targets { fifo, Path("folder") };
+    // A device of the test's own (the one /dev/full is), never a system one: a writer with
+    // the fault would replace it.
+    std::string device = Path("full");
+    bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+    if (haveDevice)
+        targets.push_back(device);
+    for (const std::string& target : targets) {
+        anitest::CliResult render = Run({ "render", cursor, "-o", target });
+        EXPECT_EQ(render.Exit, 1) << target << ": " << render.Err;
+        EXPECT_NE(render.Err.find("nothing written"), std::string::npos) << render.Err;
+        anitest::CliResult pack = Run({ "form", "pack", target, cursor });
+        EXPECT_EQ(pack.Exit, 1) << target << ": " << pack.Err;
+    }
+    EXPECT_TRUE(!haveDevice || fs::is_character_file(device));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(Path("folder")));
+
+    // Through a link, relative to the link's folder, to the file it names.
+    fs::create_directory(Path("real"));
+    fs::create_symlink("real/picture.png", Path("link.png"));
+    ASSERT_EQ(Run({ "render", cursor, "-o", Path("link.png") }).Exit, 0);
+    EXPECT_TRUE(fs::is_symlink(Path("link.png")));
+    EXPECT_GT(fs::file_size(Path("real/picture.png")), 8u);
+
+    anitest::CliResult out = Run({ "render", cursor, "-o", "-" });
+    ASSERT_EQ(out.Exit, 0) << out.Err;
+    EXPECT_EQ(out.Out.substr(1, 3), "PNG");
+    EXPECT_EQ(anitest::ReadText(Path("real/picture.png")), out.Out);
+
+    // Nothing of the program's own is left beside the targets.
+    for (const std::string& name : Names())
+        EXPECT_NE(name[0], '.') << name;
+}
+
+// extract replaces a link planted at a cursor's name and leaves what it points at alone.
+TEST_F(HostileUse, ExtractReplacesAPlantedLinkAndLeavesItsTarget)
+{
+    std::string form = Path("cursors.dfm");
+    ASSERT_EQ(Run({ "form", "pack", form, Cursor("c.ani") }).Exit, 0);
+    fs::create_directory(Path("out"));
+    std::string victim = Path("victim.txt");
+    anitest::WriteBytes(victim, { 'k', 'e', 'e', 'p' });
+    fs::create_symlink(victim, Path("out/cursor0.ani"));
+    ASSERT_EQ(Run({ "form", "extract", form, Path("out") }).Exit, 0);
+    EXPECT_FALSE(fs::is_symlink(Path("out/cursor0.ani")));
+    EXPECT_EQ(anitest::ReadText(Path("out/cursor0.ani")), anitest::ReadText(Path("c.ani")));
+    EXPECT_EQ(anitest::ReadText(victim), "keep");
+}
+
+// Under a file-size limit a write fails as a write: the program names the file and the cause,
+// exits 1 and leaves nothing behind, instead of being killed by SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        struct rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        FOldHandler = std::signal(SIGXFSZ, SIG_DFL);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+
+private:
+    struct rlimit FOld { };
+    void (*FOldHandler)(int) = nullptr;
+};
+
+TEST_F(HostileUse, AFileSizeLimitIsReportedAsTheWriteThatFailed)
+{
+    std::string big = Cursor("big.ani", "T", 128);
+    fs::create_directory(Path("tmp"));
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string oldTmp = tmpdir != nullptr ? tmpdir : "";
+    ::setenv("TMPDIR", Path("tmp").c_str(), 1);
+    anitest::CliResult pack, reg;
+    {
+        FileSizeLimit limit(rlim_t { 16 } * 1024);
+        pack = Run({ "form", "pack", Path("out.dfm"), big });
+        reg = Run({ "register", big });
+    }
+    if (oldTmp.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", oldTmp.c_str(), 1);
+    EXPECT_EQ(pack.Exit, 1) << pack.Err;
+    EXPECT_FALSE(fs::exists(Path("out.dfm")));
+    EXPECT_NE(pack.Err.find("File too large"), std::string::npos) << pack.Err;
+    EXPECT_EQ(reg.Exit, 1) << reg.Err;
+    EXPECT_NE(reg.Err.find("File too large"), std::string::npos) << reg.Err;
+    EXPECT_TRUE(fs::is_empty(Path("tmp")));
+    for (const std::string& name : Names())
+        EXPECT_TRUE(name == "big.ani" || name == "tmp") << name;
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+#include "tools/anicursor/FormFiles.h"
+
+#include "ANICursorList/TANICursorList.h"
+#include "ANICursorList/TANICursorListStreaming.h"
+#include "platform/Controls/TForm.h"
+#include "platform/Streaming.h"
+#include "tools/anicursor/CliSupport.h"
+#include "tools/anicursor/OutputFile.h"
+
+namespace anicursor {
+
+namespace {
+
+// The form class of the forms these commands make. It publishes no methods: the forms are
+// read as a designer reads them, so an event keeps its method name without one.
+class TForm1 : public vcl::TForm {
+public:
+    using vcl::TForm::TForm;
+    std::string ClassName() const override { return "TForm1"; }
+
+    static const vcl::TClassInfo& Class()
+    {
+        static const vcl::TClassInfo info(
+            "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TForm1(owner); });
+        return info;
+    }
+};
+
+} // namespace
+
+void RegisterFormClasses()
+{
+    UseHeadlessBackend();
+    vcl::RegisterClass(TForm1::Class());
+    vcl::RegisterClass(ANICursorList::TANICursorListClass());
+}
+
+std::unique_ptr<vcl::TMemoryStream> LoadFile(const std::string& fileName)
+{
+    auto stream = std::make_unique<vcl::TMemoryStream>();
+    stream->LoadFromFile(fileName);
+    return stream;
+}
+
+void SaveFile(const std::string& fileName, vcl::TMemoryStream& bytes)
+{
+    WriteOutputFile(fileName, [&](vcl::TStream& out) { bytes.SaveToStream(&out); });
+}
+
+std::unique_ptr<vcl::TComponent> ReadFormFile(const std::string& fileName)
+{
+    auto stream = LoadFile(fileName);
+    vcl::TReader reader(stream.get());
+    reader.SetDesigning(true);
+    return std::unique_ptr<vcl::TComponent>(reader.ReadRootComponent());
+}
+
+void WriteFormFile(const std::string& fileName, vcl::TComponent* root)
+{
+    vcl::TMemoryStream bytes;
+    {
+        vcl::TWriter writer(&bytes);
+        writer.WriteRootComponent(root);
+    }
+    SaveFile(fileName, bytes);
+}
+
+} // namespace anicursor
