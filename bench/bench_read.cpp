@@ -13,6 +13,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +188,23 @@ void BM_ExportXcursor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
 }
 
+// The floor: the same bytes copied once, file by file, into a buffer made before the runs.
+void BM_MemoryCopy(benchmark::State& state)
+{
+    size_t largest = 0;
+    for (const CorpusFile& file : Corpus())
+        largest = std::max(largest, file.Bytes.size());
+    std::vector<uint8_t> target(largest);
+    for ([[maybe_unused]] auto _ : state) {
+        for (const CorpusFile& file : Corpus()) {
+            std::memcpy(target.data(), file.Bytes.data(), file.Bytes.size());
+            benchmark::DoNotOptimize(target.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * CorpusBytes());
+}
+
 void BM_GdkPixbuf(benchmark::State& state)
 {
     for ([[maybe_unused]] auto _ : state) {
@@ -203,6 +221,7 @@ constexpr int Repetitions = 5;
 BENCHMARK(BM_TANICursor)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 BENCHMARK(BM_GdkPixbuf)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 BENCHMARK(BM_ExportXcursor)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
+BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 
 } // namespace
 
@@ -222,13 +241,18 @@ int main(int argc, char** argv)
     anibench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ours = reporter.Seconds("BM_TANICursor" + repeated),
-         theirs = reporter.Seconds("BM_GdkPixbuf" + repeated);
+         theirs = reporter.Seconds("BM_GdkPixbuf" + repeated),
+         copy = reporter.Seconds("BM_MemoryCopy" + repeated);
     if (ours && theirs) {
         double bytes = static_cast<double>(CorpusBytes()), files = static_cast<double>(Corpus().size());
         std::printf(
             "TANICursor: %.1f MB/s, %.0f cursors/s; gdk-pixbuf: %.1f MB/s, %.0f cursors/s; ratio %.2fx\n",
             bytes / *ours / 1e6, files / *ours, bytes / *theirs / 1e6, files / *theirs, *theirs / *ours);
     }
+    if (ours && copy)
+        std::printf("TANICursor reads and decodes at %.3f of the speed of a memory copy of the same bytes "
+                    "(%.1f MB/s against %.1f MB/s)\n",
+            *copy / *ours, CorpusBytes() / *ours / 1e6, CorpusBytes() / *copy / 1e6);
     if (auto exported = reporter.Seconds("BM_ExportXcursor" + repeated); exported && ours) {
         double files = static_cast<double>(Corpus().size());
         std::printf(

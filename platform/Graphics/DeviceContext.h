@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +49,15 @@ public:
     uint32_t TextColor = 0xFF000000u;
     uint32_t BkColor = 0xFFFFFFFFu;
     bool BkOpaque = true;
+
+    // The surface's pixels, rows of Stride pixels from the top, for drawing straight into
+    // them, when the surface lends them (a bitmap's does); Pixels is null otherwise. What is
+    // written there must be opaque.
+    struct TSurface {
+        uint32_t* Pixels = nullptr;
+        size_t Stride = 0;
+    };
+    virtual TSurface Surface() { return {}; }
 };
 
 using HDC = TDeviceContext*;
@@ -64,6 +74,7 @@ public:
     void PutPixels(int x, int y, int w, int h, const uint32_t* pixels, int stride) override;
     void FillRect(int x, int y, int w, int h, uint32_t pixel) override;
     bool GetPixels(int x, int y, int w, int h, uint32_t* pixels, int stride) const override;
+    TSurface Surface() override;
     TBitmap* Bitmap() const { return FBitmap; }
 
 private:

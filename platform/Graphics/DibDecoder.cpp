@@ -2,6 +2,7 @@
 
 #include "platform/Classes/LittleEndian.h"
 #include "platform/Classes/SysUtils.h"
+#include "platform/Graphics/PixelOps.h"
 
 #include <algorithm>
 #include <bit>
@@ -170,12 +171,17 @@ TBmpLayout ReadBmpLayout(const TImageBytes& bytes)
 }
 
 // The palette as 0x00RRGGBB, always 256 entries; indexes beyond the file's palette are black.
-std::vector<uint32_t> ReadPalette(const TImageBytes& bytes, const TBmpLayout& layout)
+struct TPalette {
+    uint32_t Colors[256];
+};
+
+TPalette ReadPalette(const TImageBytes& bytes, const TBmpLayout& layout)
 {
-    std::vector<uint32_t> palette(256, 0);
+    TPalette palette;
     const uint8_t* p = bytes.Data + layout.PaletteOffset;
     for (size_t i = 0; i < layout.PaletteEntries; ++i, p += layout.PaletteEntrySize)
-        palette[i] = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+        palette.Colors[i] = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    std::fill(palette.Colors + layout.PaletteEntries, palette.Colors + 256, 0u);
     return palette;
 }
 
@@ -185,16 +191,17 @@ bool StandardMasks(const TBmpLayout& layout)
         || (layout.RedMask == 0xFF0000u && layout.GreenMask == 0x00FF00u && layout.BlueMask == 0x0000FFu);
 }
 
-// One XOR row of a palette image, whose indexes are bits bits wide, most significant first.
-template <int Bits>
-void ReadIndexedRow(const uint8_t* row, uint32_t* out, size_t width, const uint32_t* palette)
+// One XOR row of a 4-bit palette image: two pixels a byte, the first in the high half.
+void ReadNibbleRow(const uint8_t* row, uint32_t* out, size_t width, const uint32_t* palette)
 {
-    constexpr int PerByte = 8 / Bits;
-    constexpr uint32_t IndexMask = (1u << Bits) - 1;
-    for (size_t x = 0; x < width; ++x) {
-        const int shift = (PerByte - 1 - int(x % PerByte)) * Bits;
-        out[x] = palette[(row[x / PerByte] >> shift) & IndexMask];
+    size_t x = 0;
+    for (; x + 2 <= width; x += 2) {
+        const uint8_t pair = row[x / 2];
+        out[x] = palette[pair >> 4];
+        out[x + 1] = palette[pair & 0x0F];
     }
+    if (x < width)
+        out[x] = palette[row[x / 2] >> 4];
 }
 
 // One XOR row of 32 bits per pixel laid out as 0xAARRGGBB, the common case, which on a
@@ -209,13 +216,13 @@ void ReadArgbRow(const uint8_t* row, uint32_t* out, size_t width)
     }
 }
 
-// Reads the XOR rows into 0xAARRGGBB pixels, rows top-down; the alpha byte is the file's
-// only for 32 bits per pixel, 0 otherwise.
-std::vector<uint32_t> ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& layout)
+// Reads the XOR rows into 0xAARRGGBB pixels, rows top-down, into pixels that are then
+// written in full; the alpha byte is the file's only for 32 bits per pixel, 0 otherwise.
+TPixelBuffer ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& layout)
 {
     const size_t width = size_t(layout.Width);
-    std::vector<uint32_t> pixels(width * size_t(layout.Height));
-    std::vector<uint32_t> palette;
+    TPixelBuffer pixels(width * size_t(layout.Height));
+    TPalette palette;
     if (layout.BitCount <= 8)
         palette = ReadPalette(bytes, layout);
     bool bitfields = layout.Compression == BiBitfields;
@@ -229,13 +236,13 @@ std::vector<uint32_t> ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& 
         uint32_t* out = pixels.data() + size_t(y) * width;
         switch (layout.BitCount) {
         case 1:
-            ReadIndexedRow<1>(row, out, width, palette.data());
+            pixel::ExpandBits(row, out, width, palette.Colors[0], palette.Colors[1]);
             break;
         case 4:
-            ReadIndexedRow<4>(row, out, width, palette.data());
+            ReadNibbleRow(row, out, width, palette.Colors);
             break;
         case 8:
-            ReadIndexedRow<8>(row, out, width, palette.data());
+            pixel::ExpandBytes(row, out, width, palette.Colors);
             break;
         case 16:
             for (size_t x = 0; x < width; ++x) {
@@ -265,31 +272,14 @@ std::vector<uint32_t> ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& 
     return pixels;
 }
 
-// Whether any pixel has a non-zero alpha byte; an OR over all of them, which vectorises.
-bool AnyAlpha(const std::vector<uint32_t>& pixels)
-{
-    uint32_t any = 0;
-    size_t i = 0;
-    for (; i + 8 <= pixels.size(); i += 8)
-        for (size_t k = 0; k < 8; ++k)
-            any |= pixels[i + k];
-    for (; i < pixels.size(); ++i)
-        any |= pixels[i];
-    return (any >> 24) != 0;
-}
-
-// The AND rows, as 0x00FFFFFF where the bit is 1 and 0 where it is 0, rows top-down.
-std::vector<uint32_t> ReadAndMask(const TImageBytes& bytes, const TBmpLayout& layout)
+// The AND rows folded into the XOR colours (whose top byte is 0): 0xFF where the bit is 0.
+void FoldAndMask(const TImageBytes& bytes, const TBmpLayout& layout, TPixelBuffer& pixels)
 {
     const size_t width = size_t(layout.Width);
-    std::vector<uint32_t> words(width * size_t(layout.Height));
     for (int y = 0; y < layout.Height; ++y) {
         const uint8_t* row = bytes.Data + layout.AndOffset + size_t(layout.Height - 1 - y) * layout.AndStride;
-        uint32_t* mask = words.data() + size_t(y) * width;
-        for (size_t x = 0; x < width; ++x)
-            mask[x] = ((row[x / 8] >> (7 - x % 8)) & 1) ? 0x00FFFFFFu : 0;
+        pixel::OrWhereUnset(row, pixels.data() + size_t(y) * width, width, pixel::Opaque);
     }
-    return words;
 }
 
 } // namespace
@@ -305,9 +295,9 @@ TDecodedIcon DecodeDib(const uint8_t* data, size_t size)
     image.Pixels = ReadXorPixels(bytes, layout);
     // A 32-bit image is drawn by its alpha once any alpha byte is set; with all alpha bytes 0
     // it is an old-style image whose AND mask says where the background shows.
-    image.Alpha = layout.BitCount == 32 && AnyAlpha(image.Pixels);
+    image.Alpha = layout.BitCount == 32 && pixel::AnyAlpha(image.Pixels.data(), image.Pixels.size());
     if (!image.Alpha)
-        image.Mask = ReadAndMask(bytes, layout);
+        FoldAndMask(bytes, layout, image.Pixels);
     return image;
 }
 

@@ -1,18 +1,28 @@
-#include "platform/Graphics/IconCompositor.h"
+// The icon compositor, compiled once for each instruction set that Highway targets with the
+// pixel rules inlined into its loops; each draw picks the widest one that the processor runs.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "platform/Graphics/IconCompositor.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
 
-#include "platform/Graphics/PixelOps.h"
+#include "platform/Graphics/IconCompositor.h"
+#include "platform/Graphics/IconDirectory.h"
+#include "platform/Graphics/PixelRules-inl.h"
 #include "platform/Graphics/TIcon.h"
+
+#include <hwy/highway.h>
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
-namespace vcl {
+// What does not depend on the instruction set, defined once.
+#ifndef VCL_PLATFORM_GRAPHICS_ICON_COMPOSITOR_ONCE
+#define VCL_PLATFORM_GRAPHICS_ICON_COMPOSITOR_ONCE
 
-namespace {
+namespace vcl::compose {
 
-using pixel::Opaque;
-constexpr uint32_t OpaqueWhite = 0xFFFFFFFFu;
+// Columns are composed this many at a time, so that the tables and rows of one pass live on
+// the stack and no draw allocates.
+constexpr size_t Chunk = 512;
 
 // Where the cx x cy picture lands on the device context: only the part that lies inside the
 // surface is computed, so a huge cx or cy costs no more than the surface itself.
@@ -23,7 +33,7 @@ struct TPlacement {
     int PictureWidth = 0, PictureHeight = 0;
 };
 
-bool Place(const TDeviceContext& dc, int x, int y, int cx, int cy, TPlacement& place)
+inline bool Place(const TDeviceContext& dc, int x, int y, int cx, int cy, TPlacement& place)
 {
     int64_t left = std::max<int64_t>(x, 0);
     int64_t top = std::max<int64_t>(y, 0);
@@ -42,46 +52,16 @@ bool Place(const TDeviceContext& dc, int x, int y, int cx, int cy, TPlacement& p
     return true;
 }
 
-bool Unscaled(const TIconImage& icon, const TPlacement& place)
-{
-    return place.PictureWidth == icon.Width && place.PictureHeight == icon.Height;
-}
-
-// Room for count values: on the stack up to Local of them, on the heap beyond, so that drawing
-// a cursor at the usual sizes allocates nothing.
-template <size_t Local> class TScratch {
-public:
-    explicit TScratch(size_t count)
-    {
-        if (count > Local) {
-            FHeap = std::make_unique_for_overwrite<uint32_t[]>(count);
-            FData = FHeap.get();
-        }
-    }
-    TScratch(const TScratch&) = delete;
-    TScratch& operator=(const TScratch&) = delete;
-    uint32_t* Data() { return FData; }
-
-private:
-    uint32_t FLocal[Local];
-    std::unique_ptr<uint32_t[]> FHeap;
-    uint32_t* FData = FLocal;
-};
-
-// The off-screen picture of the visible block: up to 128 x 128 pixels on the stack.
-using TPicture = TScratch<size_t { 128 } * 128>;
-using TIndexes = TScratch<1024>;
-
 // floor((first + i) * source / picture) for i = 0, 1, ...: the source pixel that each output
-// pixel takes, by stepping instead of dividing each time.
+// pixel takes (nearest neighbour), by stepping instead of dividing each time.
 class TNearestStep {
 public:
-    TNearestStep(int first, int source, int picture)
+    TNearestStep(int64_t first, int source, int picture)
         : FPicture(picture)
         , FWhole(source / picture)
         , FPart(source % picture)
     {
-        const int64_t numerator = int64_t(first) * source;
+        const int64_t numerator = first * source;
         FQuotient = numerator / picture;
         FRemainder = numerator % picture;
     }
@@ -102,230 +82,542 @@ private:
     int64_t FQuotient = 0, FRemainder = 0;
 };
 
-void NearestIndexes(int first, int source, int picture, uint32_t* indexes, size_t count)
-{
-    TNearestStep step(first, source, picture);
-    for (size_t i = 0; i < count; ++i)
-        indexes[i] = step.Next();
-}
-
-// Runs op(source index, output pixel) over the visible block. Nearest neighbour: output pixel
-// x of the picture takes source pixel floor(x * width / cx), and likewise for y. When the
-// output does not depend on what was under it, a row whose source row repeats the previous
-// one is copied instead of computed.
-template <typename Op>
-void Compose(const TIconImage& icon, const TPlacement& place, uint32_t* out, bool rowsRepeat, Op op)
-{
-    const size_t width = size_t(place.Width);
-    if (Unscaled(icon, place)) {
-        for (int j = 0; j < place.Height; ++j) {
-            size_t source = size_t(place.OffsetY + j) * size_t(icon.Width) + size_t(place.OffsetX);
-            uint32_t* row = out + size_t(j) * width;
-            for (size_t i = 0; i < width; ++i)
-                op(source + i, row[i]);
+// The source columns of a run of up to Chunk output columns, in ascending order, and for a
+// draw that goes by the rows' spans, the first output column of each source column.
+class TColumnMap {
+public:
+    TColumnMap(const TIconImage& icon, const TPlacement& place, size_t first, size_t count, bool spans)
+        : FCount(count)
+        , FUnscaled(place.PictureWidth == icon.Width)
+        , FEnlarged(place.PictureWidth > icon.Width)
+    {
+        if (FUnscaled) {
+            FFirst = uint32_t(size_t(place.OffsetX) + first);
+            return;
         }
-        return;
-    }
-    TIndexes columnIndexes(width);
-    uint32_t* columns = columnIndexes.Data();
-    NearestIndexes(place.OffsetX, icon.Width, place.PictureWidth, columns, width);
-    TNearestStep rows(place.OffsetY, icon.Height, place.PictureHeight);
-    uint32_t previous = 0;
-    for (size_t j = 0; j < size_t(place.Height); ++j) {
-        uint32_t* row = out + j * width;
-        const uint32_t sourceRow = rows.Next();
-        if (rowsRepeat && j > 0 && sourceRow == previous) {
-            std::memcpy(row, row - width, width * sizeof(uint32_t));
-            continue;
+        TNearestStep step(int64_t(place.OffsetX) + int64_t(first), icon.Width, place.PictureWidth);
+        FFirst = step.Next();
+        for (size_t i = 0; i < count; ++i) {
+            FIndex[i] = i == 0 ? FFirst : step.Next();
+            FRelative[i] = FIndex[i] - FFirst;
         }
-        previous = sourceRow;
-        const size_t source = size_t(sourceRow) * size_t(icon.Width);
-        for (size_t i = 0; i < width; ++i)
-            op(source + columns[i], row[i]);
+        if (!spans)
+            return;
+        size_t column = 0;
+        for (size_t i = 0; i < count; ++i)
+            while (column <= FIndex[i])
+                FFirstOut[column++] = uint16_t(i);
+        for (; column <= size_t(icon.Width); ++column)
+            FFirstOut[column] = uint16_t(count);
     }
+    TColumnMap(const TColumnMap&) = delete;
+    TColumnMap& operator=(const TColumnMap&) = delete;
+
+    size_t Count() const { return FCount; }
+    bool Unscaled() const { return FUnscaled; }
+    bool Enlarged() const { return FEnlarged; }
+    uint32_t Source(size_t i) const { return FUnscaled ? FFirst + uint32_t(i) : FIndex[i]; }
+    const uint32_t* Indexes() const { return FIndex; }
+    // Source(i) - Source(0).
+    const uint32_t* Relative() const { return FRelative; }
+    // The first output column whose source column is at least column (at most the image's
+    // width), for a map made for spans.
+    size_t FirstFrom(uint32_t column) const
+    {
+        if (FUnscaled)
+            return column <= FFirst ? 0 : std::min<size_t>(column - FFirst, FCount);
+        return FFirstOut[column];
+    }
+
+private:
+    size_t FCount;
+    bool FUnscaled, FEnlarged;
+    uint32_t FFirst = 0;
+    uint32_t FIndex[Chunk];
+    uint32_t FRelative[Chunk];
+    uint16_t FFirstOut[MaxIconDimension + 1];
+};
+
+// The rows of the device context that a composition writes: straight into the surface when
+// it lends its rows, else through a row on the stack that is put with PutPixels.
+class TTarget {
+public:
+    TTarget(TDeviceContext& dc, const TPlacement& place)
+        : FDC(dc)
+        , FPlace(place)
+        , FSurface(dc.Surface())
+    {
+    }
+    TTarget(const TTarget&) = delete;
+    TTarget& operator=(const TTarget&) = delete;
+
+    bool Direct() const { return FSurface.Pixels != nullptr; }
+    // Where output row j, from column first of the visible block, is written.
+    uint32_t* Row(size_t j, size_t first)
+    {
+        if (!Direct())
+            return FBuffer;
+        return FSurface.Pixels + (size_t(FPlace.Top) + j) * FSurface.Stride + size_t(FPlace.Left) + first;
+    }
+    // Reads pixels [from, to) of the row into Row(j, first) when they are not there already.
+    void Fetch(size_t j, size_t first, size_t from, size_t to)
+    {
+        if (!Direct() && from < to)
+            FDC.GetPixels(FPlace.Left + int(first + from), FPlace.Top + int(j), int(to - from), 1,
+                FBuffer + from, int(to - from));
+    }
+    // Row j is done: pixels [from, to) of it go to the surface when they are not there already.
+    void Put(size_t j, size_t first, size_t from, size_t to)
+    {
+        if (!Direct() && from < to)
+            FDC.PutPixels(FPlace.Left + int(first + from), FPlace.Top + int(j), int(to - from), 1,
+                FBuffer + from, int(to - from));
+    }
+    // Whether the surface can be read back at all.
+    bool Readable()
+    {
+        uint32_t probe = 0;
+        return Direct() || FDC.GetPixels(FPlace.Left, FPlace.Top, 1, 1, &probe, 1);
+    }
+
+private:
+    TDeviceContext& FDC;
+    const TPlacement& FPlace;
+    TDeviceContext::TSurface FSurface;
+    uint32_t FBuffer[Chunk];
+};
+
+} // namespace vcl::compose
+
+#endif // VCL_PLATFORM_GRAPHICS_ICON_COMPOSITOR_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace vcl::pixel::HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+using compose::Chunk;
+using compose::TColumnMap;
+using compose::TNearestStep;
+using compose::TPlacement;
+using compose::TTarget;
+
+// The rules of the compositions, each a vector of output pixels from a vector of source pixels
+// and one of what the output holds (which only the rules over the surface read).
+struct TOverBrush {
+    uint32_t Brush;
+    template <class D> HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> p, hn::Vec<D>) const
+    {
+        return OverVec(d, p, hn::Set(d, Brush & 0x00FF00FFu), hn::Set(d, (Brush >> 8) & 0xFFu));
+    }
+};
+struct TMaskedOverBrush {
+    uint32_t Brush;
+    template <class D> HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> color, hn::Vec<D>) const
+    {
+        return MaskedVec(d, color, hn::Set(d, Brush));
+    }
+};
+struct TOverSurface {
+    template <class D> HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> p, hn::Vec<D> surface) const
+    {
+        return OverPixelsVec(d, p, surface);
+    }
+};
+struct TMaskedOverSurface {
+    template <class D> HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> color, hn::Vec<D> surface) const
+    {
+        return MaskedVec(d, color, surface);
+    }
+};
+struct TImageOnly {
+    template <class D> HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> color, hn::Vec<D>) const
+    {
+        return hn::Or(color, hn::Set(d, Opaque));
+    }
+};
+struct TMaskOnly {
+    template <class D> HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> color, hn::Vec<D>) const
+    {
+        return MaskOfVec(d, color);
+    }
+};
+
+// out[i] = rule(row[index[i]], out[i]) for i < n, the source pixels gathered by index.
+template <class D, class Rule>
+HWY_INLINE size_t GatherVectors(
+    D d, size_t i, size_t n, const uint32_t* row, const uint32_t* index, uint32_t* out, const Rule rule)
+{
+    const hn::RebindToSigned<D> di;
+    const size_t lanes = hn::Lanes(d);
+    for (; i + lanes <= n; i += lanes) {
+        const auto source = hn::GatherIndex(d, row, hn::BitCast(di, hn::LoadU(d, index + i)));
+        hn::StoreU(rule(d, source, hn::LoadU(d, out + i)), d, out + i);
+    }
+    return i;
 }
 
-// Output pixels i * Factor .. i * Factor + Factor - 1 all take source pixel i: an enlargement by
-// a whole factor, which is common (twice the size) and cheaper than looking up each column.
-template <int Factor>
-void RepeatColumns(uint32_t* __restrict out, const uint32_t* __restrict source, size_t width)
+template <class Rule>
+HWY_INLINE void GatherRow(
+    const uint32_t* row, const uint32_t* index, uint32_t* out, size_t n, const Rule rule)
 {
-    // Four source pixels a step, with fixed trip counts inside, so that this becomes vector code.
-    constexpr size_t Step = size_t { 4 } * Factor;
-    size_t i = 0;
-    for (; i + Step <= width; i += Step)
-        for (int s = 0; s < 4; ++s)
-            for (int k = 0; k < Factor; ++k)
-                out[i + size_t(s * Factor + k)] = source[i / Factor + size_t(s)];
-    for (; i < width; ++i)
-        out[i] = source[i / Factor];
+    size_t i = GatherVectors(hn::ScalableTag<uint32_t>(), 0, n, row, index, out, rule);
+    if (i == n)
+        return;
+    i = GatherVectors(hn::CappedTag<uint32_t, 4>(), i, n, row, index, out, rule);
+    GatherVectors(hn::CappedTag<uint32_t, 1>(), i, n, row, index, out, rule);
 }
 
-bool RepeatsColumnsBy(const TIconImage& icon, const TPlacement& place, int factor)
+// GatherRow for a rule that does not read out: the last vector may overlap the one before.
+template <class Rule>
+HWY_INLINE void GatherRowApart(
+    const uint32_t* row, const uint32_t* index, uint32_t* out, size_t n, const Rule rule)
 {
-    return place.PictureWidth == icon.Width * factor && place.OffsetX % factor == 0;
-}
-
-// The whole image drawn over the brush at its own size, into out (Width x Height pixels). An
-// alpha image goes by its groups of pixels, so that only the groups with partly transparent
-// pixels are blended.
-void ImageOverBrush(const TIconImage& icon, uint32_t brush, uint32_t* out)
-{
-    const uint32_t* colors = icon.Colors.data();
-    const size_t count = icon.Colors.size();
-    if (!icon.Alpha) {
-        pixel::MaskedOverSolid(colors, icon.Mask.data(), out, count, brush);
+    const hn::ScalableTag<uint32_t> d;
+    const hn::RebindToSigned<decltype(d)> di;
+    const size_t lanes = hn::Lanes(d);
+    if (n < lanes) {
+        GatherRow(row, index, out, n, rule);
         return;
     }
-    if (count < pixel::GroupSize) {
-        pixel::BlendOverSolid(colors, out, count, brush);
-        return;
+    for (size_t i = 0;; i += lanes) {
+        if (i + lanes > n)
+            i = n - lanes;
+        const auto source = hn::GatherIndex(d, row, hn::BitCast(di, hn::LoadU(d, index + i)));
+        hn::StoreU(rule(d, source, hn::Zero(d)), d, out + i);
+        if (i + lanes == n)
+            return;
     }
-    const uint32_t* clear = icon.Groups.data();
-    const uint32_t* opaque = clear + icon.ClearGroups;
-    const uint32_t* blended = opaque + icon.OpaqueGroups;
-    pixel::FillGroups(out, clear, icon.ClearGroups, brush);
-    pixel::CopyGroups(colors, out, opaque, icon.OpaqueGroups);
-    pixel::BlendGroups(
-        colors, out, blended, icon.Groups.size() - icon.ClearGroups - icon.OpaqueGroups, brush);
 }
 
-// Mask and image over a brush. The image is drawn over the brush at its own size, and the
-// picture is taken from there, enlarged or cut; over a solid brush that is the same as
-// scaling first.
-void DrawOverBrush(TDeviceContext& dc, const TIconImage& icon, const TPlacement& place, uint32_t brush)
+// GatherRowApart for a shrink: where the picture is at least half the image's width, the eight
+// (or however many lanes) source pixels of an output vector lie within two vectors of the
+// image row from the first, and are taken from there by permutations of their lanes instead of
+// a gather. The image row must be followed by at least one more row for that (the last row
+// gathers).
+template <class Rule>
+HWY_INLINE void SampleRowApart(
+    const uint32_t* row, const uint32_t* index, size_t reach, uint32_t* out, size_t n, const Rule rule)
 {
-    brush |= Opaque;
-    TScratch<size_t { 64 } * 64> over(icon.Colors.size());
-    ImageOverBrush(icon, brush, over.Data());
-    if (Unscaled(icon, place)) {
-        const uint32_t* first
-            = over.Data() + size_t(place.OffsetY) * size_t(icon.Width) + size_t(place.OffsetX);
-        dc.PutPixels(place.Left, place.Top, place.Width, place.Height, first, icon.Width);
+    const hn::ScalableTag<uint32_t> d;
+    const hn::RebindToSigned<decltype(d)> di;
+    const size_t lanes = hn::Lanes(d);
+    if (n < lanes || reach == 0) {
+        GatherRowApart(row, index, out, n, rule);
         return;
     }
-
-    const size_t width = size_t(place.Width);
-    TPicture picture(width * size_t(place.Height));
-    uint32_t* out = picture.Data();
-    int factor = 0;
-    if (RepeatsColumnsBy(icon, place, 2))
-        factor = 2;
-    else if (RepeatsColumnsBy(icon, place, 4))
-        factor = 4;
-    TIndexes columnIndexes(factor == 0 ? width : 0);
-    uint32_t* columns = columnIndexes.Data();
-    if (factor == 0)
-        NearestIndexes(place.OffsetX, icon.Width, place.PictureWidth, columns, width);
-    TNearestStep rows(place.OffsetY, icon.Height, place.PictureHeight);
-    uint32_t previous = 0;
-    for (size_t j = 0; j < size_t(place.Height); ++j) {
-        uint32_t* row = out + j * width;
-        const uint32_t sourceRow = rows.Next();
-        if (j > 0 && sourceRow == previous) {
-            std::memcpy(row, row - width, width * sizeof(uint32_t));
-            continue;
+    const auto laneMask = hn::Set(d, uint32_t(lanes - 1));
+    const auto lanesCount = hn::Set(d, uint32_t(lanes));
+    for (size_t i = 0;; i += lanes) {
+        if (i + lanes > n)
+            i = n - lanes;
+        const uint32_t start = index[i];
+        hn::Vec<decltype(d)> source;
+        if (start + 2 * lanes <= reach) {
+            const auto offsets = hn::Sub(hn::LoadU(d, index + i), hn::Set(d, start));
+            const auto within = hn::IndicesFromVec(d, hn::BitCast(di, hn::And(offsets, laneMask)));
+            source = hn::IfThenElse(hn::Lt(offsets, lanesCount),
+                hn::TableLookupLanes(hn::LoadU(d, row + start), within),
+                hn::TableLookupLanes(hn::LoadU(d, row + start + lanes), within));
+        } else {
+            source = hn::GatherIndex(d, row, hn::BitCast(di, hn::LoadU(d, index + i)));
         }
-        previous = sourceRow;
-        const uint32_t* source = over.Data() + size_t(sourceRow) * size_t(icon.Width);
-        if (factor == 2)
-            RepeatColumns<2>(row, source + place.OffsetX / 2, width);
-        else if (factor == 4)
-            RepeatColumns<4>(row, source + place.OffsetX / 4, width);
+        hn::StoreU(rule(d, source, hn::Zero(d)), d, out + i);
+        if (i + lanes == n)
+            return;
+    }
+}
+
+// Room after the pixels of a spread row, so that a vector may start at its last pixel.
+constexpr size_t SpreadSlack = HWY_MAX_BYTES / sizeof(uint32_t);
+
+// out[i] = spread[relative[i]] for i < n, where consecutive relative indexes grow by 0 or 1
+// (an enlargement): the pixels of each output vector lie within one vector of the spread row
+// from its first index, and are taken from there by a permutation of its lanes.
+HWY_INLINE void SpreadRow(const uint32_t* spread, const uint32_t* relative, uint32_t* out, size_t n)
+{
+    const hn::ScalableTag<uint32_t> d;
+    const hn::RebindToSigned<decltype(d)> di;
+    const size_t lanes = hn::Lanes(d);
+    if (n < lanes) {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = spread[relative[i]];
+        return;
+    }
+    for (size_t i = 0;; i += lanes) {
+        if (i + lanes > n)
+            i = n - lanes;
+        const uint32_t start = relative[i];
+        const auto lanesFrom = hn::BitCast(di, hn::Sub(hn::LoadU(d, relative + i), hn::Set(d, start)));
+        hn::StoreU(
+            hn::TableLookupLanes(hn::LoadU(d, spread + start), hn::IndicesFromVec(d, lanesFrom)), d, out + i);
+        if (i + lanes == n)
+            return;
+    }
+}
+
+// The rule that copies the source pixels as they are.
+struct TCopy {
+    template <class D> HWY_INLINE hn::Vec<D> operator()(D, hn::Vec<D> source, hn::Vec<D>) const
+    {
+        return source;
+    }
+};
+
+// Pixels [from, to) of an output row by rule from their source pixels in the image row:
+// straight from the row when unscaled, else sampled (gathered), so that the work follows the
+// output's pixels and not the image's. (An enlargement through a rule that does not read the
+// surface goes by ComposeEnlarged instead.)
+template <bool ReadsSurface, class Rule>
+HWY_INLINE void MapRow(const uint32_t* row, size_t reach, const TColumnMap& map, size_t from, size_t to,
+    uint32_t* out, const Rule rule)
+{
+    if (from >= to)
+        return;
+    if (map.Unscaled()) {
+        if (ReadsSurface)
+            EachVector(to - from, row + map.Source(from), out + from, rule);
         else
-            for (size_t i = 0; i < width; ++i)
-                row[i] = source[columns[i]];
+            EachVectorApart(to - from, row + map.Source(from), out + from, rule);
+    } else if (ReadsSurface) {
+        GatherRow(row, map.Indexes() + from, out + from, to - from, rule);
+    } else {
+        SampleRowApart(row, map.Indexes() + from, reach, out + from, to - from, rule);
     }
-    dc.PutPixels(place.Left, place.Top, place.Width, place.Height, out, place.Width);
 }
 
-// Mask and image over what the device context already shows, which out holds: each row's
-// source pixels gathered (unless they lie in a row as they are), then blended over it.
-void DrawOverSurface(const TIconImage& icon, const TPlacement& place, uint32_t* out)
+// The output columns of a row's span and opaque run, from <= opaqueFrom <= opaqueTo <= to.
+struct TOutputSpan {
+    size_t From = 0, OpaqueFrom = 0, OpaqueTo = 0, To = 0;
+};
+
+// The span in output columns: unscaled as it is (its columns are whole groups already); scaled
+// with the opaque run cut so that the parts before and after it are whole vectors, or left out
+// when it is short; a span shorter than a vector widened to one.
+HWY_INLINE TOutputSpan OutputSpan(const TColumnMap& map, const TIconImage::TRowSpan& span, size_t lanes)
 {
-    constexpr size_t Chunk = 256;
-    uint32_t colors[Chunk], mask[Chunk];
-    const size_t width = size_t(place.Width);
-    const bool unscaled = Unscaled(icon, place);
-    TIndexes columnIndexes(unscaled ? 0 : width);
-    uint32_t* columns = columnIndexes.Data();
-    if (!unscaled)
-        NearestIndexes(place.OffsetX, icon.Width, place.PictureWidth, columns, width);
+    const size_t count = map.Count();
+    TOutputSpan out { map.FirstFrom(span.First), map.FirstFrom(span.OpaqueFirst),
+        map.FirstFrom(span.OpaqueEnd), map.FirstFrom(span.End) };
+    if (map.Unscaled())
+        return out;
+    out.OpaqueFrom = out.From + (out.OpaqueFrom - out.From + lanes - 1) / lanes * lanes;
+    out.OpaqueTo = out.To - std::min(out.To - out.From, (out.To - out.OpaqueTo + lanes - 1) / lanes * lanes);
+    if (out.OpaqueTo < out.OpaqueFrom + 2 * lanes)
+        out.OpaqueFrom = out.OpaqueTo = out.From;
+    if (out.To - out.From < lanes && out.From < out.To) {
+        out.To = std::min(count, out.From + lanes);
+        out.From = out.OpaqueFrom = out.OpaqueTo = out.To - std::min(out.To, lanes);
+    }
+    return out;
+}
+
+// The span's pixels by the rule, but those of the opaque run copied (an opaque pixel hides
+// whatever it is drawn over).
+template <bool ReadsSurface, class Rule>
+HWY_INLINE void MapSpan(const uint32_t* row, size_t reach, const TColumnMap& map, const TOutputSpan& span,
+    uint32_t* out, const Rule rule)
+{
+    MapRow<ReadsSurface>(row, reach, map, span.From, span.OpaqueFrom, out, rule);
+    MapRow<false>(row, reach, map, span.OpaqueFrom, span.OpaqueTo, out, TCopy {});
+    MapRow<ReadsSurface>(row, reach, map, span.OpaqueTo, span.To, out, rule);
+}
+
+// One composition of columns [first, first + count) of the visible block, row by row. Rules
+// that do not read the surface copy a row from the one above when both take the same image row.
+// Source pixels [low, high) of an image row through a rule that does not read the surface,
+// into out: by the row's span, the background beyond it (with a background; without one, the
+// rule gives every pixel), the opaque run copied.
+template <bool Background, class Rule>
+HWY_INLINE void SourceRun(const uint32_t* row, const TIconImage::TRowSpan& span, size_t low, size_t high,
+    uint32_t* out, const Rule rule, uint32_t background)
+{
+    if (!Background) {
+        EachVectorApart(high - low, row + low, out, rule);
+        return;
+    }
+    auto clip = [low, high](size_t column) { return std::clamp(column, low, high); };
+    const size_t first = clip(span.First), opaqueFirst = clip(span.OpaqueFirst),
+                 opaqueEnd = clip(span.OpaqueEnd), end = clip(span.End);
+    FillRow(out, first - low, background);
+    EachVectorApart(opaqueFirst - first, row + first, out + first - low, rule);
+    EachVectorApart(opaqueEnd - opaqueFirst, row + opaqueFirst, out + opaqueFirst - low, TCopy {});
+    EachVectorApart(end - opaqueEnd, row + opaqueEnd, out + opaqueEnd - low, rule);
+    FillRow(out + end - low, high - end, background);
+}
+
+// An enlargement through a rule that does not read the surface: each image row that the
+// columns take is computed once at its own size, then spread over the output row.
+template <bool Background, class Rule>
+void ComposeEnlarged(TTarget& target, const TIconImage& icon, const TPlacement& place, const TColumnMap& map,
+    size_t first, const Rule rule, uint32_t background)
+{
+    const size_t count = map.Count();
+    const size_t low = map.Source(0), high = size_t(map.Source(count - 1)) + 1;
+    HWY_ALIGN uint32_t spread[Chunk + SpreadSlack];
+    std::fill(spread + (high - low), spread + (high - low) + SpreadSlack, 0u);
     TNearestStep rows(place.OffsetY, icon.Height, place.PictureHeight);
+    uint32_t previous = 0;
     for (size_t j = 0; j < size_t(place.Height); ++j) {
-        uint32_t* row = out + j * width;
-        const size_t source
-            = size_t(unscaled ? uint32_t(place.OffsetY) + j : rows.Next()) * size_t(icon.Width);
-        for (size_t first = 0; first < width; first += Chunk) {
-            const size_t n = std::min(Chunk, width - first);
-            const uint32_t* rowColors = colors;
-            const uint32_t* rowMask = mask;
-            if (unscaled) {
-                rowColors = icon.Colors.data() + source + size_t(place.OffsetX) + first;
-                rowMask = icon.Alpha ? nullptr : icon.Mask.data() + source + size_t(place.OffsetX) + first;
-            } else {
-                for (size_t i = 0; i < n; ++i)
-                    colors[i] = icon.Colors[source + columns[first + i]];
-                if (!icon.Alpha)
-                    for (size_t i = 0; i < n; ++i)
-                        mask[i] = icon.Mask[source + columns[first + i]];
-            }
-            if (icon.Alpha)
-                pixel::BlendOver(rowColors, row + first, n);
-            else
-                pixel::MaskedOver(rowColors, rowMask, row + first, n);
+        const uint32_t source = rows.Next();
+        uint32_t* out = target.Row(j, first);
+        if (j > 0 && source == previous) {
+            if (target.Direct())
+                std::memcpy(out, target.Row(j - 1, first), count * sizeof(uint32_t));
+            target.Put(j, first, 0, count);
+            continue;
         }
+        previous = source;
+        const uint32_t* row = icon.Colors.data() + size_t(source) * size_t(icon.Width);
+        SourceRun<Background>(row, icon.Spans[source], low, high, spread, rule, background);
+        SpreadRow(spread, map.Relative(), out, count);
+        target.Put(j, first, 0, count);
     }
 }
 
-void DrawImageOnly(const TIconImage& icon, const TPlacement& place, uint32_t* out)
+template <bool ReadsSurface, bool Background, class Rule>
+void ComposeColumns(TTarget& target, const TIconImage& icon, const TPlacement& place, size_t first,
+    size_t count, const Rule rule, uint32_t background)
 {
-    const uint32_t* colors = icon.Colors.data();
-    Compose(icon, place, out, true, [colors](size_t s, uint32_t& o) { o = colors[s]; });
+    // Rows go whole through the rule, which gives the background where the image is 0, unless
+    // they are long enough for their spans to pay: an enlargement computes each image row once
+    // by its span, and a shrink gathers every pixel it shows whatever it does with it.
+    const size_t lanes = hn::Lanes(hn::ScalableTag<uint32_t>());
+    const bool enlarged = place.PictureWidth > icon.Width;
+    const bool halved = !enlarged && int64_t(place.PictureWidth) * 2 >= icon.Width;
+    const bool spans = (ReadsSurface || Background) && (enlarged || count >= 16 * lanes);
+    const TColumnMap map(icon, place, first, count, spans && (ReadsSurface || !enlarged));
+    if (!ReadsSurface && enlarged) {
+        ComposeEnlarged<Background>(target, icon, place, map, first, rule, background);
+        return;
+    }
+    TNearestStep rows(place.OffsetY, icon.Height, place.PictureHeight);
+    uint32_t previous = 0;
+    for (size_t j = 0; j < size_t(place.Height); ++j) {
+        const uint32_t source = rows.Next();
+        uint32_t* out = target.Row(j, first);
+        if (!ReadsSurface && j > 0 && source == previous) {
+            if (target.Direct())
+                std::memcpy(out, target.Row(j - 1, first), count * sizeof(uint32_t));
+            target.Put(j, first, 0, count);
+            continue;
+        }
+        previous = source;
+        const uint32_t* row = icon.Colors.data() + size_t(source) * size_t(icon.Width);
+        // How far past the row the sampling of a shrink to half the width or more may read.
+        const size_t reach = halved ? icon.Colors.size() - size_t(source) * size_t(icon.Width) : 0;
+        if (!spans) {
+            target.Fetch(j, first, 0, count);
+            MapRow<ReadsSurface>(row, reach, map, 0, count, out, rule);
+            target.Put(j, first, 0, count);
+            continue;
+        }
+        // Beyond the row's span the image leaves the background: the brush, or the surface as
+        // it is.
+        const TOutputSpan span = OutputSpan(map, icon.Spans[source], lanes);
+        if (ReadsSurface) {
+            target.Fetch(j, first, span.From, span.To);
+            MapSpan<true>(row, reach, map, span, out, rule);
+            target.Put(j, first, span.From, span.To);
+            continue;
+        }
+        FillRow(out, span.From, background);
+        MapSpan<false>(row, reach, map, span, out, rule);
+        FillRow(out + span.To, count - span.To, background);
+        target.Put(j, first, 0, count);
+    }
 }
 
-// The mask alone: white where the background would show, black elsewhere. An alpha image has
-// no mask of its own that we keep; its fully transparent pixels stand for the set bits.
-void DrawMaskOnly(const TIconImage& icon, const TPlacement& place, uint32_t* out)
+// The common draw over a brush: the image at its own size, its whole width visible, a width
+// of whole groups. Each row goes by its span, whose columns are whole groups, in whole vectors.
+template <class Rule>
+void ComposeUnscaledRows(
+    TTarget& target, const TIconImage& icon, const TPlacement& place, const Rule rule, uint32_t brush)
 {
-    const uint32_t* colors = icon.Colors.data();
-    const uint32_t* mask = icon.Mask.data();
-    if (icon.Alpha)
-        Compose(icon, place, out, true,
-            [colors](size_t s, uint32_t& o) { o = (colors[s] >> 24) == 0 ? OpaqueWhite : Opaque; });
-    else
-        Compose(icon, place, out, true, [mask](size_t s, uint32_t& o) { o = Opaque | mask[s]; });
+    const hn::CappedTag<uint32_t, 8> d;
+    const size_t lanes = hn::Lanes(d), width = size_t(icon.Width);
+    const auto fill = hn::Set(d, brush);
+    for (size_t j = 0; j < size_t(place.Height); ++j) {
+        const size_t y = size_t(place.OffsetY) + j;
+        const uint32_t* row = icon.Colors.data() + y * width;
+        uint32_t* out = target.Row(j, 0);
+        const TIconImage::TRowSpan span = icon.Spans[y];
+        size_t x = 0;
+        for (; x < span.First; x += lanes)
+            hn::StoreU(fill, d, out + x);
+        for (; x < span.OpaqueFirst; x += lanes)
+            hn::StoreU(rule(d, hn::LoadU(d, row + x), fill), d, out + x);
+        for (; x < span.OpaqueEnd; x += lanes)
+            hn::StoreU(hn::LoadU(d, row + x), d, out + x);
+        for (; x < span.End; x += lanes)
+            hn::StoreU(rule(d, hn::LoadU(d, row + x), fill), d, out + x);
+        for (; x < width; x += lanes)
+            hn::StoreU(fill, d, out + x);
+        target.Put(j, 0, 0, width);
+    }
 }
 
-} // namespace
+template <bool ReadsSurface, bool Background, class Rule>
+void ComposeAll(
+    TTarget& target, const TIconImage& icon, const TPlacement& place, const Rule rule, uint32_t background)
+{
+    if (Background && place.PictureWidth == icon.Width && place.PictureHeight == icon.Height
+        && place.Width == icon.Width && icon.Width % 8 == 0) {
+        ComposeUnscaledRows(target, icon, place, rule, background);
+        return;
+    }
+    for (size_t first = 0; first < size_t(place.Width); first += Chunk)
+        ComposeColumns<ReadsSurface, Background>(
+            target, icon, place, first, std::min(Chunk, size_t(place.Width) - first), rule, background);
+}
+
+void ComposeImpl(TTarget& target, const TIconImage& icon, const TPlacement& place,
+    TIconComposition composition, uint32_t brush)
+{
+    switch (composition) {
+    case TIconComposition::OverBrush:
+        if (icon.Alpha)
+            ComposeAll<false, true>(target, icon, place, TOverBrush { brush }, brush);
+        else
+            ComposeAll<false, true>(target, icon, place, TMaskedOverBrush { brush }, brush);
+        break;
+    case TIconComposition::OverSurface:
+        if (icon.Alpha)
+            ComposeAll<true, false>(target, icon, place, TOverSurface {}, 0);
+        else
+            ComposeAll<true, false>(target, icon, place, TMaskedOverSurface {}, 0);
+        break;
+    case TIconComposition::ImageOnly:
+        ComposeAll<false, false>(target, icon, place, TImageOnly {}, 0);
+        break;
+    case TIconComposition::MaskOnly:
+        ComposeAll<false, false>(target, icon, place, TMaskOnly {}, 0);
+        break;
+    }
+}
+
+// NOLINTNEXTLINE(google-readability-namespace-comments)
+} // namespace vcl::pixel::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace vcl {
+
+namespace pixel {
+HWY_EXPORT(ComposeImpl);
+} // namespace pixel
 
 bool ComposeIcon(TDeviceContext& dc, const TIconImage& icon, int x, int y, int cx, int cy,
     TIconComposition composition, uint32_t brush)
 {
-    TPlacement place;
-    if (!Place(dc, x, y, cx, cy, place))
+    compose::TPlacement place;
+    if (!compose::Place(dc, x, y, cx, cy, place))
         return true;
-    if (composition == TIconComposition::OverBrush) {
-        DrawOverBrush(dc, icon, place, brush);
-        return true;
-    }
-    TPicture picture(size_t(place.Width) * size_t(place.Height));
-    uint32_t* out = picture.Data();
-    switch (composition) {
-    case TIconComposition::OverSurface:
-        if (!dc.GetPixels(place.Left, place.Top, place.Width, place.Height, out, place.Width))
-            return false;
-        DrawOverSurface(icon, place, out);
-        break;
-    case TIconComposition::ImageOnly:
-        DrawImageOnly(icon, place, out);
-        break;
-    default:
-        DrawMaskOnly(icon, place, out);
-        break;
-    }
-    dc.PutPixels(place.Left, place.Top, place.Width, place.Height, out, place.Width);
+    compose::TTarget target(dc, place);
+    if (composition == TIconComposition::OverSurface && !target.Readable())
+        return false;
+    HWY_DYNAMIC_DISPATCH(pixel::ComposeImpl)(target, icon, place, composition, brush | pixel::Opaque);
     return true;
 }
 
 } // namespace vcl
+#endif

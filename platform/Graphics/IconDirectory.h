@@ -4,6 +4,8 @@
 // hand-over of an entry's bytes to its decoder (DibDecoder.h or PngFrame.h). Internal to the
 // Graphics unit; TIcon.h offers the decoded and prepared image.
 
+#include "platform/Graphics/PixelBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,10 +69,9 @@ struct TDecodedIcon {
     // alpha byte); false when it is drawn by its AND mask and XOR colours.
     bool Alpha = false;
     // Width x Height pixels, rows top-down: alpha images 0xAARRGGBB as stored (not
-    // premultiplied); masked images the XOR colour, 0x00RRGGBB.
-    std::vector<uint32_t> Pixels;
-    // Masked images only: 0x00FFFFFF where the AND bit is 1, 0 where it is 0.
-    std::vector<uint32_t> Mask;
+    // premultiplied); masked images as TIconImage keeps them (the XOR colour, its top byte
+    // 0xFF where the AND bit is 0 and 0 where it is 1).
+    TPixelBuffer Pixels;
 };
 
 // Decodes the image at index of the bytes of an .ico or .cur file: checks that its bytes lie

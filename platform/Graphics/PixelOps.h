@@ -1,9 +1,10 @@
 #pragma once
 
-// The per-pixel rules of icon drawing, shared by TIcon's preparation, the icon compositor and
-// the bitmap's device context. Each is written once, over Highway's portable vectors, and runs
-// on the widest vectors the processor has (chosen when it is first called). Internal to the
-// platform.
+// The pixel rules that the decoders, TIcon's preparation and the bitmap's device context apply
+// to whole rows. Each is written once, over Highway's portable vectors (PixelRules-inl.h, which
+// the icon compositor compiles into its own loops), and runs on the widest vectors the
+// processor has, chosen when it is first called. Where a rule reads from and writes to rows,
+// the two may be the same row. Internal to the platform.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,35 +12,23 @@
 namespace vcl::pixel {
 
 constexpr uint32_t Opaque = 0xFF000000u;
-
-// Drawing an alpha image over a brush goes by groups of this many pixels (see TIconImage).
-constexpr size_t GroupSize = 8;
+constexpr uint32_t OpaqueWhite = 0xFFFFFFFFu;
 
 // Straight 0xAARRGGBB pixels premultiplied: each channel becomes (c * a + 127) / 255.
 void Premultiply(const uint32_t* straight, uint32_t* out, size_t n);
 
-// Premultiplied pixels drawn "over" one opaque background colour: each channel
-// c' + (d * (255 - a) + 127) / 255, the result opaque.
-void BlendOverSolid(const uint32_t* premultiplied, uint32_t* out, size_t n, uint32_t background);
-
-// The same over the pixels that out holds, which are overwritten by the result.
-void BlendOver(const uint32_t* premultiplied, uint32_t* out, size_t n);
-
-// The groups of GroupSize pixels that start at the given offsets: blended over the
-// background, set to one pixel, or copied.
-void BlendGroups(
-    const uint32_t* premultiplied, uint32_t* out, const uint32_t* groups, size_t count, uint32_t background);
-void FillGroups(uint32_t* out, const uint32_t* groups, size_t count, uint32_t pixel);
-void CopyGroups(const uint32_t* from, uint32_t* out, const uint32_t* groups, size_t count);
-
-// Masked pixels over one opaque background colour: (d & mask) ^ colour.
-void MaskedOverSolid(
-    const uint32_t* colors, const uint32_t* mask, uint32_t* out, size_t n, uint32_t background);
-
-// The same over the pixels that out holds (made opaque first), which are overwritten.
-void MaskedOver(const uint32_t* colors, const uint32_t* mask, uint32_t* out, size_t n);
-
 // Copies n pixels, making each opaque.
 void CopyOpaque(uint32_t* to, const uint32_t* from, size_t n);
+
+// Whether any of n pixels has a top byte other than 0.
+bool AnyAlpha(const uint32_t* pixels, size_t n);
+
+// A row of n bits, most significant first, as pixels: one where the bit is 1, zero where it
+// is 0. OrWhereUnset ORs value into the pixels whose bit is 0 instead.
+void ExpandBits(const uint8_t* bits, uint32_t* out, size_t n, uint32_t zero, uint32_t one);
+void OrWhereUnset(const uint8_t* bits, uint32_t* out, size_t n, uint32_t value);
+
+// Bytes as indexes into a palette of 256 colours.
+void ExpandBytes(const uint8_t* indexes, uint32_t* out, size_t n, const uint32_t* palette);
 
 } // namespace vcl::pixel

@@ -2,6 +2,7 @@
 
 #include "platform/Classes/SysUtils.h"
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,9 @@ bool ReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    // B, G, R, A bytes: on a little-endian machine the 0xAARRGGBB words themselves.
+    if constexpr (std::endian::native == std::endian::little)
+        png_set_bgr(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(*width) * 4)
@@ -186,12 +190,14 @@ TPngPixels DecodePng(const uint8_t* data, size_t size, int maxDimension)
     if (!ReadRows(reader.Png(), rows.data()))
         BadPng(source.Error);
 
-    // The rows hold R, G, B, A bytes in place of each pixel; turn them into 0xAARRGGBB words.
-    for (uint32_t& pixel : image.Argb) {
-        uint8_t rgba[4];
-        std::memcpy(rgba, &pixel, 4);
-        pixel = (uint32_t(rgba[3]) << 24) | (uint32_t(rgba[0]) << 16) | (uint32_t(rgba[1]) << 8) | rgba[2];
-    }
+    // Elsewhere the rows hold R, G, B, A bytes in place of each pixel: make them 0xAARRGGBB words.
+    if constexpr (std::endian::native != std::endian::little)
+        for (uint32_t& pixel : image.Argb) {
+            uint8_t rgba[4];
+            std::memcpy(rgba, &pixel, 4);
+            pixel
+                = (uint32_t(rgba[3]) << 24) | (uint32_t(rgba[0]) << 16) | (uint32_t(rgba[1]) << 8) | rgba[2];
+        }
     return image;
 }
 

@@ -3,6 +3,8 @@
 // PNG in memory through libpng, for the icon decoder and the bitmap's PNG files. Internal to
 // the Graphics unit.
 
+#include "platform/Graphics/PixelBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,7 +15,7 @@ struct TPngPixels {
     int Width = 0;
     int Height = 0;
     // 0xAARRGGBB, not premultiplied, rows top-down; 8 bits per channel whatever the file had.
-    std::vector<uint32_t> Argb;
+    TPixelBuffer Argb;
 };
 
 // Decodes a PNG held in memory. Raises EInvalidGraphic naming what was wrong ("bad PNG: ...")

@@ -85,9 +85,8 @@ void TBitmap::LoadFromPngFile(const std::string& fileName)
     } catch (const EInvalidGraphic& error) {
         throw EInvalidGraphic(Format("Cannot load \"%s\": %s", fileName.c_str(), error.Message().c_str()));
     }
-    for (uint32_t& pixel : png.Argb)
-        pixel |= 0xFF000000u;
-    FPixels = std::move(png.Argb);
+    FPixels.resize(png.Argb.size());
+    pixel::CopyOpaque(FPixels.data(), png.Argb.data(), png.Argb.size());
     FWidth = png.Width;
     FHeight = png.Height;
 }
@@ -141,6 +140,13 @@ const TClassInfo& TBitmapClass()
 }
 
 static const TClassRegistrar Registrar(TBitmapClass);
+
+TDeviceContext::TSurface TBitmapDC::Surface()
+{
+    if (FBitmap->Width() == 0 || FBitmap->Height() == 0)
+        return {};
+    return { FBitmap->ScanLine(0), size_t(FBitmap->Width()) };
+}
 
 int TBitmapDC::Width() const
 {

@@ -14,60 +14,63 @@ namespace vcl {
 
 namespace {
 
-// 0 for a group of pixels all clear, 1 for one all opaque, 2 for any other.
-size_t GroupKindOf(const uint32_t* pixels)
+constexpr size_t SpanGroup = 8;
+
+size_t GroupsDown(size_t column)
 {
-    uint32_t allBits = 0xFFFFFFFFu, anyBits = 0;
-    for (size_t k = 0; k < pixel::GroupSize; ++k) {
-        allBits &= pixels[k];
-        anyBits |= pixels[k];
-    }
-    const bool clear = (anyBits >> 24) == 0, opaque = (allBits >> 24) == 0xFF;
-    return size_t(!clear) * (2 - size_t(opaque));
+    return column / SpanGroup * SpanGroup;
 }
 
-// Sorts the groups of eight pixels by kind: their kinds found and counted once, so that each
-// group then goes straight to its place in the one list.
-void SetPixelGroups(TIconImage& image)
+size_t GroupsUp(size_t column)
 {
-    constexpr size_t Group = pixel::GroupSize;
-    const size_t count = image.Colors.size();
-    if (count < Group)
-        return;
-    const size_t groups = (count + Group - 1) / Group;
-    auto firstOf = [count](size_t g) { return uint32_t(std::min(g * Group, count - Group)); };
-    std::vector<uint8_t> kinds(groups);
-    size_t clear = 0, opaque = 0;
-    for (size_t g = 0; g < groups; ++g) {
-        const size_t kind = GroupKindOf(image.Colors.data() + firstOf(g));
-        kinds[g] = uint8_t(kind);
-        clear += kind == 0;
-        opaque += kind == 1;
-    }
-    image.ClearGroups = clear;
-    image.OpaqueGroups = opaque;
-    image.Groups.resize(groups);
-    uint32_t* clearOut = image.Groups.data();
-    uint32_t* opaqueOut = clearOut + clear;
-    uint32_t* blendOut = opaqueOut + opaque;
-    for (size_t g = 0; g < groups; ++g) {
-        const uint32_t first = firstOf(g);
-        switch (kinds[g]) {
-        case 0:
-            *clearOut++ = first;
-            break;
-        case 1:
-            *opaqueOut++ = first;
-            break;
-        default:
-            *blendOut++ = first;
-            break;
+    return (column + SpanGroup - 1) / SpanGroup * SpanGroup;
+}
+
+// The span of one row and its longest opaque run, as TIconImage::Spans describes them: the span
+// rounded outwards, the run inwards, as drawing a pixel by the general rule is always right and
+// copying or leaving it only where it is opaque or 0.
+TIconImage::TRowSpan RowSpan(const uint32_t* row, size_t width)
+{
+    size_t first = 0, end = width;
+    while (first < end && row[first] == 0)
+        ++first;
+    while (end > first && row[end - 1] == 0)
+        --end;
+    if (first == end)
+        return {};
+    size_t opaqueFirst = first, opaqueEnd = first;
+    for (size_t x = first; x < end;) {
+        if ((row[x] >> 24) != 0xFF) {
+            ++x;
+            continue;
+        }
+        const size_t run = x;
+        while (x < end && (row[x] >> 24) == 0xFF)
+            ++x;
+        if (x - run > opaqueEnd - opaqueFirst) {
+            opaqueFirst = run;
+            opaqueEnd = x;
         }
     }
+    first = GroupsDown(first);
+    end = std::min(width, GroupsUp(end));
+    opaqueFirst = GroupsUp(opaqueFirst);
+    opaqueEnd = opaqueEnd == width ? width : GroupsDown(opaqueEnd);
+    if (opaqueEnd < opaqueFirst + SpanGroup)
+        opaqueFirst = opaqueEnd = first;
+    return { uint16_t(first), uint16_t(end), uint16_t(opaqueFirst), uint16_t(opaqueEnd) };
 }
 
-// The decoded image in the forms that drawing needs: an alpha image premultiplied and sorted
-// into its groups of pixels, a masked image's colours made opaque.
+std::vector<TIconImage::TRowSpan> RowSpans(const TPixelBuffer& colors, int width, int height)
+{
+    std::vector<TIconImage::TRowSpan> spans(static_cast<size_t>(height));
+    for (size_t y = 0; y < spans.size(); ++y)
+        spans[y] = RowSpan(colors.data() + y * size_t(width), size_t(width));
+    return spans;
+}
+
+// The decoded image in the forms that drawing needs: an alpha image premultiplied where it
+// lies, and the spans of every row.
 std::unique_ptr<TIconImage> Prepare(TDecodedIcon decoded)
 {
     auto image = std::make_unique<TIconImage>();
@@ -79,18 +82,17 @@ std::unique_ptr<TIconImage> Prepare(TDecodedIcon decoded)
     image->BitCount = decoded.BitCount;
     image->Png = decoded.Png;
     image->Alpha = decoded.Alpha;
-    if (decoded.Alpha) {
-        image->Colors.resize(decoded.Pixels.size());
-        pixel::Premultiply(decoded.Pixels.data(), image->Colors.data(), decoded.Pixels.size());
-        image->Straight = std::move(decoded.Pixels);
-        SetPixelGroups(*image);
-    } else {
-        for (uint32_t& color : decoded.Pixels)
-            color |= pixel::Opaque;
-        image->Colors = std::move(decoded.Pixels);
-        image->Mask = std::move(decoded.Mask);
-    }
+    if (decoded.Alpha)
+        pixel::Premultiply(decoded.Pixels.data(), decoded.Pixels.data(), decoded.Pixels.size());
+    image->Colors = std::move(decoded.Pixels);
+    image->Spans = RowSpans(image->Colors, image->Width, image->Height);
     return image;
+}
+
+// round(c * 255 / a) of a premultiplied channel, which premultiplies to c again.
+uint32_t Unpremultiplied(uint32_t channel, uint32_t alpha)
+{
+    return std::min<uint32_t>((channel * 255 + alpha / 2) / alpha, 255);
 }
 
 } // namespace
@@ -108,25 +110,23 @@ std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size, in
 
 std::vector<uint32_t> TIconImage::StraightArgb() const
 {
-    if (Alpha)
-        return Straight;
     std::vector<uint32_t> argb(Colors.size());
     for (size_t i = 0; i < Colors.size(); ++i) {
-        uint32_t color = Colors[i] & 0x00FFFFFFu;
-        if (Mask[i] == 0)
-            argb[i] = 0xFF000000u | color;
+        const uint32_t color = Colors[i], top = color >> 24, rgb = color & 0x00FFFFFFu;
+        if (!Alpha)
+            argb[i] = top != 0 ? color : (rgb == 0 ? 0 : pixel::Opaque);
+        else if (top == 0 || top == 255)
+            argb[i] = color;
         else
-            argb[i] = color == 0 ? 0 : 0xFF000000u;
+            argb[i] = (top << 24) | (Unpremultiplied(rgb >> 16, top) << 16)
+                | (Unpremultiplied((rgb >> 8) & 0xFF, top) << 8) | Unpremultiplied(rgb & 0xFF, top);
     }
     return argb;
 }
 
 bool TIconImage::Transparent(int x, int y) const
 {
-    size_t i = size_t(y) * size_t(Width) + size_t(x);
-    if (Alpha)
-        return (Colors[i] >> 24) == 0;
-    return Mask[i] != 0 && (Colors[i] & 0x00FFFFFFu) == 0;
+    return Colors[size_t(y) * size_t(Width) + size_t(x)] == 0;
 }
 
 TIcon::TIcon() = default;

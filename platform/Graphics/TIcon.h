@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Classes/TObject.h"
+#include "platform/Graphics/PixelBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,30 +33,33 @@ struct TIconImage {
 
     // Width x Height pixels, rows top-down.
     // Alpha images: premultiplied 0xAARRGGBB, each channel (c * a + 127) / 255.
-    // Masked images: 0xFF000000 | the XOR colour.
-    std::vector<uint32_t> Colors;
-    // Masked images only: 0x00FFFFFF where the AND bit is 1 (the background shows through),
-    // 0 where it is 0, so that a pixel drawn over d is (d & Mask) ^ Colors.
-    std::vector<uint32_t> Mask;
-    // Alpha images only: the pixels as decoded, 0xAARRGGBB, not premultiplied.
-    std::vector<uint32_t> Straight;
+    // Masked images: the XOR colour 0x..RRGGBB, its top byte 0xFF where the AND bit is 0 (the
+    // colour shows) and 0 where it is 1 (the background shows, XORed with the colour).
+    // Either way a pixel of 0 leaves the background as it is.
+    TPixelBuffer Colors;
+
+    // For each row, the columns [First, End) outside of which every pixel is 0 (First == End
+    // when the whole row is 0), and within them a run [OpaqueFirst, OpaqueEnd) of pixels whose
+    // top byte is 0xFF (fully opaque, or an AND bit of 0): the longest one, cut to whole groups
+    // of eight, empty when none is that long. First, OpaqueFirst and OpaqueEnd are multiples of
+    // eight, and End too or the width, so that drawing goes by whole vectors: it leaves the
+    // background outside the span without looking at the pixels, and copies the opaque run.
+    struct TRowSpan {
+        uint16_t First = 0;
+        uint16_t End = 0;
+        uint16_t OpaqueFirst = 0;
+        uint16_t OpaqueEnd = 0;
+    };
+    std::vector<TRowSpan> Spans;
 
     // Unpremultiplied 0xAARRGGBB pixels, rows top-down, for handing to a window system as a
-    // cursor picture: alpha images as they are; masked images opaque XOR colour where the AND
-    // bit is 0, transparent where it is 1 and the colour is black, and opaque black where the
-    // AND bit is 1 and the colour is not (an inverting pixel, which a picture cannot show).
+    // cursor picture: alpha images each channel round(c' * 255 / a), which premultiplies to
+    // the same colours again (0 where alpha is 0); masked images opaque XOR colour where the
+    // AND bit is 0, transparent where it is 1 and the colour is black, and opaque black where
+    // the AND bit is 1 and the colour is not (an inverting pixel, which a picture cannot show).
     std::vector<uint32_t> StraightArgb() const;
     // True when pixel (x, y) leaves the background as it is (AND bit 1 with black, or alpha 0).
     bool Transparent(int x, int y) const;
-
-    // Alpha images only: the pixels taken eight at a time, in row order (the last eight may
-    // overlap the group before), each group listed by its first pixel under what drawing over
-    // a brush does with it: first the groups all clear (the brush), then those all opaque
-    // (their colours), then the rest (a blend). Empty when the image has fewer than eight
-    // pixels.
-    std::vector<uint32_t> Groups;
-    size_t ClearGroups = 0;
-    size_t OpaqueGroups = 0;
 };
 
 using HICON = const TIconImage*;

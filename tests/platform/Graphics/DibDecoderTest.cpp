@@ -14,20 +14,13 @@ namespace {
 
 using Mask = std::vector<uint8_t>;
 
-// Masked images as the decoder keeps them: opaque XOR colours and 0x00FFFFFF where AND is 1.
-Pixels Opaque(const Pixels& rgb)
+// Masked images as the decoder keeps them: the XOR colours, their top byte 0xFF where the AND
+// bit is 0 and 0 where it is 1.
+Pixels Masked(const Pixels& rgb, const Mask& mask)
 {
     Pixels out;
-    for (uint32_t c : rgb)
-        out.push_back(0xFF000000u | c);
-    return out;
-}
-
-Pixels AndWords(const Mask& mask)
-{
-    Pixels out;
-    for (uint8_t bit : mask)
-        out.push_back(bit ? 0x00FFFFFFu : 0);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        out.push_back((mask[i] ? 0 : 0xFF000000u) | rgb[i]);
     return out;
 }
 
@@ -127,8 +120,7 @@ TEST(DibDecoder, DecodesEveryBmpDepthWithItsMask)
         EXPECT_EQ(image->BitCount, c.BitCount);
         EXPECT_FALSE(image->Alpha);
         EXPECT_FALSE(image->Png);
-        EXPECT_EQ(image->Colors, Opaque(c.Colors));
-        EXPECT_EQ(image->Mask, AndWords(c.AndMask));
+        EXPECT_EQ(icontest::ColorsOf(*image), Masked(c.Colors, c.AndMask));
     }
 }
 
@@ -138,12 +130,21 @@ TEST(DibDecoder, AlphaImageIgnoresItsMaskAndPremultipliesWithRounding)
     Pixels argb = { 0x00FFFFFF, 0x80FFFFFF, 0x64C86432, 0xFF4D4D4D, 0x01FFFFFF, 0xFE102030 };
     auto image = Decode(Ico().Bmp32(3, 2, argb, { 1, 1, 1, 1, 1, 1 }).Bytes());
     EXPECT_TRUE(image->Alpha);
-    EXPECT_TRUE(image->Mask.empty());
-    EXPECT_EQ(image->Straight, argb);
-    EXPECT_EQ(image->StraightArgb(), argb);
     // (c * a + 127) / 255: 255 at 128 gives 128, 200 at 100 gives 78, 100 at 100 gives 39.
     Pixels premultiplied = { 0x00000000, 0x80808080, 0x644E2714, 0xFF4D4D4D, 0x01010101, 0xFE102030 };
-    EXPECT_EQ(image->Colors, premultiplied);
+    EXPECT_EQ(icontest::ColorsOf(*image), premultiplied);
+}
+
+TEST(DibDecoder, StraightArgbOfAlphaImagesPremultipliesToTheSameColours)
+{
+    // The straight picture is derived from the premultiplied one, round(c' * 255 / a): where the
+    // stored colour cannot be told back (200 at alpha 100 premultiplies as 199 does), the one
+    // given premultiplies to the same colour, and alpha 0 gives 0.
+    Pixels argb = { 0x00FFFFFF, 0x80FFFFFF, 0x64C86432, 0xFF4D4D4D, 0x01FFFFFF, 0xFE102030 };
+    auto image = Decode(Ico().Bmp32(3, 2, argb).Bytes());
+    Pixels straight = { 0x00000000, 0x80FFFFFF, 0x64C76333, 0xFF4D4D4D, 0x01FFFFFF, 0xFE102030 };
+    EXPECT_EQ(image->StraightArgb(), straight);
+    EXPECT_EQ(icontest::ColorsOf(*Decode(Ico().Bmp32(3, 2, straight).Bytes())), icontest::ColorsOf(*image));
 }
 
 TEST(DibDecoder, StraightArgbOfMaskedImages)

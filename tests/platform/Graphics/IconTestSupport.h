@@ -22,6 +22,11 @@ inline std::unique_ptr<vcl::TIconImage> Decode(const std::vector<uint8_t>& bytes
     return vcl::DecodeIconImage(bytes.data(), bytes.size());
 }
 
+inline Pixels ColorsOf(const vcl::TIconImage& image)
+{
+    return Pixels(image.Colors.begin(), image.Colors.end());
+}
+
 inline Pixels Black(int w, int h)
 {
     return Pixels(size_t(w) * size_t(h), 0);

@@ -28,8 +28,9 @@ TEST(PngFrame, PngImagesAreAlphaImagesOfTheirOwnSize)
     EXPECT_EQ(image->BitCount, 32);
     EXPECT_EQ(image->Width, 2);
     EXPECT_EQ(image->Height, 2);
-    EXPECT_EQ(image->StraightArgb(), argb);
-    EXPECT_EQ(image->Colors, (Pixels { 0xFFFF0000, 0x80008000, 0x00000000, 0x40404040 }));
+    EXPECT_EQ(icontest::ColorsOf(*image), (Pixels { 0xFFFF0000, 0x80008000, 0x00000000, 0x40404040 }));
+    // Alpha 0 leaves nothing of the colour behind.
+    EXPECT_EQ(image->StraightArgb(), (Pixels { 0xFFFF0000, 0x8000FF00, 0x00000000, 0x40FFFFFF }));
 }
 
 TEST(PngFrame, PngWithoutAlphaChannelIsOpaque)

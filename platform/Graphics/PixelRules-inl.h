@@ -1,0 +1,157 @@
+// The rules of icon pixels, written once over Highway's portable vectors and compiled once for
+// each instruction set by the files that include this one after hwy/foreach_target.h
+// (PixelOps.cpp, IconCompositor.cpp). Internal to the Graphics unit.
+
+// Compiled once per target: the include guard flips with each pass.
+#if defined(VCL_PLATFORM_GRAPHICS_PIXEL_RULES_INL_H) == defined(HWY_TARGET_TOGGLE)
+#ifdef VCL_PLATFORM_GRAPHICS_PIXEL_RULES_INL_H
+#undef VCL_PLATFORM_GRAPHICS_PIXEL_RULES_INL_H
+#else
+#define VCL_PLATFORM_GRAPHICS_PIXEL_RULES_INL_H
+#endif
+
+#include "platform/Graphics/PixelOps.h"
+
+#include <hwy/highway.h>
+
+#include <cstddef>
+#include <cstdint>
+
+HWY_BEFORE_NAMESPACE();
+namespace vcl::pixel::HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// A pixel is worked on in its 32-bit lane, its red and blue together as 0x00RR00BB and its
+// green apart, so that no byte has to move between lanes: each channel keeps a 16-bit half of
+// its own, and (v + 127) / 255 of a product v of two bytes is the high half of (v + 128) * 257.
+// Factor gives a byte as the products take it (in both halves of the lane).
+template <class D> HWY_INLINE hn::Vec<D> Factor(hn::Vec<D> byte)
+{
+#if HWY_TARGET == HWY_SCALAR
+    return byte;
+#else
+    return hn::Or(byte, hn::ShiftLeft<16>(byte));
+#endif
+}
+
+template <class D> HWY_INLINE hn::Vec<D> Div255OfProducts(D d, hn::Vec<D> channels, hn::Vec<D> factor)
+{
+#if HWY_TARGET == HWY_SCALAR
+    // A lane of one pixel has no 16-bit lanes: the same in 32-bit arithmetic, where
+    // (v + 128 + ((v + 128) >> 8)) >> 8 is that high half.
+    const auto halves = hn::Set(d, 0x00FF00FFu);
+    const auto v = hn::Add(hn::Mul(channels, factor), hn::Set(d, 0x00800080u));
+    return hn::And(hn::ShiftRight<8>(hn::Add(v, hn::And(hn::ShiftRight<8>(v), halves))), halves);
+#else
+    const hn::Repartition<uint16_t, D> d16;
+    const auto product = hn::Mul(hn::BitCast(d16, channels), hn::BitCast(d16, factor));
+    return hn::BitCast(d, hn::MulHigh(hn::Add(product, hn::Set(d16, 128)), hn::Set(d16, 257)));
+#endif
+}
+
+template <class D> HWY_INLINE hn::Vec<D> PremultiplyVec(D d, hn::Vec<D> p)
+{
+    const auto alphas = Factor<D>(hn::ShiftRight<24>(p));
+    const auto redBlue = hn::And(p, hn::Set(d, 0x00FF00FFu));
+    const auto green = hn::And(hn::ShiftRight<8>(p), hn::Set(d, 0xFFu));
+    const auto colors
+        = hn::Or(Div255OfProducts(d, redBlue, alphas), hn::ShiftLeft<8>(Div255OfProducts(d, green, alphas)));
+    return hn::Or(colors, hn::And(p, hn::Set(d, Opaque)));
+}
+
+// p over a background given as its red and blue (0x00RR00BB) and its green (0x000000GG). The
+// channels of p plus the background's terms never carry, as c' <= a and the term <= 255 - a.
+template <class D> HWY_INLINE hn::Vec<D> OverVec(D d, hn::Vec<D> p, hn::Vec<D> redBlue, hn::Vec<D> green)
+{
+    const auto rests = Factor<D>(hn::Sub(hn::Set(d, 255u), hn::ShiftRight<24>(p)));
+    const auto term
+        = hn::Or(Div255OfProducts(d, rests, redBlue), hn::ShiftLeft<8>(Div255OfProducts(d, rests, green)));
+    return hn::Or(hn::Add(p, term), hn::Set(d, Opaque));
+}
+
+template <class D> HWY_INLINE hn::Vec<D> OverPixelsVec(D d, hn::Vec<D> p, hn::Vec<D> background)
+{
+    return OverVec(d, p, hn::And(background, hn::Set(d, 0x00FF00FFu)),
+        hn::And(hn::ShiftRight<8>(background), hn::Set(d, 0xFFu)));
+}
+
+// Where the top byte is 0: an alpha pixel fully transparent, a masked pixel whose AND bit is 1.
+template <class D> HWY_INLINE hn::Mask<D> TopByteZero(D d, hn::Vec<D> color)
+{
+    return hn::Eq(hn::ShiftRight<24>(color), hn::Zero(d));
+}
+
+template <class D> HWY_INLINE hn::Vec<D> MaskedVec(D d, hn::Vec<D> color, hn::Vec<D> background)
+{
+    const auto keep = hn::IfThenElseZero(TopByteZero(d, color), hn::Set(d, 0x00FFFFFFu));
+    return hn::Or(hn::Xor(hn::And(background, keep), color), hn::Set(d, Opaque));
+}
+
+// Runs op over n pixels, a vector at a time, reading from `in` and `out` and writing to `out`
+// (which may be the same row); the last pixels, fewer than a vector, go through vectors of four
+// lanes and of one, so that nothing is read or written past the rows' ends and the rule stays
+// the one that op states.
+template <class D, class Op>
+HWY_INLINE size_t EachVectorOf(D d, size_t i, size_t n, const uint32_t* in, uint32_t* out, const Op op)
+{
+    const size_t lanes = hn::Lanes(d);
+    for (; i + lanes <= n; i += lanes)
+        hn::StoreU(op(d, hn::LoadU(d, in + i), hn::LoadU(d, out + i)), d, out + i);
+    return i;
+}
+
+template <class Op> HWY_INLINE void EachVector(size_t n, const uint32_t* in, uint32_t* out, const Op op)
+{
+    size_t i = EachVectorOf(hn::ScalableTag<uint32_t>(), 0, n, in, out, op);
+    if (i == n)
+        return;
+    i = EachVectorOf(hn::CappedTag<uint32_t, 4>(), i, n, in, out, op);
+    EachVectorOf(hn::CappedTag<uint32_t, 1>(), i, n, in, out, op);
+}
+
+// EachVector for an op whose output depends on `in` alone, with `in` and `out` apart: the last
+// vector may then overlap the one before, as it computes the same pixels again.
+template <class Op> HWY_INLINE void EachVectorApart(size_t n, const uint32_t* in, uint32_t* out, const Op op)
+{
+    const hn::ScalableTag<uint32_t> d;
+    const size_t lanes = hn::Lanes(d);
+    if (n < lanes) {
+        EachVector(n, in, out, op);
+        return;
+    }
+    for (size_t i = 0;; i += lanes) {
+        if (i + lanes > n)
+            i = n - lanes;
+        hn::StoreU(op(d, hn::LoadU(d, in + i), hn::Zero(d)), d, out + i);
+        if (i + lanes == n)
+            return;
+    }
+}
+
+template <class D> HWY_INLINE hn::Vec<D> MaskOfVec(D d, hn::Vec<D> color)
+{
+    return hn::IfThenElse(TopByteZero(d, color), hn::Set(d, OpaqueWhite), hn::Set(d, Opaque));
+}
+
+// n pixels set to one value.
+HWY_INLINE void FillRow(uint32_t* out, size_t n, uint32_t value)
+{
+    const hn::ScalableTag<uint32_t> d;
+    const size_t lanes = hn::Lanes(d);
+    const auto v = hn::Set(d, value);
+    if (n < lanes) {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = value;
+        return;
+    }
+    for (size_t i = 0; i + lanes <= n; i += lanes)
+        hn::StoreU(v, d, out + i);
+    hn::StoreU(v, d, out + n - lanes);
+}
+
+// NOLINTNEXTLINE(google-readability-namespace-comments)
+} // namespace vcl::pixel::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif // VCL_PLATFORM_GRAPHICS_PIXEL_RULES_INL_H
