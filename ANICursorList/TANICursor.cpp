@@ -118,39 +118,35 @@ void ReadValues(TEntryReader& reader, vcl::TList* list)
         list->AddInteger(reader.ReadInt32());
 }
 
-// The pixels that the frame's image declares, before it is decoded; a frame that does not
-// say is left for the decoder to refuse.
-int64_t DeclaredPixels(vcl::TMemoryStream& image)
+// The pixels that the frame's image declares, before it is decoded, its type field read as
+// "icon"; a frame that does not say is left for the decoder to refuse.
+int64_t DeclaredPixels(const uint8_t* image, size_t size)
 {
     try {
-        vcl::TIconImageSize declared = vcl::SelectedIconImageSize(image.Memory(), size_t(image.Size()));
+        vcl::TIconImageSize declared
+            = vcl::SelectedIconImageSize(image, size, vcl::TIconTypeField::LowByteAsIcon);
         return std::min<int64_t>(declared.Width, INT32_MAX) * std::min<int64_t>(declared.Height, INT32_MAX);
     } catch (const vcl::Exception&) {
         return 0;
     }
 }
 
-// The frame image is loaded from a copy whose type field says "icon", so that cursor frames
-// load as icons while FData keeps them as they are. A frame that would take the decoded
-// pixels past the budget is refused before it is decoded.
+// The frame image is decoded where it lies in FData, its type field read as "icon", so that
+// cursor frames load as icons while FData keeps them as they are. A frame that would take the
+// decoded pixels past the budget is refused before it is decoded.
 void ReadFrame(TEntryReader& reader, vcl::TList* icons, int64_t pixelBudget, int64_t& decodedPixels)
 {
     int32_t size = reader.ReadInt32();
     if (size < 0 || size > reader.Remaining())
         ReadFailed();
-    vcl::TMemoryStream image;
-    image.WriteBuffer(reader.Here(), size);
+    const uint8_t* image = reader.Here();
     reader.Advance(size);
     if (size < 3)
         ReadFailed();
-    const uint8_t iconType = 1;
-    image.SetPosition(2);
-    image.WriteBuffer(&iconType, 1);
-    image.SetPosition(0);
-    if (DeclaredPixels(image) > pixelBudget - decodedPixels)
+    if (DeclaredPixels(image, size_t(size)) > pixelBudget - decodedPixels)
         ReadFailed();
     auto icon = std::make_unique<vcl::TIcon>();
-    icon->LoadFromStream(&image);
+    icon->LoadFromMemory(image, static_cast<size_t>(size), vcl::TIconTypeField::LowByteAsIcon);
     decodedPixels += int64_t { icon->Width() } * icon->Height();
     if (decodedPixels > pixelBudget)
         ReadFailed();
@@ -199,8 +195,17 @@ TANICursor::~TANICursor()
     FData.reset();
 }
 
+// The icons decoded from the stored file share their images while its bytes stay as they
+// are: before they change, the icons forget them.
+void TANICursor::ForgetData()
+{
+    for (int i = 0; i < FIcons->Count(); ++i)
+        Frame(i)->ForgetBytes();
+}
+
 void TANICursor::LoadData(vcl::TStream* source)
 {
+    ForgetData();
     FData->LoadFromStream(source);
 }
 
@@ -214,6 +219,7 @@ void TANICursor::LoadData(const void* bytes, int64_t size)
 
 void TANICursor::LoadData(int64_t size, const std::function<void(uint8_t* bytes)>& fill)
 {
+    ForgetData();
     FData->SetSize(size);
     FData->SetPosition(0);
     fill(FData->Memory());

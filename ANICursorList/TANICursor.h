@@ -90,6 +90,7 @@ private:
     friend class TANICursorTestPeer;
 
     int LastStep() const;
+    void ForgetData();
     void DrawCurIcon();
     void ReadEntries(int64_t pixelBudget);
     void ApplyDefaults();

@@ -42,9 +42,11 @@ int DistanceFrom32(const TIconDirEntry& entry)
 
 } // namespace
 
-TIconImageSize SelectedIconImageSize(const uint8_t* data, size_t size)
+TIconImageSize SelectedIconImageSize(const uint8_t* data, size_t size, TIconTypeField typeField)
 {
-    const TIconDirectory directory = ReadIconDirectory(data, size);
+    const TIconDirectory directory = ReadIconDirectory(data, size, typeField);
+    std::vector<uint8_t> copy;
+    data = IconImageBytes(directory, data, size, typeField, copy);
     const TIconDirEntry& entry = directory.Entries[size_t(SelectIconEntry(directory, data, size))];
     if (!EntryInside(entry, size))
         return {};
@@ -78,14 +80,15 @@ void CheckIconDimensions(int64_t width, int64_t height, const char* kind)
             MaxIconDimension));
 }
 
-TIconDirectory ReadIconDirectory(const uint8_t* data, size_t size)
+TIconDirectory ReadIconDirectory(const uint8_t* data, size_t size, TIconTypeField typeField)
 {
     if (data == nullptr || size == 0)
         InvalidIconImage("the data is empty");
     if (size < DirectoryHeaderSize)
         InvalidIconImage(Format("cut short: the header needs 6 bytes, the data holds %zu", size));
     uint16_t reserved = ReadLE16(data);
-    uint16_t type = ReadLE16(data + 2);
+    uint16_t type
+        = typeField == TIconTypeField::LowByteAsIcon ? uint16_t((data[3] << 8) | 1) : ReadLE16(data + 2);
     uint16_t count = ReadLE16(data + 4);
     if (reserved != 0)
         InvalidIconImage(Format("bad reserved field %u (must be 0)", reserved));
@@ -138,6 +141,20 @@ int SelectIconEntry(const TIconDirectory& directory, const uint8_t* data, size_t
         }
     }
     return best;
+}
+
+const uint8_t* IconImageBytes(const TIconDirectory& directory, const uint8_t* data, size_t size,
+    TIconTypeField typeField, std::vector<uint8_t>& copy)
+{
+    if (typeField != TIconTypeField::LowByteAsIcon || data[IconTypeLowByte] == 1)
+        return data;
+    for (const TIconDirEntry& entry : directory.Entries)
+        if (entry.Offset <= IconTypeLowByte) {
+            copy.assign(data, data + size);
+            copy[IconTypeLowByte] = 1;
+            return copy.data();
+        }
+    return data;
 }
 
 int SelectIconImage(const uint8_t* data, size_t size)

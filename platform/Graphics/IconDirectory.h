@@ -27,13 +27,32 @@ struct TIconDirEntry {
     uint32_t Offset = 0;
 };
 
+// How the type field of an ICO/CUR directory is read.
+enum class TIconTypeField {
+    AsStored,
+    // Its low byte taken as 1 (an icon) whatever it holds, its high byte as stored: a cursor
+    // file image loads as an icon, without hotspot, as if that byte were 1 in the data.
+    LowByteAsIcon,
+};
+
+// Where the low byte of the directory's type field lies.
+constexpr size_t IconTypeLowByte = 2;
+
 // The directory of an ICO/CUR file image: its type (1 icon, 2 cursor) and entries. Raises
 // EInvalidGraphic on an empty or cut-short file, a bad reserved or type field, or no images.
 struct TIconDirectory {
     int Type = 0;
     std::vector<TIconDirEntry> Entries;
 };
-TIconDirectory ReadIconDirectory(const uint8_t* data, size_t size);
+TIconDirectory ReadIconDirectory(
+    const uint8_t* data, size_t size, TIconTypeField typeField = TIconTypeField::AsStored);
+
+// The bytes that the images of a directory read with typeField are read from: data itself,
+// unless the type field is read as "icon", its low byte is not 1, and an image starts at or
+// before that byte (as only a crafted entry can); then copy, filled with data and that byte
+// set to 1. Allocates only in that case.
+const uint8_t* IconImageBytes(const TIconDirectory& directory, const uint8_t* data, size_t size,
+    TIconTypeField typeField, std::vector<uint8_t>& copy);
 
 // The number of images in the file's directory; raises as ReadIconDirectory.
 int IconImageCount(const uint8_t* data, size_t size);
@@ -51,7 +70,8 @@ struct TIconImageSize {
     int64_t Width = 0;
     int64_t Height = 0;
 };
-TIconImageSize SelectedIconImageSize(const uint8_t* data, size_t size);
+TIconImageSize SelectedIconImageSize(
+    const uint8_t* data, size_t size, TIconTypeField typeField = TIconTypeField::AsStored);
 
 // One image as its decoder gives it, before TIcon prepares it for drawing.
 struct TDecodedIcon {

@@ -6,9 +6,13 @@
 #include "platform/Graphics/PixelOps.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 namespace vcl {
 
@@ -70,10 +74,9 @@ std::vector<TIconImage::TRowSpan> RowSpans(const TPixelBuffer& colors, int width
 }
 
 // The decoded image in the forms that drawing needs: an alpha image premultiplied where it
-// lies, and the spans of every row.
-std::unique_ptr<TIconImage> Prepare(TDecodedIcon decoded)
+// lies, and the spans of every row, filled into image.
+template <typename Pointer> Pointer Prepare(TDecodedIcon decoded, Pointer image)
 {
-    auto image = std::make_unique<TIconImage>();
     image->Width = decoded.Width;
     image->Height = decoded.Height;
     image->HotspotX = decoded.HotspotX;
@@ -97,15 +100,114 @@ uint32_t Unpremultiplied(uint32_t channel, uint32_t alpha)
 
 } // namespace
 
-std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size)
+// The images that icons loaded from memory hold, offered for sharing under a key of their
+// bytes. A match is checked against the bytes themselves, which the icons' owners keep as they
+// are meanwhile, so the key only narrows the search.
+class TIconOffers {
+public:
+    // The size and 32 words spread over the bytes, the type field's low byte left out.
+    static uint64_t KeyOf(const uint8_t* data, size_t size)
+    {
+        uint64_t key = size * 0x9E3779B97F4A7C15ull;
+        auto mix = [&key](uint64_t word) { key = (key ^ word) * 0x100000001B3ull + (key >> 29); };
+        if (size < 16) {
+            for (size_t i = 0; i < size; ++i)
+                mix(i == IconTypeLowByte ? 0 : data[i]);
+            return key;
+        }
+        uint64_t word = 0;
+        std::memcpy(&word, data, 8);
+        mix(word & ~(uint64_t { 0xFF } << (8 * IconTypeLowByte)));
+        constexpr size_t Samples = 32;
+        for (size_t i = 1; i <= Samples; ++i) {
+            std::memcpy(&word, data + 8 + (size - 16) * i / Samples, 8);
+            mix(word);
+        }
+        return key;
+    }
+
+    void Offer(const TIcon* icon)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FOffers.emplace(icon->FOffer.Key, icon);
+    }
+
+    void Withdraw(const TIcon* icon)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        auto [first, last] = FOffers.equal_range(icon->FOffer.Key);
+        for (auto it = first; it != last; ++it)
+            if (it->second == icon) {
+                FOffers.erase(it);
+                return;
+            }
+    }
+
+    // An offered image of the same bytes: decoded with the type field as these bytes store it,
+    // or with its low byte taken as 1, which decodes the same pixels (only the hotspot, which
+    // a type of 2 adds, differs).
+    std::shared_ptr<const TIconImage> Find(const uint8_t* data, size_t size) const
+    {
+        if (size < 6 || (data[IconTypeLowByte] != 1 && data[IconTypeLowByte] != 2))
+            return nullptr;
+        const uint64_t key = KeyOf(data, size);
+        std::lock_guard<std::mutex> lock(FLock);
+        auto [first, last] = FOffers.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            const TIcon* icon = it->second;
+            const TIcon::TOffer& offer = icon->FOffer;
+            if (offer.Size == size
+                && (offer.TypeField == TIconTypeField::LowByteAsIcon
+                    || offer.Data[IconTypeLowByte] == data[IconTypeLowByte])
+                && std::memcmp(offer.Data, data, IconTypeLowByte) == 0
+                && std::memcmp(offer.Data + IconTypeLowByte + 1, data + IconTypeLowByte + 1,
+                       size - IconTypeLowByte - 1)
+                    == 0)
+                return icon->FImage;
+        }
+        return nullptr;
+    }
+
+private:
+    mutable std::mutex FLock;
+    std::unordered_multimap<uint64_t, const TIcon*> FOffers;
+};
+
+namespace {
+
+// The one table of offers. It is never freed, so that an icon freed as the program ends can
+// still withdraw its offer.
+TIconOffers& IconOffers()
 {
-    const TIconDirectory directory = ReadIconDirectory(data, size);
-    return Prepare(DecodeIconEntry(directory, data, size, SelectIconEntry(directory, data, size)));
+    static auto* offers = new TIconOffers;
+    return *offers;
+}
+
+// The selected image, read as typeField says.
+template <typename Pointer>
+Pointer DecodeSelected(
+    const uint8_t* data, size_t size, TIconTypeField typeField, Pointer image, bool& copied)
+{
+    const TIconDirectory directory = ReadIconDirectory(data, size, typeField);
+    std::vector<uint8_t> copy;
+    data = IconImageBytes(directory, data, size, typeField, copy);
+    copied = !copy.empty();
+    return Prepare(
+        DecodeIconEntry(directory, data, size, SelectIconEntry(directory, data, size)), std::move(image));
+}
+
+} // namespace
+
+std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size, TIconTypeField typeField)
+{
+    bool copied = false;
+    return DecodeSelected(data, size, typeField, std::make_unique<TIconImage>(), copied);
 }
 
 std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size, int index)
 {
-    return Prepare(DecodeIconEntry(ReadIconDirectory(data, size), data, size, index));
+    return Prepare(
+        DecodeIconEntry(ReadIconDirectory(data, size), data, size, index), std::make_unique<TIconImage>());
 }
 
 std::vector<uint32_t> TIconImage::StraightArgb() const
@@ -129,8 +231,44 @@ bool TIconImage::Transparent(int x, int y) const
     return Colors[size_t(y) * size_t(Width) + size_t(x)] == 0;
 }
 
+std::shared_ptr<const TIconImage> SharedIconImage(const uint8_t* data, size_t size)
+{
+    return IconOffers().Find(data, size);
+}
+
 TIcon::TIcon() = default;
-TIcon::~TIcon() = default;
+
+TIcon::~TIcon()
+{
+    Hold(nullptr);
+}
+
+void TIcon::Hold(std::shared_ptr<const TIconImage> image)
+{
+    ForgetBytes();
+    FImage = std::move(image);
+}
+
+void TIcon::ForgetBytes()
+{
+    if (FOffer.Data != nullptr)
+        IconOffers().Withdraw(this);
+    FOffer = {};
+}
+
+void TIcon::LoadFromMemory(const uint8_t* data, size_t size, TIconTypeField typeField)
+{
+    if (data == nullptr || size == 0)
+        throw EInvalidGraphic("Invalid icon image: the data is empty");
+    bool copied = false;
+    Hold(DecodeSelected(data, size, typeField, std::make_shared<TIconImage>(), copied));
+    // An image read from a copy may differ from the one that the bytes give as they are: it
+    // is not offered.
+    if (copied)
+        return;
+    FOffer = { TIconOffers::KeyOf(data, size), data, size, typeField };
+    IconOffers().Offer(this);
+}
 
 void TIcon::LoadFromStream(TStream* stream)
 {
@@ -141,7 +279,7 @@ void TIcon::LoadFromStream(TStream* stream)
     if (auto* memory = dynamic_cast<TCustomMemoryStream*>(stream)) {
         const uint8_t* data = memory->Memory() + memory->Position();
         memory->Seek(0, TSeekOrigin::soEnd);
-        FImage = DecodeIconImage(data, size_t(remaining));
+        Hold(DecodeIconImage(data, size_t(remaining)));
         return;
     }
     // Read into a buffer that is not filled with zeros first: every byte used is overwritten.
@@ -161,7 +299,7 @@ void TIcon::LoadFromStream(TStream* stream)
             break;
         done += size_t(read);
     }
-    FImage = DecodeIconImage(bytes.get(), done);
+    Hold(DecodeIconImage(bytes.get(), done));
 }
 
 int TIcon::Width() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Classes/TObject.h"
+#include "platform/Graphics/IconDirectory.h"
 #include "platform/Graphics/PixelBuffer.h"
 
 #include <cstddef>
@@ -67,8 +68,14 @@ using HICON = const TIconImage*;
 // Decodes the selected image (or the one at index) of the bytes of an .ico or .cur file and
 // prepares it for drawing. Raises EInvalidGraphic saying what was wrong; allocates only after
 // every size was checked.
-std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size);
+std::unique_ptr<TIconImage> DecodeIconImage(
+    const uint8_t* data, size_t size, TIconTypeField typeField = TIconTypeField::AsStored);
 std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size, int index);
+
+// The image that an icon loaded with LoadFromMemory holds for the same bytes (its type field
+// read as stored, and 1 or 2), whose pixels are then the ones that decoding them would give;
+// null when no icon holds one.
+std::shared_ptr<const TIconImage> SharedIconImage(const uint8_t* data, size_t size);
 
 // An icon: one image chosen from an ICO/CUR file image and decoded (see IconDirectory.h).
 // LoadFromStream reads from the stream's position to its end and raises EInvalidGraphic,
@@ -80,13 +87,33 @@ public:
     std::string ClassName() const override { return "TIcon"; }
 
     void LoadFromStream(TStream* stream);
+    // Decodes size bytes of an ICO/CUR file image where they lie, raising as LoadFromStream.
+    // Until the icon lets go of the image or of the bytes (it is loaded anew, freed, or told
+    // to forget them) the image is shared with a cursor that the system's loader makes of the
+    // same bytes (SharedIconImage), so the bytes must stay as they are until then.
+    void LoadFromMemory(
+        const uint8_t* data, size_t size, TIconTypeField typeField = TIconTypeField::AsStored);
+    // The bytes that LoadFromMemory read are about to change or go: the image is kept, but no
+    // longer shared with cursors loaded from now on.
+    void ForgetBytes();
     int Width() const;
     int Height() const;
     HICON Handle() const { return FImage.get(); }
     bool Empty() const { return !FImage; }
 
 private:
-    std::unique_ptr<TIconImage> FImage;
+    friend class TIconOffers;
+    void Hold(std::shared_ptr<const TIconImage> image);
+
+    std::shared_ptr<const TIconImage> FImage;
+    // The bytes that FImage is offered for sharing under, when it is (Data not null).
+    struct TOffer {
+        uint64_t Key = 0;
+        const uint8_t* Data = nullptr;
+        size_t Size = 0;
+        TIconTypeField TypeField = TIconTypeField::AsStored;
+    };
+    TOffer FOffer;
 };
 
 } // namespace vcl

@@ -86,14 +86,20 @@ struct TAniChunks {
     bool HaveSequence = false;
 };
 
-// The hotspot of a decoded image: a cursor image's own, the centre of an icon image.
+// The frame of an "icon" chunk, or of a static file: the image an icon holds for the same bytes
+// where there is one, else decoded; the hotspot that the directory gives the chosen image of a
+// cursor, the centre of an icon image.
 TCursorFrame MakeFrame(const uint8_t* data, size_t size)
 {
+    const TIconDirectory directory = ReadIconDirectory(data, size);
     TCursorFrame frame;
-    frame.Image = DecodeIconImage(data, size);
-    if (ReadIconDirectory(data, size).Type == 2) {
-        frame.HotspotX = frame.Image->HotspotX;
-        frame.HotspotY = frame.Image->HotspotY;
+    frame.Image = SharedIconImage(data, size);
+    if (!frame.Image)
+        frame.Image = DecodeIconImage(data, size);
+    if (directory.Type == 2) {
+        const TIconDirEntry& entry = directory.Entries[size_t(frame.Image->Entry)];
+        frame.HotspotX = entry.HotspotX;
+        frame.HotspotY = entry.HotspotY;
     } else {
         frame.HotspotX = frame.Image->Width / 2;
         frame.HotspotY = frame.Image->Height / 2;

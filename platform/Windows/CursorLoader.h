@@ -25,7 +25,8 @@ constexpr uint32_t AF_SEQUENCE = 0x2;
 constexpr int64_t MaxCursorPixels = int64_t { 16 } * 1024 * 1024;
 
 struct TCursorFrame {
-    std::unique_ptr<TIconImage> Image;
+    // Shared with the icon that holds the same bytes' image, where one does (SharedIconImage).
+    std::shared_ptr<const TIconImage> Image;
     // The hotspot of this frame: from the cursor directory, or the centre of an icon image.
     int HotspotX = 0;
     int HotspotY = 0;
