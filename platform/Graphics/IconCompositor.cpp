@@ -207,7 +207,8 @@ struct TOverBrush {
     uint32_t Brush;
     template <class D> HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> p, hn::Vec<D>) const
     {
-        return OverVec(d, p, hn::Set(d, Brush & 0x00FF00FFu), hn::Set(d, (Brush >> 8) & 0xFFu));
+        return OverVec(
+            d, p, hn::Set(d, Brush & 0x00FF00FFu), hn::Set(d, 0x00FF0000u | ((Brush >> 8) & 0xFFu)));
     }
 };
 struct TMaskedOverBrush {
@@ -242,25 +243,52 @@ struct TMaskOnly {
     }
 };
 
-// out[i] = rule(row[index[i]], out[i]) for i < n, the source pixels gathered by index.
+// The source pixels row[index[0]], row[index[1]], ... as one vector of d. On x86 they are
+// loaded one by one and put together by pairs, which is several times faster than the gather
+// instruction where that is microcoded; elsewhere they are gathered.
+template <class D> HWY_INLINE hn::Vec<D> SampleVec(D d, const uint32_t* row, const uint32_t* index)
+{
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_SSSE3
+    if constexpr (hn::MaxLanes(D()) == 4 || hn::MaxLanes(D()) == 8) {
+        auto quad = [row](const uint32_t* at) {
+            auto one = [row](uint32_t i) { return _mm_cvtsi32_si128(int(row[i])); };
+            return _mm_unpacklo_epi64(
+                _mm_unpacklo_epi32(one(at[0]), one(at[1])), _mm_unpacklo_epi32(one(at[2]), one(at[3])));
+        };
+        if constexpr (hn::MaxLanes(D()) == 4)
+            return hn::Vec<D> { quad(index) };
+        else
+            return hn::Vec<D> { _mm256_inserti128_si256(
+                _mm256_castsi128_si256(quad(index)), quad(index + 4), 1) };
+    }
+#endif
+    if constexpr (hn::MaxLanes(D()) == 1) {
+        return hn::Set(d, row[index[0]]);
+    } else {
+        const hn::RebindToSigned<D> di;
+        return hn::GatherIndex(d, row, hn::BitCast(di, hn::LoadU(d, index)));
+    }
+}
+
+// out[i] = rule(row[index[i]], out[i]) for i < n, the source pixels sampled by index.
 template <class D, class Rule>
 HWY_INLINE size_t GatherVectors(
     D d, size_t i, size_t n, const uint32_t* row, const uint32_t* index, uint32_t* out, const Rule rule)
 {
-    const hn::RebindToSigned<D> di;
     const size_t lanes = hn::Lanes(d);
-    for (; i + lanes <= n; i += lanes) {
-        const auto source = hn::GatherIndex(d, row, hn::BitCast(di, hn::LoadU(d, index + i)));
-        hn::StoreU(rule(d, source, hn::LoadU(d, out + i)), d, out + i);
-    }
+    for (; i + lanes <= n; i += lanes)
+        hn::StoreU(rule(d, SampleVec(d, row, index + i), hn::LoadU(d, out + i)), d, out + i);
     return i;
 }
+
+// The vectors that sampling works in: at most eight lanes, which SampleVec puts together.
+using SampleTag = hn::CappedTag<uint32_t, 8>;
 
 template <class Rule>
 HWY_INLINE void GatherRow(
     const uint32_t* row, const uint32_t* index, uint32_t* out, size_t n, const Rule rule)
 {
-    size_t i = GatherVectors(hn::ScalableTag<uint32_t>(), 0, n, row, index, out, rule);
+    size_t i = GatherVectors(SampleTag(), 0, n, row, index, out, rule);
     if (i == n)
         return;
     i = GatherVectors(hn::CappedTag<uint32_t, 4>(), i, n, row, index, out, rule);
@@ -272,8 +300,7 @@ template <class Rule>
 HWY_INLINE void GatherRowApart(
     const uint32_t* row, const uint32_t* index, uint32_t* out, size_t n, const Rule rule)
 {
-    const hn::ScalableTag<uint32_t> d;
-    const hn::RebindToSigned<decltype(d)> di;
+    const SampleTag d;
     const size_t lanes = hn::Lanes(d);
     if (n < lanes) {
         GatherRow(row, index, out, n, rule);
@@ -282,8 +309,7 @@ HWY_INLINE void GatherRowApart(
     for (size_t i = 0;; i += lanes) {
         if (i + lanes > n)
             i = n - lanes;
-        const auto source = hn::GatherIndex(d, row, hn::BitCast(di, hn::LoadU(d, index + i)));
-        hn::StoreU(rule(d, source, hn::Zero(d)), d, out + i);
+        hn::StoreU(rule(d, SampleVec(d, row, index + i), hn::Zero(d)), d, out + i);
         if (i + lanes == n)
             return;
     }
@@ -292,13 +318,13 @@ HWY_INLINE void GatherRowApart(
 // GatherRowApart for a shrink: where the picture is at least half the image's width, the eight
 // (or however many lanes) source pixels of an output vector lie within two vectors of the
 // image row from the first, and are taken from there by permutations of their lanes instead of
-// a gather. The image row must be followed by at least one more row for that (the last row
-// gathers).
+// one by one. The image row must be followed by at least one more row for that (the last row
+// samples).
 template <class Rule>
 HWY_INLINE void SampleRowApart(
     const uint32_t* row, const uint32_t* index, size_t reach, uint32_t* out, size_t n, const Rule rule)
 {
-    const hn::ScalableTag<uint32_t> d;
+    const SampleTag d;
     const hn::RebindToSigned<decltype(d)> di;
     const size_t lanes = hn::Lanes(d);
     if (n < lanes || reach == 0) {
@@ -319,7 +345,7 @@ HWY_INLINE void SampleRowApart(
                 hn::TableLookupLanes(hn::LoadU(d, row + start), within),
                 hn::TableLookupLanes(hn::LoadU(d, row + start + lanes), within));
         } else {
-            source = hn::GatherIndex(d, row, hn::BitCast(di, hn::LoadU(d, index + i)));
+            source = SampleVec(d, row, index + i);
         }
         hn::StoreU(rule(d, source, hn::Zero(d)), d, out + i);
         if (i + lanes == n)

@@ -23,15 +23,32 @@ namespace vcl::pixel::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // A pixel is worked on in its 32-bit lane, its red and blue together as 0x00RR00BB and its
-// green apart, so that no byte has to move between lanes: each channel keeps a 16-bit half of
-// its own, and (v + 127) / 255 of a product v of two bytes is the high half of (v + 128) * 257.
-// Factor gives a byte as the products take it (in both halves of the lane).
-template <class D> HWY_INLINE hn::Vec<D> Factor(hn::Vec<D> byte)
+// green and alpha as 0x00AA00GG, so that no byte has to move between lanes: each channel keeps
+// a 16-bit half of its own, and (v + 127) / 255 of a product v of two bytes is the high half of
+// (v + 128) * 257. AlphaFactor gives the pixel's alpha in both halves of its lane, as the
+// products take it.
+template <class D> HWY_INLINE hn::Vec<D> AlphaFactor(D d, hn::Vec<D> p)
 {
 #if HWY_TARGET == HWY_SCALAR
-    return byte;
+    (void)d;
+    return hn::ShiftRight<24>(p);
 #else
-    return hn::Or(byte, hn::ShiftLeft<16>(byte));
+    // Byte 3 of each lane into bytes 0 and 2, zeros into bytes 1 and 3 (an index with its top
+    // bit set gives 0), by indexes into each block of 16 bytes.
+    alignas(16) static constexpr uint8_t AlphaBytes[16]
+        = { 3, 0x80, 3, 0x80, 7, 0x80, 7, 0x80, 11, 0x80, 11, 0x80, 15, 0x80, 15, 0x80 };
+    const hn::Repartition<uint8_t, D> d8;
+    return hn::BitCast(d, hn::TableLookupBytesOr0(hn::BitCast(d8, p), hn::LoadDup128(d8, AlphaBytes)));
+#endif
+}
+
+// The halves that the products fill: 0x00FF00FF, or 0xFF in a lane of one pixel.
+template <class D> HWY_INLINE hn::Vec<D> FactorHalves(D d)
+{
+#if HWY_TARGET == HWY_SCALAR
+    return hn::Set(d, 0xFFu);
+#else
+    return hn::Set(d, 0x00FF00FFu);
 #endif
 }
 
@@ -39,7 +56,8 @@ template <class D> HWY_INLINE hn::Vec<D> Div255OfProducts(D d, hn::Vec<D> channe
 {
 #if HWY_TARGET == HWY_SCALAR
     // A lane of one pixel has no 16-bit lanes: the same in 32-bit arithmetic, where
-    // (v + 128 + ((v + 128) >> 8)) >> 8 is that high half.
+    // (v + 128 + ((v + 128) >> 8)) >> 8 is that high half, for each byte of channels (at
+    // bits 0 and 16) by the one factor.
     const auto halves = hn::Set(d, 0x00FF00FFu);
     const auto v = hn::Add(hn::Mul(channels, factor), hn::Set(d, 0x00800080u));
     return hn::And(hn::ShiftRight<8>(hn::Add(v, hn::And(hn::ShiftRight<8>(v), halves))), halves);
@@ -52,7 +70,7 @@ template <class D> HWY_INLINE hn::Vec<D> Div255OfProducts(D d, hn::Vec<D> channe
 
 template <class D> HWY_INLINE hn::Vec<D> PremultiplyVec(D d, hn::Vec<D> p)
 {
-    const auto alphas = Factor<D>(hn::ShiftRight<24>(p));
+    const auto alphas = AlphaFactor(d, p);
     const auto redBlue = hn::And(p, hn::Set(d, 0x00FF00FFu));
     const auto green = hn::And(hn::ShiftRight<8>(p), hn::Set(d, 0xFFu));
     const auto colors
@@ -60,20 +78,28 @@ template <class D> HWY_INLINE hn::Vec<D> PremultiplyVec(D d, hn::Vec<D> p)
     return hn::Or(colors, hn::And(p, hn::Set(d, Opaque)));
 }
 
-// p over a background given as its red and blue (0x00RR00BB) and its green (0x000000GG). The
-// channels of p plus the background's terms never carry, as c' <= a and the term <= 255 - a.
-template <class D> HWY_INLINE hn::Vec<D> OverVec(D d, hn::Vec<D> p, hn::Vec<D> redBlue, hn::Vec<D> green)
+// p over an opaque background given as its red and blue (0x00RR00BB) and its green with an
+// alpha of 255 (0x00FF00GG): opaque, as a + (255 - a) * 255 / 255 is 255. The channels of p
+// plus the background's terms never carry, as c' <= a and the term <= 255 - a.
+template <class D> HWY_INLINE hn::Vec<D> OverVec(D d, hn::Vec<D> p, hn::Vec<D> redBlue, hn::Vec<D> greenAlpha)
 {
-    const auto rests = Factor<D>(hn::Sub(hn::Set(d, 255u), hn::ShiftRight<24>(p)));
+#if HWY_TARGET == HWY_SCALAR
+    const auto rest = hn::Sub(hn::Set(d, 255u), hn::ShiftRight<24>(p));
     const auto term
-        = hn::Or(Div255OfProducts(d, rests, redBlue), hn::ShiftLeft<8>(Div255OfProducts(d, rests, green)));
-    return hn::Or(hn::Add(p, term), hn::Set(d, Opaque));
+        = hn::Or(Div255OfProducts(d, redBlue, rest), hn::ShiftLeft<8>(Div255OfProducts(d, greenAlpha, rest)));
+#else
+    const auto rests = hn::Xor(AlphaFactor(d, p), FactorHalves(d));
+    const auto term = hn::Or(
+        Div255OfProducts(d, rests, redBlue), hn::ShiftLeft<8>(Div255OfProducts(d, rests, greenAlpha)));
+#endif
+    return hn::Add(p, term);
 }
 
+// The same over pixels of the surface, taken as opaque.
 template <class D> HWY_INLINE hn::Vec<D> OverPixelsVec(D d, hn::Vec<D> p, hn::Vec<D> background)
 {
     return OverVec(d, p, hn::And(background, hn::Set(d, 0x00FF00FFu)),
-        hn::And(hn::ShiftRight<8>(background), hn::Set(d, 0xFFu)));
+        hn::Or(hn::And(hn::ShiftRight<8>(background), hn::Set(d, 0xFFu)), hn::Set(d, 0x00FF0000u)));
 }
 
 // Where the top byte is 0: an alpha pixel fully transparent, a masked pixel whose AND bit is 1.

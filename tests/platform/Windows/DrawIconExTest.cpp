@@ -1,10 +1,13 @@
 #include "platform/Graphics/TBitmap.h"
+#include "platform/Graphics/TClippedDC.h"
 #include "platform/Graphics/TIcon.h"
 #include "platform/Windows/Windows.h"
 #include "tests/support/IcoBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 using anitest::Ico;
@@ -243,6 +246,142 @@ TEST(DrawIconEx, RefusesWhatItCannotDraw)
     EXPECT_FALSE(DrawIconEx(dc, 0, 0, icon.get(), -1, 0, 0, brush.Handle(), DI_NORMAL));
     EXPECT_FALSE(DrawIconEx(dc, 0, 0, icon.get(), 0, 0, 0, brush.Handle(), 0));
     EXPECT_EQ(bitmap.Pixel(0, 0), 0xFFFFFFFFu);
+}
+
+// A picture with what drawing tells apart in every row: a transparent margin of its own width,
+// a ramp of partial alpha (or, masked, colours XORed over the background), a run that hides
+// the background, scattered pixels of every kind, and the margin again.
+struct TTestImage {
+    int Width = 0, Height = 0;
+    Pixels Argb; // straight 0xAARRGGBB, or for a masked image the XOR colour
+    std::vector<uint8_t> Mask; // masked images: 1 where the background shows
+};
+
+TTestImage MakeImage(int w, int h, bool alpha)
+{
+    TTestImage image { w, h, {}, {} };
+    uint32_t seed = uint32_t(w * 7919 + h);
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int y = 0; y < h; ++y) {
+        const int left = int(next() % uint32_t(w / 3 + 1)), right = w - int(next() % uint32_t(w / 3 + 1));
+        const int ramp = left + int(next() % uint32_t(w / 4 + 1)),
+                  run = ramp + int(next() % uint32_t(w / 2 + 1));
+        for (int x = 0; x < w; ++x) {
+            uint32_t rgb = next() & 0xFFFFFF, a = 0, hidden = 0;
+            if (x >= left && x < right) {
+                if (x < ramp)
+                    a = uint32_t(1 + (x - left) * 254 / std::max(1, ramp - left));
+                else if (x < run)
+                    a = 255;
+                else
+                    a = next() % 256;
+            }
+            if (next() % 11 == 0)
+                a = next() % 3 == 0 ? 255 : next() % 256;
+            if (alpha) {
+                image.Argb.push_back((a << 24) | (a == 0 ? 0 : rgb));
+            } else {
+                hidden = a == 255 || (a != 0 && a % 2 == 0);
+                image.Argb.push_back(a == 0 ? 0 : rgb);
+                image.Mask.push_back(hidden ? 0 : 1);
+            }
+        }
+    }
+    // An alpha image is drawn by its alpha only where some pixel has one.
+    if (alpha)
+        image.Argb[0] = 0x80123456;
+    return image;
+}
+
+uint32_t Over(uint32_t straight, uint32_t background)
+{
+    const uint32_t a = straight >> 24;
+    uint32_t out = 0xFF000000u;
+    for (int shift : { 16, 8, 0 }) {
+        const uint32_t c = (straight >> shift) & 0xFF, d = (background >> shift) & 0xFF;
+        out |= ((c * a + 127) / 255 + (d * (255 - a) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+enum class TDrawn { OverBrush, OverSurface, ImageOnly, MaskOnly };
+
+// The pixel that the rules give for image pixel i over background.
+uint32_t Expected(const TTestImage& image, size_t i, TDrawn drawn, uint32_t background)
+{
+    const bool alpha = image.Mask.empty();
+    const uint32_t color = image.Argb[i];
+    const bool shows = alpha ? (color >> 24) == 0 : image.Mask[i] == 1;
+    if (drawn == TDrawn::MaskOnly)
+        return shows ? 0xFFFFFFFFu : 0xFF000000u;
+    if (alpha)
+        return Over(color, background);
+    if (drawn == TDrawn::ImageOnly)
+        return 0xFF000000u | color;
+    return shows ? 0xFF000000u | ((background ^ color) & 0xFFFFFF) : 0xFF000000u | color;
+}
+
+// Every way of drawing (unscaled, shrunk a little or a lot, enlarged by whole factors or not,
+// clipped), into a bitmap's pixels and through a device context that only puts rows, for each
+// composition of alpha and masked images: every pixel is the one that the index rule and the
+// composition's rule name. The images are wide enough for the rows' spans to matter.
+TEST(DrawIconEx, EveryPathGivesThePixelsOfTheRules)
+{
+    const uint32_t brushColor = 0xFF3366CC;
+    auto surfaceAt
+        = [](int x, int y) { return 0xFF000000u | (uint32_t(x * 37 + y * 101) * 2654435761u >> 8); };
+    int checked = 0;
+    for (bool alpha : { true, false })
+        for (int w : { 1, 7, 16, 33, 64, 100, 256 }) {
+            const int h = w > 40 ? w / 2 + 3 : w;
+            const TTestImage image = MakeImage(w, h, alpha);
+            auto icon = Decode(alpha ? Ico().Bmp32(w, h, image.Argb).Bytes()
+                                     : Ico().Bmp24(w, h, image.Argb, image.Mask).Bytes());
+            ASSERT_EQ(icon->Alpha, alpha);
+            for (int cx : { 1, 5, 8, 16, 31, 64, 100, 256, 512 })
+                for (TDrawn drawn :
+                    { TDrawn::OverBrush, TDrawn::OverSurface, TDrawn::ImageOnly, TDrawn::MaskOnly })
+                    for (bool clipped : { false, true })
+                        for (bool rows : { false, true }) {
+                            const int cy = cx * 3 / 4 + 1, x = clipped ? -(cx / 3) : 0, y = clipped ? -1 : 0;
+                            const int bw = clipped ? cx / 2 + 5 : cx, bh = clipped ? cy / 2 + 2 : cy;
+                            SCOPED_TRACE(testing::Message()
+                                << (alpha ? "alpha " : "masked ") << w << "x" << h << " at " << cx << "x"
+                                << cy << " drawn " << int(drawn) << (clipped ? " clipped" : "")
+                                << (rows ? " by rows" : ""));
+                            TBitmap bitmap(bw, bh);
+                            for (int by = 0; by < bh; ++by)
+                                for (int bx = 0; bx < bw; ++bx)
+                                    bitmap.ScanLine(by)[bx] = surfaceAt(bx, by);
+                            vcl::TClippedDC byRows(bitmap.Canvas()->Handle(), 0, 0, bw, bh);
+                            vcl::HDC dc = rows ? &byRows : bitmap.Canvas()->Handle();
+                            TBrush brush;
+                            brush.SetColor(vcl::RGB(0x33, 0x66, 0xCC));
+                            const unsigned flags = drawn == TDrawn::ImageOnly ? DI_IMAGE
+                                : drawn == TDrawn::MaskOnly                   ? DI_MASK
+                                                                              : DI_NORMAL;
+                            ASSERT_TRUE(DrawIconEx(dc, x, y, icon.get(), cx, cy, 0,
+                                drawn == TDrawn::OverSurface ? nullptr : brush.Handle(), flags));
+                            for (int by = 0; by < bh; ++by)
+                                for (int bx = 0; bx < bw; ++bx) {
+                                    const int px = bx - x, py = by - y;
+                                    uint32_t expected = surfaceAt(bx, by);
+                                    if (px < cx && py < cy) {
+                                        const size_t i
+                                            = size_t(int64_t(py) * h / cy * w + int64_t(px) * w / cx);
+                                        const uint32_t background
+                                            = drawn == TDrawn::OverSurface ? surfaceAt(bx, by) : brushColor;
+                                        expected = Expected(image, i, drawn, background);
+                                    }
+                                    ASSERT_EQ(bitmap.ScanLine(by)[bx], expected) << "at " << bx << "," << by;
+                                    ++checked;
+                                }
+                        }
+        }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace
