@@ -27,6 +27,7 @@ public:
             double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             std::string name = run.benchmark_name();
             if (run.run_type == Run::RT_Iteration) {
+                FRuns[name].push_back(run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
                 FSum[name] += seconds;
                 FSeconds[name] = FSum[name] / ++FCount[name];
             } else if (run.aggregate_name == "mean") {
@@ -47,7 +48,24 @@ public:
         return found->second;
     }
 
+    // The median, least and most CPU seconds per iteration of a benchmark's repetitions, when it
+    // ran: on a loaded machine the time that other programs take the processor away is left out.
+    struct TSpread {
+        double Median = 0, Least = 0, Most = 0;
+    };
+    std::optional<TSpread> Spread(const std::string& name) const
+    {
+        auto found = FRuns.find(name);
+        if (found == FRuns.end() || found->second.empty())
+            return std::nullopt;
+        std::vector<double> runs = found->second;
+        std::sort(runs.begin(), runs.end());
+        const size_t n = runs.size();
+        return TSpread { n % 2 == 1 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2, runs.front(), runs.back() };
+    }
+
 private:
+    std::map<std::string, std::vector<double>> FRuns;
     std::map<std::string, double> FSeconds;
     std::map<std::string, double> FSum;
     std::map<std::string, int> FCount;

@@ -51,8 +51,8 @@ void operator delete(void* p, size_t) noexcept
 
 namespace {
 
-constexpr int FrameSizes[] = { 16, 32, 48, 64, 128, 256 };
-constexpr int TargetSizes[] = { 16, 32, 64, 128, 256, 512 };
+constexpr int FrameSizes[] = { 1, 8, 16, 32, 48, 64, 128, 256 };
+constexpr int TargetSizes[] = { 1, 8, 16, 32, 64, 128, 256, 512 };
 constexpr uint32_t BrushRgb = 0x3366CC;
 
 // A cursor-like frame: an opaque disc with an anti-aliased rim and a soft shadow, the rest
@@ -149,11 +149,16 @@ void BM_Pixman(benchmark::State& state)
     pixman_image_unref(dst);
 }
 
+// Each pair of sizes is measured over several repetitions, ours and pixman's interleaved in a
+// random order, so that both sides see the same load; the medians are compared.
+constexpr int Repetitions = 7;
+
 void Sizes(benchmark::internal::Benchmark* bench)
 {
     for (int frame : FrameSizes)
         for (int target : TargetSizes)
             bench->Args({ frame, target });
+    bench->Repetitions(Repetitions)->MinTime(0.05);
 }
 
 BENCHMARK(BM_DrawIconEx)->Apply(Sizes);
@@ -163,34 +168,48 @@ BENCHMARK(BM_Pixman)->Apply(Sizes);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Interleaved unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     anibench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("\nDrawIconEx against pixman (fill + nearest OVER): pixman's time / ours, frame size down, "
-                "target size across\n%8s",
-        "");
-    for (int target : TargetSizes)
-        std::printf("%8d", target);
-    double least = 0;
-    for (int frame : FrameSizes) {
-        std::printf("\n%8d", frame);
-        for (int target : TargetSizes) {
-            auto mine = reporter.Seconds(Name("BM_DrawIconEx", frame, target)),
-                 peer = reporter.Seconds(Name("BM_Pixman", frame, target));
-            if (mine && peer) {
-                std::printf("%7.2fx", *peer / *mine);
-                least = least == 0 ? *peer / *mine : std::min(least, *peer / *mine);
-            } else {
-                std::printf("%8s", "-");
+    const std::string repeated = "/min_time:0.050/repeats:" + std::to_string(Repetitions);
+    auto grid = [&](const char* title, auto ratio) {
+        std::printf("\n%s\n%8s", title, "");
+        for (int target : TargetSizes)
+            std::printf("%8d", target);
+        double least = 0;
+        for (int frame : FrameSizes) {
+            std::printf("\n%8d", frame);
+            for (int target : TargetSizes) {
+                auto mine = reporter.Spread(Name("BM_DrawIconEx", frame, target) + repeated),
+                     peer = reporter.Spread(Name("BM_Pixman", frame, target) + repeated);
+                if (mine && peer) {
+                    const double r = ratio(*mine, *peer);
+                    std::printf("%7.2fx", r);
+                    least = least == 0 ? r : std::min(least, r);
+                } else {
+                    std::printf("%8s", "-");
+                }
             }
         }
-    }
+        std::printf("\nleast %.2fx\n", least);
+    };
+    using TSpread = anibench::TTimesReporter::TSpread;
+    grid("DrawIconEx against pixman (fill + nearest OVER), pixman's median time / ours; frame size down, "
+         "target size across (goal: 2x or more)",
+        [](const TSpread& mine, const TSpread& peer) { return peer.Median / mine.Median; });
+    grid("The spread: pixman's fastest repetition / our slowest",
+        [](const TSpread& mine, const TSpread& peer) { return peer.Least / mine.Most; });
     double allocations = 0;
     for (const auto& [name, count] : AllocationsPerDraw())
         allocations = std::max(allocations, count);
-    std::printf("\nleast ratio %.2fx; heap allocations per draw, at most: %g\n", least, allocations);
+    std::printf("heap allocations per draw, at most: %g\n", allocations);
     return 0;
 }

@@ -12,13 +12,16 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 // What does not depend on the instruction set, defined once.
 #ifndef VCL_PLATFORM_GRAPHICS_ICON_COMPOSITOR_ONCE
 #define VCL_PLATFORM_GRAPHICS_ICON_COMPOSITOR_ONCE
 
+// Internal to this file, so that calls among its parts are direct and may be inlined.
 namespace vcl::compose {
+namespace {
 
 // Columns are composed this many at a time, so that the tables and rows of one pass live on
 // the stack and no draw allocates.
@@ -56,18 +59,32 @@ inline bool Place(const TDeviceContext& dc, int x, int y, int cx, int cy, TPlace
 // pixel takes (nearest neighbour), by stepping instead of dividing each time.
 class TNearestStep {
 public:
+    // Divides as little as it can: a draw of a small picture is short enough for a division
+    // to show.
     TNearestStep(int64_t first, int source, int picture)
-        : FPicture(picture)
-        , FWhole(source / picture)
-        , FPart(source % picture)
+        : FPicture(uint32_t(picture))
     {
-        const int64_t numerator = first * source;
-        FQuotient = numerator / picture;
-        FRemainder = numerator % picture;
+        if (source == picture) {
+            FWhole = 1;
+            FQuotient = uint32_t(first);
+            return;
+        }
+        FWhole = uint32_t(source) / uint32_t(picture);
+        FPart = uint32_t(source) - FWhole * uint32_t(picture);
+        if (first == 0)
+            return;
+        const auto numerator = uint64_t(first) * uint64_t(source);
+        if (numerator <= UINT32_MAX) {
+            FQuotient = uint32_t(numerator) / FPicture;
+            FRemainder = uint32_t(numerator) - FQuotient * FPicture;
+        } else {
+            FQuotient = uint32_t(numerator / FPicture);
+            FRemainder = uint32_t(numerator % FPicture);
+        }
     }
     uint32_t Next()
     {
-        const auto index = uint32_t(FQuotient);
+        const uint32_t index = FQuotient;
         FQuotient += FWhole;
         FRemainder += FPart;
         if (FRemainder >= FPicture) {
@@ -78,34 +95,42 @@ public:
     }
 
 private:
-    int64_t FPicture, FWhole, FPart;
-    int64_t FQuotient = 0, FRemainder = 0;
+    // The picture is at most 2^31 - 1 pixels, so the remainder plus the part never overflows.
+    uint32_t FPicture, FWhole = 0, FPart = 0;
+    uint32_t FQuotient = 0, FRemainder = 0;
 };
 
 // The source columns of a run of up to Chunk output columns, in ascending order, and for a
-// draw that goes by the rows' spans, the first output column of each source column.
+// draw that goes by the rows' spans, the first output column of each source column. Where the
+// source columns step evenly (unscaled, or shrunk by a whole factor) they are computed as they
+// are needed; otherwise they are listed once for the draw.
 class TColumnMap {
 public:
     TColumnMap(const TIconImage& icon, const TPlacement& place, size_t first, size_t count, bool spans)
         : FCount(count)
         , FUnscaled(place.PictureWidth == icon.Width)
         , FEnlarged(place.PictureWidth > icon.Width)
+        , FStride(!FEnlarged && icon.Width % place.PictureWidth == 0
+                  ? uint32_t(icon.Width / place.PictureWidth)
+                  : 0)
     {
-        if (FUnscaled) {
-            FFirst = uint32_t(size_t(place.OffsetX) + first);
-            return;
+        if (FStride != 0) {
+            FFirst = uint32_t((size_t(place.OffsetX) + first) * FStride);
+        } else {
+            TNearestStep step(int64_t(place.OffsetX) + int64_t(first), icon.Width, place.PictureWidth);
+            FFirst = step.Next();
+            FIndex[0] = FFirst;
+            for (size_t i = 1; i < count; ++i)
+                FIndex[i] = step.Next();
+            if (FEnlarged)
+                for (size_t i = 0; i < count; ++i)
+                    FRelative[i] = FIndex[i] - FFirst;
         }
-        TNearestStep step(int64_t(place.OffsetX) + int64_t(first), icon.Width, place.PictureWidth);
-        FFirst = step.Next();
-        for (size_t i = 0; i < count; ++i) {
-            FIndex[i] = i == 0 ? FFirst : step.Next();
-            FRelative[i] = FIndex[i] - FFirst;
-        }
-        if (!spans)
+        if (!spans || FUnscaled)
             return;
         size_t column = 0;
         for (size_t i = 0; i < count; ++i)
-            while (column <= FIndex[i])
+            while (column <= Source(i))
                 FFirstOut[column++] = uint16_t(i);
         for (; column <= size_t(icon.Width); ++column)
             FFirstOut[column] = uint16_t(count);
@@ -116,9 +141,13 @@ public:
     size_t Count() const { return FCount; }
     bool Unscaled() const { return FUnscaled; }
     bool Enlarged() const { return FEnlarged; }
-    uint32_t Source(size_t i) const { return FUnscaled ? FFirst + uint32_t(i) : FIndex[i]; }
+    // Source(i + 1) - Source(i) where that is the same for every i (1 unscaled, the factor of a
+    // shrink by a whole one), else 0.
+    uint32_t Stride() const { return FStride; }
+    uint32_t Source(size_t i) const { return FStride != 0 ? FFirst + uint32_t(i) * FStride : FIndex[i]; }
+    // The source columns, listed where Stride() is 0.
     const uint32_t* Indexes() const { return FIndex; }
-    // Source(i) - Source(0).
+    // Source(i) - Source(0), listed for an enlargement.
     const uint32_t* Relative() const { return FRelative; }
     // The first output column whose source column is at least column (at most the image's
     // width), for a map made for spans.
@@ -132,6 +161,7 @@ public:
 private:
     size_t FCount;
     bool FUnscaled, FEnlarged;
+    uint32_t FStride;
     uint32_t FFirst = 0;
     uint32_t FIndex[Chunk];
     uint32_t FRelative[Chunk];
@@ -187,6 +217,7 @@ private:
     uint32_t FBuffer[Chunk];
 };
 
+} // namespace
 } // namespace vcl::compose
 
 #endif // VCL_PLATFORM_GRAPHICS_ICON_COMPOSITOR_ONCE
@@ -195,6 +226,8 @@ HWY_BEFORE_NAMESPACE();
 namespace vcl::pixel::HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
+
+namespace {
 using compose::Chunk;
 using compose::TColumnMap;
 using compose::TNearestStep;
@@ -243,99 +276,128 @@ struct TMaskOnly {
     }
 };
 
-// The source pixels row[index[0]], row[index[1]], ... as one vector of d. On x86 they are
-// loaded one by one and put together by pairs, which is several times faster than the gather
-// instruction where that is microcoded; elsewhere they are gathered.
-template <class D> HWY_INLINE hn::Vec<D> SampleVec(D d, const uint32_t* row, const uint32_t* index)
+// The vectors that sampling works in: at most eight lanes.
+using SampleTag = hn::CappedTag<uint32_t, 8>;
+
+// The pixels row[at(0)], row[at(1)], ... as one vector of d. On x86 they are loaded one by one
+// and put together by pairs, which is several times faster than the gather instruction where
+// that is microcoded; elsewhere they are gathered.
+template <class D, class At> HWY_INLINE hn::Vec<D> SampleVec(D d, const uint32_t* row, const At at)
 {
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_SSSE3
     if constexpr (hn::MaxLanes(D()) == 4 || hn::MaxLanes(D()) == 8) {
-        auto quad = [row](const uint32_t* at) {
-            auto one = [row](uint32_t i) { return _mm_cvtsi32_si128(int(row[i])); };
+        auto one = [row, &at](size_t k) { return _mm_cvtsi32_si128(int(row[at(k)])); };
+        auto quad = [&one](size_t k) {
             return _mm_unpacklo_epi64(
-                _mm_unpacklo_epi32(one(at[0]), one(at[1])), _mm_unpacklo_epi32(one(at[2]), one(at[3])));
+                _mm_unpacklo_epi32(one(k), one(k + 1)), _mm_unpacklo_epi32(one(k + 2), one(k + 3)));
         };
         if constexpr (hn::MaxLanes(D()) == 4)
-            return hn::Vec<D> { quad(index) };
+            return hn::Vec<D> { quad(0) };
         else
-            return hn::Vec<D> { _mm256_inserti128_si256(
-                _mm256_castsi128_si256(quad(index)), quad(index + 4), 1) };
+            return hn::Vec<D> { _mm256_inserti128_si256(_mm256_castsi128_si256(quad(0)), quad(4), 1) };
     }
 #endif
     if constexpr (hn::MaxLanes(D()) == 1) {
-        return hn::Set(d, row[index[0]]);
+        return hn::Set(d, row[at(0)]);
     } else {
         const hn::RebindToSigned<D> di;
-        return hn::GatherIndex(d, row, hn::BitCast(di, hn::LoadU(d, index)));
+        HWY_ALIGN int32_t indexes[hn::MaxLanes(D())];
+        for (size_t k = 0; k < hn::Lanes(d); ++k)
+            indexes[k] = int32_t(at(k));
+        return hn::GatherIndex(d, reinterpret_cast<const uint32_t*>(row), hn::Load(di, indexes));
     }
 }
 
-// out[i] = rule(row[index[i]], out[i]) for i < n, the source pixels sampled by index.
+// Every stride-th pixel from p on, as one vector of d: for strides of 2 and 4 the even lanes of
+// two (then of four) vectors of the row.
+template <class D> HWY_INLINE hn::Vec<D> EvenStridedVec(D d, const uint32_t* p, uint32_t stride)
+{
+#if HWY_TARGET == HWY_SCALAR
+    (void)stride;
+    return hn::Set(d, p[0]);
+#else
+    const size_t lanes = hn::Lanes(d);
+    const auto evens = [d, lanes](const uint32_t* at) {
+        return hn::ConcatEven(d, hn::LoadU(d, at + lanes), hn::LoadU(d, at));
+    };
+    if (stride == 2)
+        return evens(p);
+    return hn::ConcatEven(d, evens(p + 2 * lanes), evens(p));
+#endif
+}
+
+// The source pixels of output columns i, i + 1, ... of the map, as one vector of d: by a whole
+// factor of 2 or 4 the even lanes of vectors of the row, else one by one.
+template <class D> HWY_INLINE hn::Vec<D> MappedVec(D d, const uint32_t* row, const TColumnMap& map, size_t i)
+{
+    const uint32_t stride = map.Stride();
+    if (stride == 0) {
+        const uint32_t* index = map.Indexes() + i;
+        return SampleVec(d, row, [index](size_t k) { return index[k]; });
+    }
+    const uint32_t* p = row + map.Source(i);
+    if constexpr (hn::MaxLanes(D()) >= 4) {
+        if (stride == 2 || stride == 4)
+            return EvenStridedVec(d, p, stride);
+    }
+    return SampleVec(d, p, [stride](size_t k) { return uint32_t(k) * stride; });
+}
+
+// out[i] = rule(source of i, out[i]) for output columns [i, n) of the map, whole vectors of d.
 template <class D, class Rule>
-HWY_INLINE size_t GatherVectors(
-    D d, size_t i, size_t n, const uint32_t* row, const uint32_t* index, uint32_t* out, const Rule rule)
+HWY_INLINE size_t SampleVectors(
+    D d, size_t i, size_t n, const uint32_t* row, const TColumnMap& map, uint32_t* out, const Rule rule)
 {
     const size_t lanes = hn::Lanes(d);
     for (; i + lanes <= n; i += lanes)
-        hn::StoreU(rule(d, SampleVec(d, row, index + i), hn::LoadU(d, out + i)), d, out + i);
+        hn::StoreU(rule(d, MappedVec(d, row, map, i), hn::LoadU(d, out + i)), d, out + i);
     return i;
 }
 
-// The vectors that sampling works in: at most eight lanes, which SampleVec puts together.
-using SampleTag = hn::CappedTag<uint32_t, 8>;
-
+// Output columns [from, to) of the map by rule over what out holds.
 template <class Rule>
-HWY_INLINE void GatherRow(
-    const uint32_t* row, const uint32_t* index, uint32_t* out, size_t n, const Rule rule)
+HWY_INLINE void SampleRow(
+    const uint32_t* row, const TColumnMap& map, size_t from, size_t to, uint32_t* out, const Rule rule)
 {
-    size_t i = GatherVectors(SampleTag(), 0, n, row, index, out, rule);
-    if (i == n)
+    size_t i = SampleVectors(SampleTag(), from, to, row, map, out, rule);
+    if (i == to)
         return;
-    i = GatherVectors(hn::CappedTag<uint32_t, 4>(), i, n, row, index, out, rule);
-    GatherVectors(hn::CappedTag<uint32_t, 1>(), i, n, row, index, out, rule);
+    i = SampleVectors(hn::CappedTag<uint32_t, 4>(), i, to, row, map, out, rule);
+    SampleVectors(hn::CappedTag<uint32_t, 1>(), i, to, row, map, out, rule);
 }
 
-// GatherRow for a rule that does not read out: the last vector may overlap the one before.
-template <class Rule>
-HWY_INLINE void GatherRowApart(
-    const uint32_t* row, const uint32_t* index, uint32_t* out, size_t n, const Rule rule)
-{
-    const SampleTag d;
-    const size_t lanes = hn::Lanes(d);
-    if (n < lanes) {
-        GatherRow(row, index, out, n, rule);
-        return;
-    }
-    for (size_t i = 0;; i += lanes) {
-        if (i + lanes > n)
-            i = n - lanes;
-        hn::StoreU(rule(d, SampleVec(d, row, index + i), hn::Zero(d)), d, out + i);
-        if (i + lanes == n)
-            return;
-    }
-}
-
-// GatherRowApart for a shrink: where the picture is at least half the image's width, the eight
+// SampleRow for a rule that does not read out: the last vector may overlap the one before.
+// Where the picture is at least half the image's width but not by a whole factor, the eight
 // (or however many lanes) source pixels of an output vector lie within two vectors of the
-// image row from the first, and are taken from there by permutations of their lanes instead of
-// one by one. The image row must be followed by at least one more row for that (the last row
-// samples).
+// image row from the first, and are taken from there by permutations of their lanes; that
+// needs the image row to be followed by at least one more row (reach, the pixels from the row
+// on, 0 where that is not so).
 template <class Rule>
-HWY_INLINE void SampleRowApart(
-    const uint32_t* row, const uint32_t* index, size_t reach, uint32_t* out, size_t n, const Rule rule)
+HWY_INLINE void SampleRowApart(const uint32_t* row, size_t reach, const TColumnMap& map, size_t from,
+    size_t to, uint32_t* out, const Rule rule)
 {
     const SampleTag d;
     const hn::RebindToSigned<decltype(d)> di;
     const size_t lanes = hn::Lanes(d);
-    if (n < lanes || reach == 0) {
-        GatherRowApart(row, index, out, n, rule);
+    if (to - from < lanes) {
+        SampleRow(row, map, from, to, out, rule);
         return;
     }
+    if (map.Stride() != 0 || reach == 0 || hn::MaxLanes(d) < 4) {
+        for (size_t i = from;; i += lanes) {
+            if (i + lanes > to)
+                i = to - lanes;
+            hn::StoreU(rule(d, MappedVec(d, row, map, i), hn::Zero(d)), d, out + i);
+            if (i + lanes == to)
+                return;
+        }
+    }
+    const uint32_t* index = map.Indexes();
     const auto laneMask = hn::Set(d, uint32_t(lanes - 1));
     const auto lanesCount = hn::Set(d, uint32_t(lanes));
-    for (size_t i = 0;; i += lanes) {
-        if (i + lanes > n)
-            i = n - lanes;
+    for (size_t i = from;; i += lanes) {
+        if (i + lanes > to)
+            i = to - lanes;
         const uint32_t start = index[i];
         hn::Vec<decltype(d)> source;
         if (start + 2 * lanes <= reach) {
@@ -345,10 +407,10 @@ HWY_INLINE void SampleRowApart(
                 hn::TableLookupLanes(hn::LoadU(d, row + start), within),
                 hn::TableLookupLanes(hn::LoadU(d, row + start + lanes), within));
         } else {
-            source = SampleVec(d, row, index + i);
+            source = MappedVec(d, row, map, i);
         }
         hn::StoreU(rule(d, source, hn::Zero(d)), d, out + i);
-        if (i + lanes == n)
+        if (i + lanes == to)
             return;
     }
 }
@@ -405,9 +467,9 @@ HWY_INLINE void MapRow(const uint32_t* row, size_t reach, const TColumnMap& map,
         else
             EachVectorApart(to - from, row + map.Source(from), out + from, rule);
     } else if (ReadsSurface) {
-        GatherRow(row, map.Indexes() + from, out + from, to - from, rule);
+        SampleRow(row, map, from, to, out, rule);
     } else {
-        SampleRowApart(row, map.Indexes() + from, reach, out + from, to - from, rule);
+        SampleRowApart(row, reach, map, from, to, out, rule);
     }
 }
 
@@ -500,6 +562,35 @@ void ComposeEnlarged(TTarget& target, const TIconImage& icon, const TPlacement& 
     }
 }
 
+// A shrink through a rule that does not read the surface, rows short enough to go whole through
+// the rule: the source pixels of several rows are sampled into a block first and then put
+// through the rule, so that the loads of many rows are under way together (the pixels of a
+// shrink lie far apart in the image).
+template <class Rule>
+void ComposeShrunk(TTarget& target, const TIconImage& icon, const TPlacement& place, const TColumnMap& map,
+    size_t first, const Rule rule)
+{
+    constexpr size_t BlockPixels = 2048;
+    HWY_ALIGN uint32_t block[BlockPixels];
+    const size_t count = map.Count(), rowsPerBlock = std::max<size_t>(1, BlockPixels / count);
+    const bool halved = int64_t(place.PictureWidth) * 2 >= icon.Width;
+    TNearestStep rows(place.OffsetY, icon.Height, place.PictureHeight);
+    for (size_t top = 0; top < size_t(place.Height); top += rowsPerBlock) {
+        const size_t end = std::min(size_t(place.Height), top + rowsPerBlock);
+        for (size_t j = top; j < end; ++j) {
+            const uint32_t source = rows.Next();
+            const uint32_t* row = icon.Colors.data() + size_t(source) * size_t(icon.Width);
+            // How far past the row the sampling of a shrink to half the width or more may read.
+            const size_t reach = halved ? icon.Colors.size() - size_t(source) * size_t(icon.Width) : 0;
+            MapRow<false>(row, reach, map, 0, count, block + (j - top) * count, TCopy {});
+        }
+        for (size_t j = top; j < end; ++j) {
+            EachVectorApart(count, block + (j - top) * count, target.Row(j, first), rule);
+            target.Put(j, first, 0, count);
+        }
+    }
+}
+
 template <bool ReadsSurface, bool Background, class Rule>
 void ComposeColumns(TTarget& target, const TIconImage& icon, const TPlacement& place, size_t first,
     size_t count, const Rule rule, uint32_t background)
@@ -514,6 +605,10 @@ void ComposeColumns(TTarget& target, const TIconImage& icon, const TPlacement& p
     const TColumnMap map(icon, place, first, count, spans && (ReadsSurface || !enlarged));
     if (!ReadsSurface && enlarged) {
         ComposeEnlarged<Background>(target, icon, place, map, first, rule, background);
+        return;
+    }
+    if (!ReadsSurface && !spans && !map.Unscaled()) {
+        ComposeShrunk(target, icon, place, map, first, rule);
         return;
     }
     TNearestStep rows(place.OffsetY, icon.Height, place.PictureHeight);
@@ -620,6 +715,8 @@ void ComposeImpl(TTarget& target, const TIconImage& icon, const TPlacement& plac
         break;
     }
 }
+
+} // namespace
 
 // NOLINTNEXTLINE(google-readability-namespace-comments)
 } // namespace vcl::pixel::HWY_NAMESPACE
