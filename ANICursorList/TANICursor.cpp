@@ -209,12 +209,21 @@ void TANICursor::LoadData(vcl::TStream* source)
     FData->LoadFromStream(source);
 }
 
+// The bytes are written into an emptied stream, which sizes it to them without clearing first
+// what they then overwrite.
 void TANICursor::LoadData(const void* bytes, int64_t size)
 {
-    LoadData(size, [&](uint8_t* memory) {
-        if (size > 0)
-            std::memcpy(memory, bytes, static_cast<size_t>(size));
-    });
+    if (size <= 0 || size > INT32_MAX) {
+        LoadData(size, [&](uint8_t* memory) {
+            if (size > 0)
+                std::memcpy(memory, bytes, static_cast<size_t>(size));
+        });
+        return;
+    }
+    ForgetData();
+    FData->Clear();
+    FData->WriteBuffer(bytes, static_cast<int32_t>(size));
+    FData->SetPosition(0);
 }
 
 void TANICursor::LoadData(int64_t size, const std::function<void(uint8_t* bytes)>& fill)

@@ -27,7 +27,8 @@ public:
             double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             std::string name = run.benchmark_name();
             if (run.run_type == Run::RT_Iteration) {
-                FRuns[name].push_back(run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+                FRuns[name].push_back(
+                    run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
                 FSum[name] += seconds;
                 FSeconds[name] = FSum[name] / ++FCount[name];
             } else if (run.aggregate_name == "mean") {
@@ -61,7 +62,8 @@ public:
         std::vector<double> runs = found->second;
         std::sort(runs.begin(), runs.end());
         const size_t n = runs.size();
-        return TSpread { n % 2 == 1 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2, runs.front(), runs.back() };
+        return TSpread { n % 2 == 1 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2, runs.front(),
+            runs.back() };
     }
 
 private:

@@ -191,19 +191,6 @@ bool StandardMasks(const TBmpLayout& layout)
         || (layout.RedMask == 0xFF0000u && layout.GreenMask == 0x00FF00u && layout.BlueMask == 0x0000FFu);
 }
 
-// One XOR row of a 4-bit palette image: two pixels a byte, the first in the high half.
-void ReadNibbleRow(const uint8_t* row, uint32_t* out, size_t width, const uint32_t* palette)
-{
-    size_t x = 0;
-    for (; x + 2 <= width; x += 2) {
-        const uint8_t pair = row[x / 2];
-        out[x] = palette[pair >> 4];
-        out[x + 1] = palette[pair & 0x0F];
-    }
-    if (x < width)
-        out[x] = palette[row[x / 2] >> 4];
-}
-
 // One XOR row of 32 bits per pixel laid out as 0xAARRGGBB, the common case, which on a
 // little-endian machine is the file's bytes as they are.
 void ReadArgbRow(const uint8_t* row, uint32_t* out, size_t width)
@@ -217,8 +204,9 @@ void ReadArgbRow(const uint8_t* row, uint32_t* out, size_t width)
 }
 
 // Reads the XOR rows into 0xAARRGGBB pixels, rows top-down, into pixels that are then
-// written in full; the alpha byte is the file's only for 32 bits per pixel, 0 otherwise.
-TPixelBuffer ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& layout)
+// written in full; the alpha byte is the file's only for 32 bits per pixel, 0 otherwise. With
+// premultiplied, 32-bit rows laid out as 0xAARRGGBB are premultiplied as they are read.
+TPixelBuffer ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& layout, bool premultiplied)
 {
     const size_t width = size_t(layout.Width);
     TPixelBuffer pixels(width * size_t(layout.Height));
@@ -239,7 +227,7 @@ TPixelBuffer ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& layout)
             pixel::ExpandBits(row, out, width, palette.Colors[0], palette.Colors[1]);
             break;
         case 4:
-            ReadNibbleRow(row, out, width, palette.Colors);
+            pixel::ExpandNibbles(row, out, width, palette.Colors);
             break;
         case 8:
             pixel::ExpandBytes(row, out, width, palette.Colors);
@@ -257,6 +245,10 @@ TPixelBuffer ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& layout)
             }
             break;
         case 32:
+            if (standard && premultiplied) {
+                pixel::PremultiplyLE(row, out, width);
+                break;
+            }
             if (standard) {
                 ReadArgbRow(row, out, width);
                 break;
@@ -292,10 +284,18 @@ TDecodedIcon DecodeDib(const uint8_t* data, size_t size)
     image.Width = layout.Width;
     image.Height = layout.Height;
     image.BitCount = layout.BitCount;
-    image.Pixels = ReadXorPixels(bytes, layout);
     // A 32-bit image is drawn by its alpha once any alpha byte is set; with all alpha bytes 0
-    // it is an old-style image whose AND mask says where the background shows.
-    image.Alpha = layout.BitCount == 32 && pixel::AnyAlpha(image.Pixels.data(), image.Pixels.size());
+    // it is an old-style image whose AND mask says where the background shows. With the
+    // standard layout the alpha bytes are looked at in the file's rows (which lie together,
+    // as a row of 32-bit pixels needs no padding), so that an alpha image is premultiplied as
+    // it is read.
+    const bool premultiplied = layout.BitCount == 32 && StandardMasks(layout)
+        && std::endian::native == std::endian::little
+        && pixel::AnyAlphaLE(bytes.Data + layout.XorOffset, size_t(layout.Width) * size_t(layout.Height));
+    image.Pixels = ReadXorPixels(bytes, layout, premultiplied);
+    image.Alpha = premultiplied
+        || (layout.BitCount == 32 && pixel::AnyAlpha(image.Pixels.data(), image.Pixels.size()));
+    image.Premultiplied = premultiplied;
     if (!image.Alpha)
         FoldAndMask(bytes, layout, image.Pixels);
     return image;

@@ -88,10 +88,11 @@ struct TDecodedIcon {
     // True when the image is drawn by its alpha channel (PNG, or 32 bits with any non-zero
     // alpha byte); false when it is drawn by its AND mask and XOR colours.
     bool Alpha = false;
-    // Width x Height pixels, rows top-down: alpha images 0xAARRGGBB as stored (not
-    // premultiplied); masked images as TIconImage keeps them (the XOR colour, its top byte
-    // 0xFF where the AND bit is 0 and 0 where it is 1).
+    // Width x Height pixels, rows top-down: alpha images 0xAARRGGBB as stored, or already
+    // premultiplied where Premultiplied says so; masked images as TIconImage keeps them (the
+    // XOR colour, its top byte 0xFF where the AND bit is 0 and 0 where it is 1).
     TPixelBuffer Pixels;
+    bool Premultiplied = false;
 };
 
 // Decodes the image at index of the bytes of an .ico or .cur file: checks that its bytes lie

@@ -10,6 +10,7 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <cstring>
 
 HWY_BEFORE_NAMESPACE();
 namespace vcl::pixel::HWY_NAMESPACE {
@@ -19,6 +20,34 @@ namespace hn = hwy::HWY_NAMESPACE;
 void PremultiplyImpl(const uint32_t* straight, uint32_t* out, size_t n)
 {
     EachVector(n, straight, out, [](auto d, auto p, auto) HWY_ATTR { return PremultiplyVec(d, p); });
+}
+
+// A vector of pixels stored little-endian at any address.
+template <class D> HWY_INLINE hn::Vec<D> LoadLE(D d, const uint8_t* p)
+{
+#if HWY_TARGET == HWY_SCALAR
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, p, 4);
+    return hn::Set(d, pixel);
+#else
+    const hn::Repartition<uint8_t, D> d8;
+    return hn::BitCast(d, hn::LoadU(d8, p));
+#endif
+}
+
+void PremultiplyLEImpl(const uint8_t* straight, uint32_t* out, size_t n)
+{
+    const hn::ScalableTag<uint32_t> d;
+    const size_t lanes = hn::Lanes(d);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        hn::StoreU(PremultiplyVec(d, LoadLE(d, straight + 4 * i)), d, out + i);
+    for (; i < n; ++i) {
+        const hn::CappedTag<uint32_t, 1> one;
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, straight + 4 * i, 4);
+        hn::StoreU(PremultiplyVec(one, hn::Set(one, pixel)), one, out + i);
+    }
 }
 
 void CopyOpaqueImpl(uint32_t* to, const uint32_t* from, size_t n)
@@ -38,6 +67,20 @@ bool AnyAlphaImpl(const uint32_t* pixels, size_t n)
     for (; i < n; ++i)
         rest |= pixels[i];
     return (rest >> 24) != 0 || !hn::AllTrue(d, TopByteZero(d, any));
+}
+
+bool AnyAlphaLEImpl(const uint8_t* pixels, size_t n)
+{
+    const hn::ScalableTag<uint32_t> d;
+    const size_t lanes = hn::Lanes(d);
+    auto any = hn::Zero(d);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        any = hn::Or(any, LoadLE(d, pixels + 4 * i));
+    uint8_t rest = 0;
+    for (; i < n; ++i)
+        rest |= pixels[4 * i + 3];
+    return rest != 0 || !hn::AllTrue(d, TopByteZero(d, any));
 }
 
 // Bits go to lanes a vector at a time, never more lanes than a byte has bits, so that each
@@ -79,15 +122,90 @@ void OrWhereUnsetImpl(const uint8_t* bits, uint32_t* out, size_t n, uint32_t val
 
 void ExpandBytesImpl(const uint8_t* indexes, uint32_t* out, size_t n, const uint32_t* palette)
 {
-    const hn::ScalableTag<uint32_t> d;
-    const hn::RebindToSigned<decltype(d)> di;
-    const hn::Rebind<uint8_t, decltype(d)> d8;
+    const hn::CappedTag<uint32_t, 8> d;
     const size_t lanes = hn::Lanes(d);
     size_t x = 0;
-    for (; x + lanes <= n; x += lanes)
-        hn::StoreU(hn::GatherIndex(d, palette, hn::PromoteTo(di, hn::LoadU(d8, indexes + x))), d, out + x);
+    for (; x + lanes <= n; x += lanes) {
+        const uint8_t* at = indexes + x;
+        hn::StoreU(SampleVec(d, palette, [at](size_t k) { return at[k]; }), d, out + x);
+    }
     for (; x < n; ++x)
         out[x] = palette[indexes[x]];
+}
+
+// Sixteen pixels at a time from eight bytes: the halves of each byte as indexes (high half
+// first) into three tables of the palette's blue, green and red bytes, whose bytes are then
+// put together into pixels.
+void ExpandNibblesImpl(const uint8_t* indexes, uint32_t* out, size_t n, const uint32_t* palette)
+{
+    size_t x = 0;
+#if HWY_TARGET != HWY_SCALAR
+    const hn::Full128<uint8_t> d8;
+    const hn::Full64<uint8_t> half8;
+    const hn::Full128<uint16_t> d16;
+    const hn::Full128<uint32_t> d32;
+    HWY_ALIGN uint8_t blue[16], green[16], red[16];
+    for (size_t i = 0; i < 16; ++i) {
+        blue[i] = uint8_t(palette[i]);
+        green[i] = uint8_t(palette[i] >> 8);
+        red[i] = uint8_t(palette[i] >> 16);
+    }
+    const auto blues = hn::Load(d8, blue), greens = hn::Load(d8, green), reds = hn::Load(d8, red);
+    const auto low = hn::Set(d8, uint8_t { 0x0F });
+    for (; x + 16 <= n; x += 16) {
+        const auto bytes = hn::ZeroExtendVector(d8, hn::LoadU(half8, indexes + x / 2));
+        const auto high = hn::And(hn::BitCast(d8, hn::ShiftRight<4>(hn::BitCast(d16, bytes))), low);
+        const auto index = hn::InterleaveLower(d8, high, hn::And(bytes, low));
+        const auto b = hn::TableLookupBytes(blues, index), g = hn::TableLookupBytes(greens, index),
+                   r = hn::TableLookupBytes(reds, index);
+        const auto zero = hn::Zero(d8);
+        const auto bgLow = hn::BitCast(d16, hn::InterleaveLower(d8, b, g)),
+                   bgHigh = hn::BitCast(d16, hn::InterleaveUpper(d8, b, g));
+        const auto rLow = hn::BitCast(d16, hn::InterleaveLower(d8, r, zero)),
+                   rHigh = hn::BitCast(d16, hn::InterleaveUpper(d8, r, zero));
+        hn::StoreU(hn::BitCast(d32, hn::InterleaveLower(d16, bgLow, rLow)), d32, out + x);
+        hn::StoreU(hn::BitCast(d32, hn::InterleaveUpper(d16, bgLow, rLow)), d32, out + x + 4);
+        hn::StoreU(hn::BitCast(d32, hn::InterleaveLower(d16, bgHigh, rHigh)), d32, out + x + 8);
+        hn::StoreU(hn::BitCast(d32, hn::InterleaveUpper(d16, bgHigh, rHigh)), d32, out + x + 12);
+    }
+#endif
+    for (; x < n; ++x)
+        out[x] = palette[(x % 2 == 0 ? indexes[x / 2] >> 4 : indexes[x / 2]) & 0x0F];
+}
+
+void ClassifyGroupsImpl(const uint32_t* pixels, size_t n, uint64_t* nonzero, uint64_t* opaque, size_t words)
+{
+    std::fill(nonzero, nonzero + words, uint64_t { 0 });
+    std::fill(opaque, opaque + words, uint64_t { 0 });
+    const hn::CappedTag<uint32_t, 8> d;
+    const size_t lanes = hn::Lanes(d);
+    const auto top = hn::Set(d, Opaque);
+    size_t x = 0, group = 0;
+    for (; x + 8 <= n; x += 8, ++group) {
+        auto any = hn::Zero(d), all = top;
+        for (size_t k = 0; k < 8; k += lanes) {
+            const auto v = hn::LoadU(d, pixels + x + k);
+            any = hn::Or(any, v);
+            all = hn::And(all, v);
+        }
+        const uint64_t bit = uint64_t { 1 } << (group % 64);
+        if (!hn::AllTrue(d, hn::Eq(any, hn::Zero(d))))
+            nonzero[group / 64] |= bit;
+        if (hn::AllTrue(d, hn::Eq(hn::And(all, top), top)))
+            opaque[group / 64] |= bit;
+    }
+    if (x < n) {
+        uint32_t any = 0, all = Opaque;
+        for (; x < n; ++x) {
+            any |= pixels[x];
+            all &= pixels[x];
+        }
+        const uint64_t bit = uint64_t { 1 } << (group % 64);
+        if (any != 0)
+            nonzero[group / 64] |= bit;
+        if ((all & Opaque) == Opaque)
+            opaque[group / 64] |= bit;
+    }
 }
 
 } // namespace vcl::pixel::HWY_NAMESPACE
@@ -97,6 +215,10 @@ HWY_AFTER_NAMESPACE();
 namespace vcl::pixel {
 
 HWY_EXPORT(PremultiplyImpl);
+HWY_EXPORT(PremultiplyLEImpl);
+HWY_EXPORT(AnyAlphaLEImpl);
+HWY_EXPORT(ExpandNibblesImpl);
+HWY_EXPORT(ClassifyGroupsImpl);
 HWY_EXPORT(CopyOpaqueImpl);
 HWY_EXPORT(AnyAlphaImpl);
 HWY_EXPORT(ExpandBitsImpl);
@@ -106,6 +228,26 @@ HWY_EXPORT(ExpandBytesImpl);
 void Premultiply(const uint32_t* straight, uint32_t* out, size_t n)
 {
     HWY_DYNAMIC_DISPATCH(PremultiplyImpl)(straight, out, n);
+}
+
+void PremultiplyLE(const uint8_t* straight, uint32_t* out, size_t n)
+{
+    HWY_DYNAMIC_DISPATCH(PremultiplyLEImpl)(straight, out, n);
+}
+
+bool AnyAlphaLE(const uint8_t* pixels, size_t n)
+{
+    return HWY_DYNAMIC_DISPATCH(AnyAlphaLEImpl)(pixels, n);
+}
+
+void ExpandNibbles(const uint8_t* indexes, uint32_t* out, size_t n, const uint32_t* palette)
+{
+    HWY_DYNAMIC_DISPATCH(ExpandNibblesImpl)(indexes, out, n, palette);
+}
+
+void ClassifyGroups(const uint32_t* pixels, size_t n, uint64_t* nonzero, uint64_t* opaque, size_t words)
+{
+    HWY_DYNAMIC_DISPATCH(ClassifyGroupsImpl)(pixels, n, nonzero, opaque, words);
 }
 
 void CopyOpaque(uint32_t* to, const uint32_t* from, size_t n)

@@ -17,11 +17,16 @@ constexpr uint32_t OpaqueWhite = 0xFFFFFFFFu;
 // Straight 0xAARRGGBB pixels premultiplied: each channel becomes (c * a + 127) / 255.
 void Premultiply(const uint32_t* straight, uint32_t* out, size_t n);
 
+// The same from n pixels of 0xAARRGGBB stored little-endian, at any address (a file's bytes).
+void PremultiplyLE(const uint8_t* straight, uint32_t* out, size_t n);
+
 // Copies n pixels, making each opaque.
 void CopyOpaque(uint32_t* to, const uint32_t* from, size_t n);
 
-// Whether any of n pixels has a top byte other than 0.
+// Whether any of n pixels has a top byte other than 0; AnyAlphaLE of n pixels stored
+// little-endian at any address.
 bool AnyAlpha(const uint32_t* pixels, size_t n);
+bool AnyAlphaLE(const uint8_t* pixels, size_t n);
 
 // A row of n bits, most significant first, as pixels: one where the bit is 1, zero where it
 // is 0. OrWhereUnset ORs value into the pixels whose bit is 0 instead.
@@ -30,5 +35,14 @@ void OrWhereUnset(const uint8_t* bits, uint32_t* out, size_t n, uint32_t value);
 
 // Bytes as indexes into a palette of 256 colours.
 void ExpandBytes(const uint8_t* indexes, uint32_t* out, size_t n, const uint32_t* palette);
+
+// n halves of bytes, the high half first, as indexes into a palette of 16 colours whose top
+// bytes are 0.
+void ExpandNibbles(const uint8_t* indexes, uint32_t* out, size_t n, const uint32_t* palette);
+
+// For each group of eight of n pixels (the last one may be shorter), whether any of its pixels
+// is not 0 and whether the top byte of every one is 0xFF: bit g % 64 of word g / 64 of nonzero
+// and of opaque, for n up to 64 * words * 8 pixels; the words beyond the last group are 0.
+void ClassifyGroups(const uint32_t* pixels, size_t n, uint64_t* nonzero, uint64_t* opaque, size_t words);
 
 } // namespace vcl::pixel

@@ -160,6 +160,35 @@ template <class D> HWY_INLINE hn::Vec<D> MaskOfVec(D d, hn::Vec<D> color)
     return hn::IfThenElse(TopByteZero(d, color), hn::Set(d, OpaqueWhite), hn::Set(d, Opaque));
 }
 
+// The pixels row[at(0)], row[at(1)], ... as one vector of d. On x86 they are loaded one by one
+// and put together by pairs, which is several times faster than the gather instruction where
+// that is microcoded; elsewhere they are gathered.
+template <class D, class At> HWY_INLINE hn::Vec<D> SampleVec(D d, const uint32_t* row, const At at)
+{
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_SSSE3
+    if constexpr (hn::MaxLanes(D()) == 4 || hn::MaxLanes(D()) == 8) {
+        auto one = [row, &at](size_t k) { return _mm_cvtsi32_si128(int(row[at(k)])); };
+        auto quad = [&one](size_t k) {
+            return _mm_unpacklo_epi64(
+                _mm_unpacklo_epi32(one(k), one(k + 1)), _mm_unpacklo_epi32(one(k + 2), one(k + 3)));
+        };
+        if constexpr (hn::MaxLanes(D()) == 4)
+            return hn::Vec<D> { quad(0) };
+        else
+            return hn::Vec<D> { _mm256_inserti128_si256(_mm256_castsi128_si256(quad(0)), quad(4), 1) };
+    }
+#endif
+    if constexpr (hn::MaxLanes(D()) == 1) {
+        return hn::Set(d, row[at(0)]);
+    } else {
+        const hn::RebindToSigned<D> di;
+        HWY_ALIGN int32_t indexes[hn::MaxLanes(D())];
+        for (size_t k = 0; k < hn::Lanes(d); ++k)
+            indexes[k] = int32_t(at(k));
+        return hn::GatherIndex(d, reinterpret_cast<const uint32_t*>(row), hn::Load(di, indexes));
+    }
+}
+
 // n pixels set to one value.
 HWY_INLINE void FillRow(uint32_t* out, size_t n, uint32_t value)
 {

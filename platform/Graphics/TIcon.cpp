@@ -19,50 +19,44 @@ namespace vcl {
 namespace {
 
 constexpr size_t SpanGroup = 8;
+constexpr size_t GroupWords = (MaxIconDimension / SpanGroup + 63) / 64;
 
-size_t GroupsDown(size_t column)
-{
-    return column / SpanGroup * SpanGroup;
-}
-
-size_t GroupsUp(size_t column)
-{
-    return (column + SpanGroup - 1) / SpanGroup * SpanGroup;
-}
-
-// The span of one row and its longest opaque run, as TIconImage::Spans describes them: the span
-// rounded outwards, the run inwards, as drawing a pixel by the general rule is always right and
-// copying or leaving it only where it is opaque or 0.
+// The span of one row and its longest opaque run, as TIconImage::Spans describes them, from
+// the row's groups of eight pixels: the span from the first group that holds a pixel other
+// than 0 to the end of the last, the run the longest one of groups whose pixels are all
+// opaque (a short last group counting as whole), at least eight pixels long.
 TIconImage::TRowSpan RowSpan(const uint32_t* row, size_t width)
 {
-    size_t first = 0, end = width;
-    while (first < end && row[first] == 0)
-        ++first;
-    while (end > first && row[end - 1] == 0)
-        --end;
-    if (first == end)
+    uint64_t nonzero[GroupWords], opaque[GroupWords];
+    pixel::ClassifyGroups(row, width, nonzero, opaque, GroupWords);
+    const size_t groups = (width + SpanGroup - 1) / SpanGroup;
+    auto bit = [](const uint64_t* words, size_t g) { return (words[g / 64] >> (g % 64)) & 1; };
+    size_t first = 0, last = groups;
+    while (first < groups && !bit(nonzero, first))
+        first += (first % 64 == 0 && nonzero[first / 64] == 0) ? 64 : 1;
+    if (first >= groups)
         return {};
-    size_t opaqueFirst = first, opaqueEnd = first;
-    for (size_t x = first; x < end;) {
-        if ((row[x] >> 24) != 0xFF) {
-            ++x;
+    while (!bit(nonzero, last - 1))
+        --last;
+    size_t bestFirst = 0, bestEnd = 0;
+    for (size_t g = first; g < last;) {
+        if (!bit(opaque, g)) {
+            ++g;
             continue;
         }
-        const size_t run = x;
-        while (x < end && (row[x] >> 24) == 0xFF)
-            ++x;
-        if (x - run > opaqueEnd - opaqueFirst) {
-            opaqueFirst = run;
-            opaqueEnd = x;
+        const size_t run = g;
+        while (g < last && bit(opaque, g))
+            ++g;
+        const size_t runFirst = run * SpanGroup, runEnd = std::min(width, g * SpanGroup);
+        if (runEnd - runFirst > bestEnd - bestFirst) {
+            bestFirst = runFirst;
+            bestEnd = runEnd;
         }
     }
-    first = GroupsDown(first);
-    end = std::min(width, GroupsUp(end));
-    opaqueFirst = GroupsUp(opaqueFirst);
-    opaqueEnd = opaqueEnd == width ? width : GroupsDown(opaqueEnd);
-    if (opaqueEnd < opaqueFirst + SpanGroup)
-        opaqueFirst = opaqueEnd = first;
-    return { uint16_t(first), uint16_t(end), uint16_t(opaqueFirst), uint16_t(opaqueEnd) };
+    const size_t spanFirst = first * SpanGroup, spanEnd = std::min(width, last * SpanGroup);
+    if (bestEnd < bestFirst + SpanGroup)
+        bestFirst = bestEnd = spanFirst;
+    return { uint16_t(spanFirst), uint16_t(spanEnd), uint16_t(bestFirst), uint16_t(bestEnd) };
 }
 
 std::vector<TIconImage::TRowSpan> RowSpans(const TPixelBuffer& colors, int width, int height)
@@ -85,7 +79,7 @@ template <typename Pointer> Pointer Prepare(TDecodedIcon decoded, Pointer image)
     image->BitCount = decoded.BitCount;
     image->Png = decoded.Png;
     image->Alpha = decoded.Alpha;
-    if (decoded.Alpha)
+    if (decoded.Alpha && !decoded.Premultiplied)
         pixel::Premultiply(decoded.Pixels.data(), decoded.Pixels.data(), decoded.Pixels.size());
     image->Colors = std::move(decoded.Pixels);
     image->Spans = RowSpans(image->Colors, image->Width, image->Height);

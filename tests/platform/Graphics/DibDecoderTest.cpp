@@ -100,6 +100,35 @@ std::vector<DepthCase> DepthCases()
             colors, NineMask });
     }
     {
+        // Rows wide enough for the palettes' vectors, with pixels left over after them.
+        const int w = 37, h = 3;
+        Pixels palette(256);
+        for (uint32_t i = 0; i < 256; ++i)
+            palette[i] = (i * 0x9E3779B1u) >> 8;
+        Mask mask;
+        for (int i = 0; i < w * h; ++i)
+            mask.push_back(uint8_t((i * 7) % 5 == 0));
+        for (int bits : { 1, 4, 8 }) {
+            Pixels index, colors;
+            for (int i = 0; i < w * h; ++i) {
+                index.push_back(uint32_t(i * 11 + i / 7) % (1u << bits));
+                colors.push_back(palette[index.back()]);
+            }
+            Pixels used(palette.begin(), palette.begin() + (size_t(1) << bits));
+            Ico ico;
+            if (bits == 1)
+                ico.Bmp1(w, h, index, used, mask);
+            else if (bits == 4)
+                ico.Bmp4(w, h, index, used, mask);
+            else
+                ico.Bmp8(w, h, index, used, mask);
+            cases.push_back({ bits == 1 ? "1 bit, wide"
+                    : bits == 4         ? "4 bit, wide"
+                                        : "8 bit, wide",
+                ico.Bytes(), w, h, bits, colors, mask });
+        }
+    }
+    {
         // The old 12-byte header: 16-bit sizes and a palette of 3-byte entries.
         std::vector<uint8_t> core = { 12, 0, 0, 0, 3, 0, 4, 0, 1, 0, 1, 0, /* palette */ 0x30, 0x20, 0x10,
             0xC0, 0xB0, 0xA0, /* XOR rows, bottom-up */ 0x40, 0, 0, 0, 0xA0, 0, 0, 0, /* AND rows */ 0x20, 0,
