@@ -43,6 +43,8 @@ int64_t HeapInUse()
 }
 
 struct TCursorCost {
+    std::string File;
+    int Frames = 0;
     int64_t FileBytes = 0;
     int64_t PixelBytes = 0;
     int64_t Held = 0;
@@ -63,6 +65,8 @@ bool Measure(const std::string& file, TCursorCost& cost)
     list->EndUpdate();
     const int64_t registered = HeapInUse();
     const ANICursorList::TANICursor& cursor = list->GetCursor(0);
+    cost.File = std::filesystem::path(file).filename().string();
+    cost.Frames = cursor.FrameCount();
     cost.FileBytes = cursor.DataSize();
     for (int k = 0; k < cursor.FrameCount(); ++k) {
         const vcl::TIcon* icon = cursor.Frame(k);
@@ -130,6 +134,15 @@ int main(int argc, char** argv)
         total.Registered += cost.Registered;
         worst = std::max(worst, double(cost.Held) / double(cost.FileBytes + cost.PixelBytes));
     }
+    std::vector<TCursorCost> sorted = Costs();
+    std::sort(sorted.begin(), sorted.end(), [](const TCursorCost& a, const TCursorCost& b) {
+        return double(a.Held) / double(a.FileBytes + a.PixelBytes) > double(b.Held) / double(b.FileBytes + b.PixelBytes);
+    });
+    for (size_t i = 0; i < std::min<size_t>(sorted.size(), 5); ++i)
+        std::printf("  %.3fx %s: %d frames, %lld bytes of file, %lld of pixels, %lld held\n",
+            double(sorted[i].Held) / double(sorted[i].FileBytes + sorted[i].PixelBytes), sorted[i].File.c_str(),
+            sorted[i].Frames, static_cast<long long>(sorted[i].FileBytes), static_cast<long long>(sorted[i].PixelBytes),
+            static_cast<long long>(sorted[i].Held));
     if (!Costs().empty()) {
         const double floor = double(total.FileBytes + total.PixelBytes);
         std::printf("%zu cursors: %lld bytes of files, %lld bytes of premultiplied pixels\n", Costs().size(),

@@ -527,7 +527,7 @@ void ComposeEnlarged(TTarget& target, const TIconImage& icon, const TPlacement& 
         }
         previous = source;
         const uint32_t* row = icon.Colors.data() + size_t(source) * size_t(icon.Width);
-        SourceRun<Background>(row, icon.Spans[source], low, high, spread, rule, background);
+        SourceRun<Background>(row, icon.Span(source), low, high, spread, rule, background);
         SpreadRow(spread, map.Relative(), out, count);
         target.Put(j, first, 0, count);
     }
@@ -605,7 +605,7 @@ void ComposeColumns(TTarget& target, const TIconImage& icon, const TPlacement& p
         }
         // Beyond the row's span the image leaves the background: the brush, or the surface as
         // it is.
-        const TOutputSpan span = OutputSpan(map, icon.Spans[source], lanes);
+        const TOutputSpan span = OutputSpan(map, icon.Span(source), lanes);
         if (ReadsSurface) {
             target.Fetch(j, first, span.From, span.To);
             MapSpan<true>(row, reach, map, span, out, rule);
@@ -632,7 +632,7 @@ void ComposeUnscaledRows(
         const size_t y = size_t(place.OffsetY) + j;
         const uint32_t* row = icon.Colors.data() + y * width;
         uint32_t* out = target.Row(j, 0);
-        const TIconImage::TRowSpan span = icon.Spans[y];
+        const TIconImage::TRowSpan span = icon.Span(y);
         size_t x = 0;
         for (; x < span.First; x += lanes)
             hn::StoreU(fill, d, out + x);

@@ -21,11 +21,11 @@ namespace {
 constexpr size_t SpanGroup = 8;
 constexpr size_t GroupWords = (MaxIconDimension / SpanGroup + 63) / 64;
 
-// The span of one row and its longest opaque run, as TIconImage::Spans describes them, from
+// The span of one row and its longest opaque run, as TIconImage::Span describes them, from
 // the row's groups of eight pixels: the span from the first group that holds a pixel other
 // than 0 to the end of the last, the run the longest one of groups whose pixels are all
 // opaque (a short last group counting as whole), at least eight pixels long.
-TIconImage::TRowSpan RowSpan(const uint32_t* row, size_t width)
+TIconImage::TRowGroups RowGroups(const uint32_t* row, size_t width)
 {
     uint64_t nonzero[GroupWords], opaque[GroupWords];
     pixel::ClassifyGroups(row, width, nonzero, opaque, GroupWords);
@@ -38,7 +38,7 @@ TIconImage::TRowSpan RowSpan(const uint32_t* row, size_t width)
         return {};
     while (!bit(nonzero, last - 1))
         --last;
-    size_t bestFirst = 0, bestEnd = 0;
+    size_t bestFirst = first, bestEnd = first, bestPixels = 0;
     for (size_t g = first; g < last;) {
         if (!bit(opaque, g)) {
             ++g;
@@ -47,23 +47,23 @@ TIconImage::TRowSpan RowSpan(const uint32_t* row, size_t width)
         const size_t run = g;
         while (g < last && bit(opaque, g))
             ++g;
-        const size_t runFirst = run * SpanGroup, runEnd = std::min(width, g * SpanGroup);
-        if (runEnd - runFirst > bestEnd - bestFirst) {
-            bestFirst = runFirst;
-            bestEnd = runEnd;
+        const size_t pixels = std::min(width, g * SpanGroup) - run * SpanGroup;
+        if (pixels > bestPixels) {
+            bestFirst = run;
+            bestEnd = g;
+            bestPixels = pixels;
         }
     }
-    const size_t spanFirst = first * SpanGroup, spanEnd = std::min(width, last * SpanGroup);
-    if (bestEnd < bestFirst + SpanGroup)
-        bestFirst = bestEnd = spanFirst;
-    return { uint16_t(spanFirst), uint16_t(spanEnd), uint16_t(bestFirst), uint16_t(bestEnd) };
+    if (bestPixels < SpanGroup)
+        bestFirst = bestEnd = first;
+    return { uint8_t(first), uint8_t(last), uint8_t(bestFirst), uint8_t(bestEnd) };
 }
 
-std::vector<TIconImage::TRowSpan> RowSpans(const TPixelBuffer& colors, int width, int height)
+std::vector<TIconImage::TRowGroups> RowSpans(const TPixelBuffer& colors, int width, int height)
 {
-    std::vector<TIconImage::TRowSpan> spans(static_cast<size_t>(height));
+    std::vector<TIconImage::TRowGroups> spans(static_cast<size_t>(height));
     for (size_t y = 0; y < spans.size(); ++y)
-        spans[y] = RowSpan(colors.data() + y * size_t(width), size_t(width));
+        spans[y] = RowGroups(colors.data() + y * size_t(width), size_t(width));
     return spans;
 }
 
@@ -82,7 +82,7 @@ template <typename Pointer> Pointer Prepare(TDecodedIcon decoded, Pointer image)
     if (decoded.Alpha && !decoded.Premultiplied)
         pixel::Premultiply(decoded.Pixels.data(), decoded.Pixels.data(), decoded.Pixels.size());
     image->Colors = std::move(decoded.Pixels);
-    image->Spans = RowSpans(image->Colors, image->Width, image->Height);
+    image->Groups = RowSpans(image->Colors, image->Width, image->Height);
     return image;
 }
 

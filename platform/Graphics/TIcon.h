@@ -4,6 +4,7 @@
 #include "platform/Graphics/IconDirectory.h"
 #include "platform/Graphics/PixelBuffer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,9 +42,9 @@ struct TIconImage {
 
     // For each row, the columns [First, End) outside of which every pixel is 0 (First == End
     // when the whole row is 0), and within them a run [OpaqueFirst, OpaqueEnd) of pixels whose
-    // top byte is 0xFF (fully opaque, or an AND bit of 0): the longest one, cut to whole groups
-    // of eight, empty when none is that long. First, OpaqueFirst and OpaqueEnd are multiples of
-    // eight, and End too or the width, so that drawing goes by whole vectors: it leaves the
+    // top byte is 0xFF (fully opaque, or an AND bit of 0): the longest one of whole groups of
+    // eight, empty when none is that long. First and OpaqueFirst are multiples of eight, End
+    // and OpaqueEnd too or the width, so that drawing goes by whole vectors: it leaves the
     // background outside the span without looking at the pixels, and copies the opaque run.
     struct TRowSpan {
         uint16_t First = 0;
@@ -51,7 +52,21 @@ struct TIconImage {
         uint16_t OpaqueFirst = 0;
         uint16_t OpaqueEnd = 0;
     };
-    std::vector<TRowSpan> Spans;
+    TRowSpan Span(size_t y) const
+    {
+        const TRowGroups groups = Groups[y];
+        auto column = [this](uint8_t group) { return uint16_t(std::min(size_t(group) * 8, size_t(Width))); };
+        return { column(groups.First), column(groups.End), column(groups.OpaqueFirst), column(groups.OpaqueEnd) };
+    }
+    // The spans as they are kept, four bytes a row: in groups of eight pixels from the row's
+    // start, a group whose first column lies past the width standing for the width.
+    struct TRowGroups {
+        uint8_t First = 0;
+        uint8_t End = 0;
+        uint8_t OpaqueFirst = 0;
+        uint8_t OpaqueEnd = 0;
+    };
+    std::vector<TRowGroups> Groups;
 
     // Unpremultiplied 0xAARRGGBB pixels, rows top-down, for handing to a window system as a
     // cursor picture: alpha images each channel round(c' * 255 / a), which premultiplies to
