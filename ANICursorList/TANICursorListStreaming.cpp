@@ -62,7 +62,7 @@ void TANICursorList::ReadData(vcl::TReader* reader)
         TFormPixels form = PixelsOfLists(Owner(), this);
         cursor->SetFields(TANICursor::PixelBudget(form.Bytes + size) - form.Pixels);
         FCursors->Add(cursor.get());
-        cursor.release();
+        static_cast<void>(cursor.release()); // the list owns it now
     }
     reader->ReadListEnd();
 }

@@ -254,7 +254,8 @@ HWND TQtWidgetset::CreateControlHandle(
         throw EInvalidOperation("qt: CreateControlHandle: a control needs a client");
     if ((kind == ckForm) != (parent == nullptr))
         throw EInvalidOperation("qt: CreateControlHandle: a form is top-level and a control has a parent");
-    TQtWindowRecord* parentRecord = parent != nullptr ? &FWindows.Get(parent, "CreateControlHandle") : nullptr;
+    TQtWindowRecord* parentRecord
+        = parent != nullptr ? &FWindows.Get(parent, "CreateControlHandle") : nullptr;
     QWidget* parentWidget = parentRecord != nullptr ? static_cast<QWidget*>(parentRecord->Widget) : nullptr;
     if (parentRecord != nullptr && parentWidget == nullptr)
         throw EInvalidOperation("qt: CreateControlHandle: the parent cannot hold controls");
@@ -354,7 +355,9 @@ void TQtWidgetset::SetControlFont(HWND control, const TFontSpec& font)
 
 void TQtWidgetset::SetControlHint(HWND control, const std::string& hint)
 {
-    Control(FWindows.Get(control, "SetControlHint"), "SetControlHint").Outer()->setToolTip(AnsiToQString(hint));
+    Control(FWindows.Get(control, "SetControlHint"), "SetControlHint")
+        .Outer()
+        ->setToolTip(AnsiToQString(hint));
 }
 
 void TQtWidgetset::SetControlGlyph(HWND control, const TBitmap* glyph, int numGlyphs)
@@ -406,8 +409,8 @@ void TQtWidgetset::SetWindowFrame(HWND form, const TWindowFrame& frame)
 void TQtWidgetset::SetTabOrder(const std::vector<HWND>& windows)
 {
     for (size_t i = 1; i < windows.size(); ++i)
-        QWidget::setTabOrder(
-            FWindows.Get(windows[i - 1], "SetTabOrder").Outer(), FWindows.Get(windows[i], "SetTabOrder").Outer());
+        QWidget::setTabOrder(FWindows.Get(windows[i - 1], "SetTabOrder").Outer(),
+            FWindows.Get(windows[i], "SetTabOrder").Outer());
 }
 
 void TQtWidgetset::SetFocus(HWND window)
@@ -417,7 +420,8 @@ void TQtWidgetset::SetFocus(HWND window)
 
 void TQtWidgetset::SetGridShape(HWND grid, const TGridShape& shape)
 {
-    static_cast<TQtGridView*>(Control(FWindows.Get(grid, "SetGridShape"), "SetGridShape", ckStringGrid).Native)
+    static_cast<TQtGridView*>(
+        Control(FWindows.Get(grid, "SetGridShape"), "SetGridShape", ckStringGrid).Native)
         ->SetShape(shape);
 }
 
@@ -429,14 +433,16 @@ void TQtWidgetset::SetGridRow(HWND grid, int row)
 
 void TQtWidgetset::SetGridTopRow(HWND grid, int row)
 {
-    static_cast<TQtGridView*>(Control(FWindows.Get(grid, "SetGridTopRow"), "SetGridTopRow", ckStringGrid).Native)
+    static_cast<TQtGridView*>(
+        Control(FWindows.Get(grid, "SetGridTopRow"), "SetGridTopRow", ckStringGrid).Native)
         ->verticalScrollBar()
         ->setValue(row);
 }
 
 int TQtWidgetset::GridTopRow(HWND grid)
 {
-    return static_cast<TQtGridView*>(Control(FWindows.Get(grid, "GridTopRow"), "GridTopRow", ckStringGrid).Native)
+    return static_cast<TQtGridView*>(
+        Control(FWindows.Get(grid, "GridTopRow"), "GridTopRow", ckStringGrid).Native)
         ->verticalScrollBar()
         ->value();
 }

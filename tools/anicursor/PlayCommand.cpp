@@ -166,7 +166,8 @@ bool HaveDisplay()
 // server first, where Qt would go to X, so that a display that is not there is an error.
 std::string UnreachableDisplay()
 {
-    std::string platform = std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "";
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    std::string platform = qpa != nullptr ? qpa : "";
     bool wayland = platform.empty() && std::getenv("WAYLAND_DISPLAY") != nullptr;
     bool x11 = platform.starts_with("xcb") || (platform.empty() && !wayland);
     if (!x11)
