@@ -13,9 +13,9 @@
 #include "designer/MainWindow.h"
 #include "designer/PackageHost.h"
 
+#include "platform/Classes/TReader.h"
 #include "platform/Controls/TApplication.h"
 #include "platform/Controls/TScreen.h"
-#include "platform/Classes/TReader.h"
 #include "platform/headless/HeadlessWidgetset.h"
 #include "platform/qt/QtWidgetset.h"
 

@@ -9,11 +9,11 @@
 #include "ANICursorList/TANICursorList.h"
 #include "ANICursorList/TANICursorListStreaming.h"
 
+#include "platform/Classes/TClassInfo.h"
+#include "platform/Classes/TReader.h"
 #include "platform/Controls/TApplication.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Controls/TScreen.h"
-#include "platform/Classes/TClassInfo.h"
-#include "platform/Classes/TReader.h"
 #include "platform/headless/HeadlessWidgetset.h"
 #include "platform/qt/QtAnsi.h"
 #include "platform/qt/QtWidgetset.h"

@@ -1,9 +1,9 @@
 #include "platform/Controls/TStringGrid.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "platform/Classes/TClassInfo.h"
 #include "platform/Controls/TApplication.h"
 #include "platform/Graphics/TClippedDC.h"
-#include "platform/Classes/TClassInfo.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #include "platform/Graphics/TBitmap.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "platform/Classes/TClassInfo.h"
+#include "platform/Classes/TFiler.h"
 #include "platform/Classes/TStream.h"
 #include "platform/Graphics/BmpCodec.h"
 #include "platform/Graphics/PixelOps.h"
 #include "platform/Graphics/PngCodec.h"
-#include "platform/Classes/TClassInfo.h"
-#include "platform/Classes/TFiler.h"
 
 #include <algorithm>
 #include <new>
