@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -158,6 +159,45 @@ private:
     int FRow = 0;
 };
 
+// A label: as large as its bounds say, or as its caption where that needs more. The form was laid
+// out in a font that the toolkit's stand-in for it may not match in width, and a caption is
+// never cut off.
+class TQtLabel : public QLabel {
+public:
+    explicit TQtLabel(QWidget* parent)
+        : QLabel(parent)
+    {
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    void SetBounds(const QRect& bounds)
+    {
+        FBounds = bounds;
+        Fit();
+    }
+    void SetCaption(const QString& caption)
+    {
+        setText(caption);
+        Fit();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            Fit();
+    }
+
+private:
+    void Fit()
+    {
+        QSize needed = text().isEmpty() ? QSize() : sizeHint();
+        setGeometry(FBounds.x(), FBounds.y(), std::max(FBounds.width(), needed.width()),
+            std::max(FBounds.height(), needed.height()));
+    }
+    QRect FBounds;
+};
+
 QFont FontFor(const TFontSpec& spec)
 {
     QFont font(AnsiToQString(spec.Name));
@@ -285,18 +325,29 @@ HWND TQtWidgetset::CreateControlHandle(
         break;
     }
     case ckLabel:
-        record->Native = new QLabel(parentWidget);
-        static_cast<QLabel*>(record->Native)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        record->Native = new TQtLabel(parentWidget);
         break;
     case ckStringGrid:
         record->Native = new TQtGridView(client, parentWidget);
         break;
     }
     TQtWindowRecord& made = FWindows.Add(std::move(record));
-    made.Outer()->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
-    if (kind == ckForm)
+    if (kind == ckForm) {
+        made.Outer()->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
         FormBoundsChanged(made);
+    } else {
+        PlaceControl(made, left, top, width, height);
+    }
     return &made;
+}
+
+void TQtWidgetset::PlaceControl(TQtWindowRecord& record, int left, int top, int width, int height)
+{
+    QRect bounds(left, top, std::max(width, 0), std::max(height, 0));
+    if (auto* label = dynamic_cast<TQtLabel*>(record.Native))
+        label->SetBounds(bounds);
+    else
+        record.Outer()->setGeometry(bounds);
 }
 
 void TQtWidgetset::FormBoundsChanged(TQtWindowRecord& record)
@@ -337,8 +388,8 @@ void TQtWidgetset::SetControlText(HWND control, const std::string& text)
     QString value = AnsiToQString(text);
     if (auto* button = dynamic_cast<QAbstractButton*>(record.Native))
         button->setText(value);
-    else if (auto* label = dynamic_cast<QLabel*>(record.Native))
-        label->setText(value);
+    else if (auto* label = dynamic_cast<TQtLabel*>(record.Native))
+        label->SetCaption(value);
     else if (record.Kind == ckForm)
         record.Native->setWindowTitle(value);
 }
