@@ -223,6 +223,8 @@ private slots: // NOLINT(readability-redundant-access-specifiers)
         QCOMPARE(QPoint(first->DesignLeft(), first->DesignTop()), QPoint(80, 64));
         QVERIFY(FWindow->isWindowModified());
         QVERIFY(!FWindow->Palette()->ButtonOf(QStringLiteral("TANICursorList"))->isChecked());
+        // The selection tool is down again once the component has been dropped.
+        QVERIFY(FWindow->findChild<QToolButton*>(QStringLiteral("PointerButton"))->isChecked());
         vcl::TComponent* second = Drop(QPoint(200, 80));
         QCOMPARE(QString::fromStdString(second->Name()), QStringLiteral("ANICursorList2"));
         Designer()->DeleteComponent(first);
