@@ -75,7 +75,7 @@ int ExportTheme(const std::vector<std::string>& args)
                 skipped.push_back(cursor.File + ": " + loaded.Reason);
                 continue;
             }
-            std::vector<TXcursorImage> images;
+            TXcursorImages images;
             try {
                 images = XcursorImagesOf(*loaded.Cursor);
             } catch (const vcl::Exception& error) {

@@ -37,6 +37,15 @@ inline bool IsStandardOutput(const std::string& fileName)
 void WriteOutputFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
 void WriteOutputFile(const std::string& fileName, const std::string& bytes);
 
+// Size bytes at Data, which stay as they are until the write has ended.
+struct TOutputPart {
+    const void* Data = nullptr;
+    size_t Size = 0;
+};
+// Writes the parts one after the other, handing many at once to the system, as
+// WriteOutputFile writes bytes: for files of many pieces that lie where they were made.
+void WriteOutputFile(const std::string& fileName, const std::vector<TOutputPart>& parts);
+
 // The same for a writer that wants a file name: write gets the new file's name. Standard
 // output is not offered to such a writer.
 void WriteOutputFileWith(const std::string& fileName, const std::function<void(const std::string&)>& write);
