@@ -7,9 +7,7 @@
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
 #include "tools/anicursor/CursorFile.h"
-
-#include <fstream>
-#include <iterator>
+#include "tools/anicursor/ScreenCursors.h"
 
 #include <cstdio>
 #include <memory>
@@ -18,40 +16,6 @@
 namespace anicursor {
 
 namespace {
-
-std::vector<uint8_t> FileBytes(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Why the system's loader made no cursor of the file's bytes.
-std::string WhyNone(const std::string& fileName)
-{
-    std::vector<uint8_t> bytes = FileBytes(fileName);
-    std::string why;
-    vcl::HCURSOR cursor = vcl::LoadCursorFromMemory(bytes.data(), bytes.size(), why);
-    if (cursor != nullptr) {
-        vcl::DestroyCursor(cursor);
-        return "the cursor's temporary file could not be loaded";
-    }
-    return why;
-}
-
-std::string Describe(int number, const vcl::TCursorResource* cursor, const std::string& file)
-{
-    std::string named = " file=" + QuotedText(AnsiToUtf8(file));
-    if (cursor == nullptr)
-        return std::to_string(number) + " none" + named + " reason=" + QuotedText(WhyNone(file));
-    const vcl::TCursorFrame& first = cursor->Frames.front();
-    std::string rates;
-    for (const vcl::TCursorStep& step : cursor->Steps)
-        rates += (rates.empty() ? "" : ",") + std::to_string(step.Jiffies);
-    return vcl::Format("%d frames=%zu steps=%zu size=%dx%d hotspot=%d,%d rates=%s", number,
-               cursor->Frames.size(), cursor->Steps.size(), cursor->Width, cursor->Height, first.HotspotX,
-               first.HotspotY, rates.c_str())
-        + named;
-}
 
 constexpr const char* RegisterUsage = "register FILE...";
 
@@ -87,7 +51,9 @@ int RunRegister(const std::vector<std::string>& args)
     }
     for (int number = 1; number <= list->GetCount(); ++number)
         std::printf("%s\n",
-            Describe(number, vcl::Screen()->Cursors(number), added[static_cast<size_t>(number - 1)]).c_str());
+            DescribeScreenCursor(
+                number, vcl::Screen()->Cursors(number), added[static_cast<size_t>(number - 1)])
+                .c_str());
     return refused ? ExitRefused : ExitOk;
 }
 
