@@ -242,11 +242,10 @@ const CommandRegistrar Registrar({ "play", PlayUsage,
     "plays the cursor's animation in a window, as a program using the component plays it.\n"
     "The animation runs at its stored rates at (X,Y) (default 0,0) in width x height (default: the\n"
     "first frame's own size, times N with --zoom N) over the brush colour (default FFFFFF), in a\n"
-    "window sized to fit, until the window is closed (or Esc or q is pressed in it). The window\n"
-    "manager places the window, unless --left and --top give its position on the screen.\n"
-    "This needs a display. With --timeline MS it plays on a "
-    "virtual clock instead,\n"
-    "for MS milliseconds, and prints one line per painted step, 't=<ms> step=<s> frame=<k>', then\n"
+    "window sized to fit, until the window is closed or Esc or q is pressed in it. The window\n"
+    "manager places the window, unless --left and --top give its position on the screen. This\n"
+    "needs a display. With --timeline MS it plays without one, on a clock of its own, for MS\n"
+    "milliseconds, and prints one line per painted step, 't=<ms> step=<s> frame=<k>', then\n"
     "'stopped'.",
     &RunPlay });
 

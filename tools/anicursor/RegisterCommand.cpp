@@ -58,11 +58,11 @@ int RunRegister(const std::vector<std::string>& args)
 }
 
 const CommandRegistrar registrar({ "register", RegisterUsage,
-    "makes the files screen cursors, as a program using the component does, and says what came of it.\n"
-    "The files are added to a cursor list, which makes each one a screen cursor (1, 2, ...), and prints per "
-    "number what the desktop's cursor loader made of it:\n"
-    "frames, steps, size, hotspot, rates in jiffies and the file; or 'none', the file and the reason\n"
-    "the loader gave. A file that the list does not take is named on stderr with the reason.",
+    "makes the files screen cursors, as a program using the component does, and reports each.\n"
+    "The files are added to a cursor list, which makes each one a screen cursor (1, 2, ...). For\n"
+    "each number one line says what the system's cursor loader made of it: frames, steps, size,\n"
+    "hotspot, rates in jiffies and the file; or 'none', the file and the loader's reason. A file\n"
+    "that the list does not take is named on stderr with the reason.",
     RunRegister });
 
 } // namespace

@@ -26,6 +26,28 @@ CommandRegistrar::CommandRegistrar(const Command& command) noexcept
     Registry().push_back(command);
 }
 
+// The forms of a command's usage, one a line: "export png ... | export xcursor ..." is two,
+// while a bar inside brackets ("[--size N | --width W]") is a choice within one.
+static void PrintUsage(std::FILE* out, const char* first, const char* then, const std::string& usage)
+{
+    std::string line;
+    int depth = 0;
+    const char* lead = first;
+    for (size_t i = 0; i < usage.size(); ++i) {
+        char c = usage[i];
+        depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+        if (depth == 0 && usage.compare(i, 3, " | ") == 0) {
+            std::fprintf(out, "%s%s\n", lead, line.c_str());
+            line.clear();
+            lead = then;
+            i += 2;
+            continue;
+        }
+        line += c;
+    }
+    std::fprintf(out, "%s%s\n", lead, line.c_str());
+}
+
 static void PrintHelp(std::FILE* out)
 {
     std::fprintf(out, "usage: anicursor COMMAND [ARGS]\n\ncommands:\n");
@@ -36,7 +58,8 @@ static void PrintHelp(std::FILE* out)
         // The first line of what the command does; its --help tells the rest.
         std::string summary = command.Summary;
         summary = summary.substr(0, summary.find('\n'));
-        std::fprintf(out, "  anicursor %s\n      %s\n", command.Usage, summary.c_str());
+        PrintUsage(out, "  anicursor ", "  anicursor ", command.Usage);
+        std::fprintf(out, "      %s\n", summary.c_str());
     }
     std::fprintf(out,
         "\nanicursor COMMAND --help describes a command. Cursor files are Windows animated cursors (.ani);\n"
@@ -84,7 +107,8 @@ int main(int argc, char** argv)
         if (name == command.Name) {
             std::vector<std::string> args(argv + 2, argv + argc);
             if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-                std::printf("usage: anicursor %s\n\n%s\n", command.Usage, command.Summary);
+                PrintUsage(stdout, "usage: anicursor ", "       anicursor ", command.Usage);
+                std::printf("\n%s\n", command.Summary);
                 return ExitOk;
             }
             return RunCommand(command, args);
