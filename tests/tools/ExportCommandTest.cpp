@@ -215,6 +215,22 @@ TEST_F(ExportCommand, XcursorOfManyStepsHoldsEveryStep)
     XcursorImagesDestroy(read);
 }
 
+// libXcursor reads no file of more than 65536 images: two sizes of 32769 steps are refused,
+// saying so, rather than written as a file that no desktop could load.
+TEST_F(ExportCommand, XcursorOfMoreImagesThanItsReadersTakeIsRefused)
+{
+    std::vector<int32_t> sequence(32769, 0);
+    anitest::Bytes frame = Ico()
+                               .Bmp32(2, 2, std::vector<uint32_t>(4, 0xFF00FF00))
+                               .Bmp32(4, 4, std::vector<uint32_t>(16, 0xFFFF0000))
+                               .Bytes();
+    std::string file = Write("over.ani", Ani().Anih(32769, 1).Seq(sequence).Icon(frame).Bytes());
+    auto result = Run({ "export", "xcursor", file, "-o", Path("out") });
+    EXPECT_EQ(result.Exit, 1);
+    EXPECT_NE(result.Err.find("would hold 65538 images"), std::string::npos) << result.Err;
+    EXPECT_FALSE(std::filesystem::exists(FDir / "out" / "over"));
+}
+
 TEST_F(ExportCommand, EveryCorpusCursorExportsEveryImageAsPng)
 {
     ANI_REQUIRE_SHARED();

@@ -210,6 +210,11 @@ uint64_t XcursorFileSize(const TXcursorImages& images)
 
 void CheckXcursorFileSize(const TXcursorImages& images)
 {
+    if (images.Images().size() > MaxXcursorImages)
+        throw vcl::Exception(
+            vcl::Format("its Xcursor file would hold %zu images (its sizes times its steps), "
+                        "more than the %zu that Xcursor readers take",
+                images.Images().size(), MaxXcursorImages));
     uint64_t size = XcursorFileSize(images);
     if (size > std::numeric_limits<uint32_t>::max())
         throw vcl::Exception(vcl::Format("its Xcursor file of %zu images would take %llu bytes, beyond the "

@@ -56,11 +56,15 @@ private:
 // as the desktop animates a Windows cursor. A hotspot outside its image is moved to its edge.
 // Each image is decoded once (the one the cursor draws is taken as the cursor decoded it) and
 // premultiplied once, however many steps show it. Raises vcl::Exception saying which step or
-// frame cannot be made into images, or that the file would be too large for the format.
+// frame cannot be made into images, or that the file would be too large for its readers.
 TXcursorImages XcursorImagesOf(const ANICursorList::TANICursor& cursor);
 
+// libXcursor reads (and writes) no file of more images than this.
+constexpr size_t MaxXcursorImages = 0x10000;
+
 // The size of the Xcursor file of the images; CheckXcursorFileSize raises vcl::Exception when
-// it passes the 4 GiB that the format's offsets can address.
+// the file would hold more than MaxXcursorImages images or pass the 4 GiB that the format's
+// offsets can address.
 uint64_t XcursorFileSize(const TXcursorImages& images);
 void CheckXcursorFileSize(const TXcursorImages& images);
 
