@@ -52,6 +52,19 @@ std::vector<uint32_t> MaskedPixels(const std::vector<uint32_t>& colors, const st
     return out;
 }
 
+// The pixels premultiplied where they lie, a piece at a time through a buffer that stays in the
+// cache, as the premultiplying routine writes apart from what it reads.
+void PremultiplyInPlace(std::vector<uint32_t>& pixels)
+{
+    constexpr size_t Piece = 1024;
+    uint32_t buffer[Piece];
+    for (size_t done = 0; done < pixels.size(); done += Piece) {
+        size_t count = std::min(Piece, pixels.size() - done);
+        vcl::pixel::Premultiply(pixels.data() + done, buffer, count);
+        std::copy_n(buffer, count, pixels.data() + done);
+    }
+}
+
 // One image of a frame: decoded here, or the one the cursor decoded; made into a picture the
 // first time a step shows it.
 struct TFrameImage {
@@ -133,15 +146,12 @@ size_t PictureOf(TFrameImage& image, TXcursorImages& images)
         image.Picture = images.AddPicture(picture, MaskedPixels(image.Drawn->Colors, image.Drawn->Mask));
     } else {
         vcl::TDecodedIcon decoded = std::move(image.Decoded);
-        std::vector<uint32_t> pixels;
-        if (decoded.Alpha) {
-            pixels.resize(decoded.Pixels.size());
-            vcl::pixel::Premultiply(decoded.Pixels.data(), pixels.data(), pixels.size());
-        } else {
-            pixels = std::move(decoded.Pixels);
+        std::vector<uint32_t> pixels = std::move(decoded.Pixels);
+        if (decoded.Alpha)
+            PremultiplyInPlace(pixels);
+        else
             for (size_t i = 0; i < pixels.size(); ++i)
                 pixels[i] = MaskedArgb(pixels[i], decoded.Mask[i]);
-        }
         image.Picture = images.AddPicture(picture, std::move(pixels));
     }
     return *image.Picture;
