@@ -2,6 +2,7 @@
 // failures that would end the program by an exception, texts that would reach the terminal
 // raw, sizes that would take gigabytes, and file-size limits.
 #include "tests/support/AniBuilder.h"
+#include "tests/support/IcoBuilder.h"
 #include "tests/tools/CliRun.h"
 
 #include <algorithm>
@@ -252,6 +253,43 @@ TEST_F(HostileUse, AFileSizeLimitIsReportedAsTheWriteThatFailed)
     EXPECT_TRUE(fs::is_empty(Path("tmp")));
     for (const std::string& name : Names())
         EXPECT_TRUE(name == "big.ani" || name == "tmp") << name;
+}
+
+// A small file whose one frame holds, beside the image drawn at the standard size, ten
+// 1024 x 1024 images of a few kilobytes each: the commands that look at every image decode
+// no more of them than the reader would allow the file (a million pixels and 16 a byte), and
+// say so for the rest, rather than taking gigabytes for a file of kilobytes.
+TEST_F(HostileUse, EveryImageIsDecodedWithinTheReadersBudget)
+{
+    std::vector<uint8_t> large
+        = anitest::Ico::EncodePng(1024, 1024, std::vector<uint32_t>(size_t { 1024 } * 1024));
+    anitest::Ico frame;
+    frame.Bmp32(32, 32, std::vector<uint32_t>(1024, 0xFF336699u));
+    for (int i = 0; i < 10; ++i)
+        frame.Raw(large, 0, 0);
+    std::string file = Write("many.ani", Ani().Anih(1, 6).Icon(frame.Bytes()).Bytes());
+
+    anitest::CliResult xcursor = Run({ "export", "xcursor", file, "-o", Path("x") });
+    EXPECT_EQ(xcursor.Exit, 1);
+    EXPECT_NE(xcursor.Err.find("the images of its frames decode to more than the"), std::string::npos)
+        << xcursor.Err;
+    EXPECT_FALSE(fs::exists(FDir / "x" / "many"));
+
+    anitest::CliResult info = Run({ "info", "--json", file });
+    EXPECT_EQ(info.Exit, 0) << info.Err;
+    EXPECT_NE(
+        info.Out.find("{\"width\":32,\"height\":32,\"bit_count\":32,\"format\":\"bmp\",\"hotspot\":null,"
+                      "\"drawn\":true}"),
+        std::string::npos)
+        << info.Out;
+    EXPECT_NE(info.Out.find("\"error\":\"not decoded: the images of its frames decode to more than the"),
+        std::string::npos)
+        << info.Out;
+
+    anitest::CliResult png = Run({ "export", "png", file, "-o", Path("png") });
+    EXPECT_EQ(png.Exit, 0) << png.Err;
+    EXPECT_TRUE(fs::exists(FDir / "png" / "frame00-032x032-32bpp.png"));
+    EXPECT_NE(png.Err.find("skipped: not decoded"), std::string::npos) << png.Err;
 }
 
 } // namespace

@@ -79,7 +79,10 @@ struct TFrameImage {
     std::optional<size_t> Picture;
 };
 
-std::vector<TFrameImage> FrameImages(const TByteSpan& frame, const vcl::TIconImage* drawn)
+// The images of a frame, each decoded once; the pixels of all of them are taken from left,
+// and an image that takes it below 0 ends the export with past as the reason.
+std::vector<TFrameImage> FrameImages(
+    const TByteSpan& frame, const vcl::TIconImage* drawn, int64_t& left, const std::string& past)
 {
     vcl::TIconDirectory directory = vcl::ReadIconDirectory(frame.Data, frame.Size);
     std::vector<TFrameImage> images(directory.Entries.size());
@@ -98,17 +101,20 @@ std::vector<TFrameImage> FrameImages(const TByteSpan& frame, const vcl::TIconIma
             image.Height = drawn->Height;
             image.BitCount = drawn->BitCount;
             image.Decodes = true;
-            continue;
+        } else {
+            try {
+                image.Decoded = vcl::DecodeIconEntry(directory, frame.Data, frame.Size, static_cast<int>(i));
+            } catch (const vcl::Exception&) {
+                continue;
+            }
+            image.Width = image.Decoded.Width;
+            image.Height = image.Decoded.Height;
+            image.BitCount = image.Decoded.BitCount;
+            image.Decodes = true;
         }
-        try {
-            image.Decoded = vcl::DecodeIconEntry(directory, frame.Data, frame.Size, static_cast<int>(i));
-        } catch (const vcl::Exception&) {
-            continue;
-        }
-        image.Width = image.Decoded.Width;
-        image.Height = image.Decoded.Height;
-        image.BitCount = image.Decoded.BitCount;
-        image.Decodes = true;
+        left -= int64_t { image.Width } * image.Height;
+        if (left < 0)
+            throw vcl::Exception(past);
     }
     return images;
 }
@@ -166,6 +172,8 @@ TXcursorImages XcursorImagesOf(const ANICursorList::TANICursor& cursor)
     // Only the frames that a step shows are decoded, each once.
     std::vector<std::optional<std::vector<TFrameImage>>> frames(walk.Frames.size());
     std::set<int> sizes;
+    int64_t left = FrameImagesBudget(cursor);
+    std::string past = PastFrameImagesBudget(cursor);
     for (const TCursorStep& step : steps) {
         auto frame = static_cast<size_t>(step.Frame);
         if (frame >= frames.size())
@@ -173,7 +181,7 @@ TXcursorImages XcursorImagesOf(const ANICursorList::TANICursor& cursor)
                 "frame %d is not in the file: %zu frames were found", step.Frame, walk.Frames.size()));
         if (frames[frame])
             continue;
-        frames[frame] = FrameImages(walk.Frames[frame], cursor.Frame(step.Frame)->Handle());
+        frames[frame] = FrameImages(walk.Frames[frame], cursor.Frame(step.Frame)->Handle(), left, past);
         for (const TFrameImage& image : *frames[frame])
             if (image.Decodes)
                 sizes.insert(std::max(image.Width, image.Height));

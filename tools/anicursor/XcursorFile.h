@@ -35,6 +35,13 @@ struct TXcursorImage {
 // were made from, which must outlive them.
 class TXcursorImages {
 public:
+    TXcursorImages() = default;
+    // A copy's pictures would point into the pixels of the original; moving keeps them good.
+    TXcursorImages(const TXcursorImages&) = delete;
+    TXcursorImages& operator=(const TXcursorImages&) = delete;
+    TXcursorImages(TXcursorImages&&) = default;
+    TXcursorImages& operator=(TXcursorImages&&) = default;
+
     const std::vector<TXcursorImage>& Images() const { return FImages; }
     const std::vector<TXcursorPicture>& Pictures() const { return FPictures; }
     const TXcursorPicture& PictureOf(const TXcursorImage& image) const { return FPictures[image.Picture]; }
