@@ -4,7 +4,9 @@
 #include "platform/Classes/TClassInfo.h"
 #include "platform/Classes/TFiler.h"
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vcl {
@@ -55,6 +57,10 @@ public:
     // reading routine can refuse a stored length before it sizes anything by it.
     void CheckAvailable(int64_t count) const { FDriver->CheckAvailable(count); }
     TBinaryObjectReader* Driver() const { return FDriver.get(); }
+    // Totals that the reading routines of defined properties keep over the whole read, by
+    // name (0 until one adds to it), so that a limit on what values may cost (the pixels that
+    // stored files decode to) holds for the form, not for each value alone.
+    int64_t& Tally(const std::string& name) { return FTallies[name]; }
 
 private:
     void ReadComponent(TComponent* parent, int depth);
@@ -84,6 +90,7 @@ private:
     std::vector<TComponent*> FLoaded;
     std::string FPropName;
     bool FPropFound = false;
+    std::map<std::string, int64_t> FTallies;
 };
 
 } // namespace vcl
