@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace vcl {
@@ -71,6 +72,7 @@ private:
     void ReadMethod(
         TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path);
     void CheckValue(TValueType expected);
+    void AddLoaded(TComponent* component);
     void Forget(TComponent* component);
     void AssignField(const std::string& name, TComponent* component);
     void ResolveReferences();
@@ -87,7 +89,10 @@ private:
 
     std::unique_ptr<TBinaryObjectReader> FDriver;
     bool FDesigning = false;
+    // The components read, in the order they were read, and the same as a set: a form of many
+    // components asks whether each is there already.
     std::vector<TComponent*> FLoaded;
+    std::unordered_set<const TComponent*> FLoadedSet;
     std::string FPropName;
     bool FPropFound = false;
     std::map<std::string, int64_t> FTallies;
