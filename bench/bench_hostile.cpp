@@ -93,6 +93,13 @@ const std::string& BombForm()
     static const std::string file = Put("bomb.dfm", hostile::BombForm(Megabyte));
     return file;
 }
+// The largest cursor that is read: a file of 1 MiB less a byte whose frames decode to all its
+// budget allows.
+const std::string& BudgetFile()
+{
+    static const std::string file = Put("budget.ani", hostile::BudgetCursor(size_t { 1024 } * 1024 - 1));
+    return file;
+}
 const std::string& SmallCursor()
 {
     static const std::string file
@@ -115,6 +122,22 @@ void BM_RegisterOfA1MBPngBomb(benchmark::State& state)
 void BM_FormPackOfA1MBPngBomb(benchmark::State& state)
 {
     Measure(state, { "form", "pack", (Dir() / "out.dfm").string(), BombFile() });
+}
+void BM_InfoOnA1MBCursorAtItsPixelBudget(benchmark::State& state)
+{
+    Measure(state, { "info", BudgetFile() });
+}
+void BM_RenderOfA1MBCursorAtItsPixelBudget(benchmark::State& state)
+{
+    Measure(state, { "render", BudgetFile(), "-o", (Dir() / "out.png").string() });
+}
+void BM_RegisterOfA1MBCursorAtItsPixelBudget(benchmark::State& state)
+{
+    Measure(state, { "register", BudgetFile() });
+}
+void BM_FormPackOfA1MBCursorAtItsPixelBudget(benchmark::State& state)
+{
+    Measure(state, { "form", "pack", (Dir() / "out.dfm").string(), BudgetFile() });
 }
 void BM_FormListOfA1MBFormOfPngBombs(benchmark::State& state)
 {
@@ -157,6 +180,19 @@ BENCHMARK(BM_InfoOnA1MBPngBomb)->UseManualTime()->Iterations(3)->Unit(benchmark:
 BENCHMARK(BM_RenderOfA1MBPngBomb)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegisterOfA1MBPngBomb)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormPackOfA1MBPngBomb)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InfoOnA1MBCursorAtItsPixelBudget)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderOfA1MBCursorAtItsPixelBudget)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegisterOfA1MBCursorAtItsPixelBudget)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormPackOfA1MBCursorAtItsPixelBudget)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormListOfA1MBFormOfPngBombs)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormListOfA1MBFormOf44000Components)
     ->UseManualTime()

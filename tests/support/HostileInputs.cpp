@@ -90,9 +90,31 @@ Bytes PngBomb(size_t bytes)
     return ani.End().Bytes();
 }
 
+Bytes BudgetCursor(size_t bytes)
+{
+    constexpr int64_t FramePixels = int64_t { 1024 } * 1024;
+    const int frames
+        = static_cast<int>(ANICursorList::TANICursor::PixelBudget(static_cast<int64_t>(bytes)) / FramePixels);
+    auto cursor = [frames](const std::string& title) {
+        Ani ani;
+        ani.Inam(title).Anih(frames, 6, frames).List("fram");
+        for (int i = 0; i < frames; ++i)
+            ani.Icon(GreyFrame());
+        return ani.End().Bytes();
+    };
+    const size_t bare = cursor("").size();
+    return cursor(std::string(bytes > bare + 2 ? bytes - bare - 2 : 0, 'x'));
+}
+
 Bytes LowestStepCount()
 {
-    return Ani().Anih(INT_MIN, 6, 2).Seq({ 1, 0 }).Frame(4, 4, 0xFFFF0000U).Frame(6, 6, 0xFF00FF00U).Bytes();
+    return Ani()
+        .Anih(INT_MIN, 6, 2)
+        .Seq({ 1, 0 })
+        .Rate({ 10, 20 })
+        .Frame(4, 4, 0xFFFF0000U)
+        .Frame(6, 6, 0xFF00FF00U)
+        .Bytes();
 }
 
 Bytes CursorForm(const std::vector<Bytes>& files)
@@ -196,8 +218,10 @@ std::vector<TInput> FuzzInputs(size_t bytes)
     return {
         { "fuzz_ani", "png-bomb.ani", bomb },
         { "fuzz_ani", "lowest-step-count.ani", lowest },
+        { "fuzz_ani", "at-the-budget.ani", BudgetCursor(bytes) },
         { "fuzz_cursor_loader", "png-bomb.ani", bomb },
         { "fuzz_cursor_loader", "lowest-step-count.ani", lowest },
+        { "fuzz_cursor_loader", "at-the-budget.ani", BudgetCursor(bytes) },
         { "fuzz_ico", "png-1024.ico", GreyFrame() },
         { "fuzz_form", "png-bombs.dfm", BombForm(bytes) },
         { "fuzz_form", "many-lists.dfm", ManyListsForm(bytes) },

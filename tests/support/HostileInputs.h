@@ -18,6 +18,9 @@ const Bytes& GreyFrame();
 
 // An ANI file of as many GreyFrame frames as fit in about bytes.
 Bytes PngBomb(size_t bytes);
+// A cursor file of about bytes (a long title fills it) whose frames decode to as many pixels
+// as the budget of its size allows: the most a file of its size may make a program hold.
+Bytes BudgetCursor(size_t bytes);
 // A cursor whose header names the lowest step count a 32-bit field holds.
 Bytes LowestStepCount();
 
