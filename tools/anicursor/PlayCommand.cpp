@@ -7,6 +7,7 @@
 #include "platform/headless/HeadlessWidgetset.h"
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
+#include "tools/anicursor/OutputFile.h"
 
 #ifdef ANI_HAVE_QT
 #include "platform/qt/QtModule.h"
@@ -151,7 +152,7 @@ int PlayTimeline(TANICursor& cursor, const TPlayOptions& options)
     }
     cursor.HideAnimation();
     std::printf("stopped\n");
-    std::fflush(stdout);
+    FlushStandardOutput();
     return status;
 }
 
