@@ -130,8 +130,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%s: shared test data not found: %s; its inputs are skipped\n",
                     run.Program.c_str(), shared.c_str());
         } else if (arg.size() > 1 && arg[0] == '-') {
-            Fail(run,
-                "unknown option " + arg + " (" + rssOption + "N and " + sharedOption + "FOLDER are known)");
+            Fail(run, "unknown option " + arg + " (-rss_limit_mb=N and -shared=FOLDER are known)");
         } else {
             roots.emplace_back(arg);
         }

@@ -81,6 +81,7 @@ anitest::CliResult RunWith(const std::vector<std::string>& args, const std::stri
     std::vector<std::string> argv { anitest::AnicursorPath() };
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (std::string& arg : argv)
         pointers.push_back(arg.data());
     pointers.push_back(nullptr);
