@@ -1,7 +1,7 @@
 // The largest hostile input of each kind, given to the built anicursor: its peak memory (the
 // child's maximum resident set) and time. The inputs are made here at run time: a 1 MB cursor
 // of well-compressed 1024 x 1024 frames, the same frames as a 1 MB form of cursors, 1 MB forms
-// of 44,000 components and of 5,800 lists of one small cursor each, 1 MB forms of deep lists
+// of 42,000 components and of 5,800 lists of one small cursor each, 1 MB forms of deep lists
 // and of a wide collection for totext, and the largest picture and window the commands draw.
 #include "tests/support/AniBuilder.h"
 #include "tests/support/HostileInputs.h"
@@ -143,7 +143,7 @@ void BM_FormListOfA1MBFormOfPngBombs(benchmark::State& state)
 {
     Measure(state, { "form", "list", BombForm() });
 }
-void BM_FormListOfA1MBFormOf44000Components(benchmark::State& state)
+void BM_FormListOfA1MBFormOf42000Components(benchmark::State& state)
 {
     static const std::string file = Put("wide.dfm", hostile::WideForm(Megabyte));
     Measure(state, { "form", "list", file });
@@ -194,7 +194,7 @@ BENCHMARK(BM_FormPackOfA1MBCursorAtItsPixelBudget)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormListOfA1MBFormOfPngBombs)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FormListOfA1MBFormOf44000Components)
+BENCHMARK(BM_FormListOfA1MBFormOf42000Components)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -30,7 +30,7 @@ Bytes CursorForm(const std::vector<Bytes>& files);
 Bytes BombForm(size_t bytes);
 // A form of about bytes whose components are lists, each holding one small cursor.
 Bytes ManyListsForm(size_t bytes);
-// A form of about bytes of empty TANICursorList components, some 44,000 to a megabyte.
+// A form of about bytes of empty TANICursorList components, some 42,000 to a megabyte.
 Bytes WideForm(size_t bytes);
 // A form whose components nest depth deep.
 Bytes NestedForm(int depth);
