@@ -11,6 +11,7 @@
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
 #include "tools/anicursor/FormFiles.h"
+#include "tools/anicursor/OutputFile.h"
 
 #ifdef ANI_HAVE_QT
 #include "platform/qt/QtModule.h"
@@ -210,7 +211,7 @@ private:
             list.GetCount(), FDialog.StringGrid->RowCount(), FDialog.StringGrid->Row(),
             FDialog.ButtonDelete->Enabled() ? 1 : 0, FDialog.SpeedButtonUp->Enabled() ? 1 : 0,
             FDialog.SpeedButtonDown->Enabled() ? 1 : 0, FDesigner.Count());
-        std::fflush(stdout);
+        FlushStandardOutput();
     }
 
     void Grab()

@@ -3,6 +3,7 @@
 #include "tools/anicursor/Commands.h"
 #include "tools/anicursor/CursorFile.h"
 #include "tools/anicursor/CursorImages.h"
+#include "tools/anicursor/OutputFile.h"
 
 #include <cstdio>
 
@@ -148,7 +149,7 @@ int RunInfo(const std::vector<std::string>& args)
         std::string line = json ? JsonLine(file, loaded) : TextLine(file, loaded);
         std::fprintf(stdout, "%s\n", line.c_str());
     }
-    std::fflush(stdout);
+    FlushStandardOutput();
     return refused ? ExitRefused : ExitOk;
 }
 

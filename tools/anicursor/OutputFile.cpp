@@ -153,7 +153,7 @@ void CheckLinkReplaceable(const std::string& linkName)
 
 void WriteToStandardOutput(const std::function<void(vcl::TStream&)>& write)
 {
-    std::fflush(stdout);
+    FlushStandardOutput();
     TOutputStream out(STDOUT_FILENO);
     try {
         write(out);
@@ -320,6 +320,30 @@ void WriteOutputLink(const std::string& linkName, const std::string& target)
 void IgnoreFileSizeSignal()
 {
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+namespace {
+
+// The errno of the first failed flush of standard output, 0 while none failed.
+int& StandardOutputError()
+{
+    static int error = 0;
+    return error;
+}
+
+} // namespace
+
+void FlushStandardOutput()
+{
+    errno = 0;
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && StandardOutputError() == 0)
+        StandardOutputError() = errno != 0 ? errno : EIO;
+}
+
+std::string StandardOutputFailure()
+{
+    FlushStandardOutput();
+    return StandardOutputError() != 0 ? std::strerror(StandardOutputError()) : std::string();
 }
 
 } // namespace anicursor

@@ -62,4 +62,11 @@ void WriteOutputLink(const std::string& linkName, const std::string& target);
 // such a write fails as a write and is reported as one.
 void IgnoreFileSizeSignal();
 
+// Flushes what was printed to standard output. The C library forgets a failed write's cause
+// with its buffer, so the first failure's cause is kept for StandardOutputFailure.
+void FlushStandardOutput();
+// Flushes once more; the cause of the first write to standard output that failed ("No space
+// left on device"), or empty when every one succeeded.
+std::string StandardOutputFailure();
+
 } // namespace anicursor

@@ -8,6 +8,7 @@
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
 #include "tools/anicursor/Desktop.h"
+#include "tools/anicursor/OutputFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -146,7 +147,7 @@ int PlayTimeline(TANICursor& cursor, const TPlayOptions& options)
     }
     cursor.HideAnimation();
     std::printf("stopped\n");
-    std::fflush(stdout);
+    FlushStandardOutput();
     return status;
 }
 

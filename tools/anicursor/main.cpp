@@ -67,6 +67,17 @@ static void PrintHelp(std::FILE* out)
         "Exit status: 0 success, 1 an input was refused, 2 wrong usage.\n");
 }
 
+// What was printed must have reached standard output: a full disk or a broken device behind it
+// fails the run as a write that fails, naming the cause, rather than ending it with success.
+static int StandardOutputWritten(int status)
+{
+    std::string failure = StandardOutputFailure();
+    if (failure.empty())
+        return status;
+    Refused("cannot write the standard output: " + failure);
+    return std::max(status, ExitRefused);
+}
+
 // Every failure that a command does not report itself ends as a refusal with its reason: the
 // program never ends by an uncaught exception, whatever ran out (memory, a path's length).
 static int RunCommand(const Command& command, const std::vector<std::string>& args)
@@ -101,7 +112,7 @@ int main(int argc, char** argv)
     }
     if (name == "--version" || name == "-V") {
         std::printf("anicursor %s\n", ANI_VERSION);
-        return ExitOk;
+        return StandardOutputWritten(ExitOk);
     }
     for (const Command& command : Commands()) {
         if (name == command.Name) {
@@ -109,9 +120,9 @@ int main(int argc, char** argv)
             if (std::find(args.begin(), args.end(), "--help") != args.end()) {
                 PrintUsage(stdout, "usage: anicursor ", "       anicursor ", command.Usage);
                 std::printf("\n%s\n", command.Summary);
-                return ExitOk;
+                return StandardOutputWritten(ExitOk);
             }
-            return RunCommand(command, args);
+            return StandardOutputWritten(RunCommand(command, args));
         }
     }
     std::fprintf(stderr, "anicursor: unknown command '%s'\n", PrintableText(name).c_str());
