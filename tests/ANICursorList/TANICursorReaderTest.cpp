@@ -517,7 +517,7 @@ TEST(TANICursorReader, ThePixelBudgetHoldsTheDeclaredSizeOfTheNextFrame)
 TEST(TANICursorReader, ThePixelBudgetGrowsWithTheFileUpToItsCap)
 {
     EXPECT_EQ(TANICursor::PixelBudget(0), TANICursor::PixelBudgetFloor);
-    EXPECT_EQ(TANICursor::PixelBudget(1000), TANICursor::PixelBudgetFloor + 16000);
+    EXPECT_EQ(TANICursor::PixelBudget(1000), TANICursor::PixelBudgetFloor + 8000);
     EXPECT_EQ(TANICursor::PixelBudget(int64_t { 1 } << 40), TANICursor::MaxDecodedPixels);
     // One 1024 x 1024 frame fits in a file of any size.
     TANICursor cursor;
