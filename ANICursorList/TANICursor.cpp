@@ -89,7 +89,8 @@ void ReadText(TEntryReader& reader, std::string& text)
     auto available = static_cast<int32_t>(std::min<int64_t>(size, reader.Remaining()));
     std::string buffer(static_cast<size_t>(available) + 1, '\0');
     int32_t read = reader.ReadUpTo(buffer.data(), available);
-    text.assign(buffer.c_str());
+    // The text ends at its first zero byte.
+    text.assign(buffer, 0, buffer.find('\0'));
     if (read < size)
         ReadFailed();
     reader.SkipZeros();
@@ -151,7 +152,7 @@ void ReadFrame(TEntryReader& reader, vcl::TList* icons, int64_t pixelBudget, int
     if (decodedPixels > pixelBudget)
         ReadFailed();
     icons->Add(icon.get());
-    icon.release();
+    static_cast<void>(icon.release()); // the list owns it now
     if (size % 2 == 1)
         reader.SkipPadByte();
 }

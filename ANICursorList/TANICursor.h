@@ -40,11 +40,14 @@ public:
     void SetFields(int64_t pixelBudget);
     // The decoded pixels a file of fileSize bytes may honestly hold: a floor for small files
     // of large well-compressed frames, then a fixed number per byte, never more than
-    // MaxDecodedPixels.
+    // MaxDecodedPixels. Cursor files hold some 3 pixels a byte; 8 is a frame compressed 32
+    // times over. A program that holds the frames as read and decodes them once more (to
+    // list their images, to make system cursors of them) needs some 18 bytes a pixel, so
+    // that any file under a megabyte stays under 200 MB.
     static int64_t PixelBudget(int64_t fileSize);
     static constexpr int64_t MaxDecodedPixels = int64_t { 64 } * 1024 * 1024;
     static constexpr int64_t PixelBudgetFloor = int64_t { 1 } * 1024 * 1024;
-    static constexpr int64_t PixelsPerByte = 16;
+    static constexpr int64_t PixelsPerByte = 8;
     // The pixels of all frames as decoded.
     int64_t DecodedPixels() const { return FDecodedPixels; }
 

@@ -63,7 +63,7 @@ void TANICursorList::Insert(int index, const std::string& fileName)
         } catch (...) {
             return;
         }
-        cursor.release();
+        static_cast<void>(cursor.release()); // the list owns it now
         // Once in the list the cursor stays there: a registration or handler that fails
         // only cuts the report of the change short.
         try {

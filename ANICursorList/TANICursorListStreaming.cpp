@@ -18,39 +18,13 @@ void TANICursorList::DefineProperties(vcl::TFiler* filer)
         [this](vcl::TWriter* writer) { WriteData(writer); }, GetCount() > 0);
 }
 
-namespace {
-
-// The bytes and the decoded pixels of every cursor of the lists on the form read so far: one
-// budget of pixels serves the whole form, so that a form of many small lists holds no more
-// than one file of its size may.
-struct TFormPixels {
-    int64_t Bytes = 0;
-    int64_t Pixels = 0;
-};
-
-TFormPixels PixelsOfLists(vcl::TComponent* owner, const TANICursorList* self)
-{
-    TFormPixels total;
-    auto add = [&total](const TANICursorList& list) {
-        for (int i = 0; i < list.GetCount(); ++i) {
-            total.Bytes += list.GetCursor(i).DataSize();
-            total.Pixels += list.GetCursor(i).DecodedPixels();
-        }
-    };
-    if (owner == nullptr) {
-        add(*self);
-        return total;
-    }
-    for (int i = 0; i < owner->ComponentCount(); ++i)
-        if (auto* list = dynamic_cast<const TANICursorList*>(owner->Components(i)))
-            add(*list);
-    return total;
-}
-
-} // namespace
-
+// One budget of decoded pixels serves all the cursors that one reading of a form reads, in
+// one list or in many: a form holds no more pixels than one file of the size of its cursors
+// may. The reader keeps the bytes read and the pixels decoded so far.
 void TANICursorList::ReadData(vcl::TReader* reader)
 {
+    int64_t& formBytes = reader->Tally("TANICursorList.Bytes");
+    int64_t& formPixels = reader->Tally("TANICursorList.Pixels");
     reader->ReadListBegin();
     while (!reader->EndOfList()) {
         auto cursor = std::make_unique<TANICursor>();
@@ -59,10 +33,11 @@ void TANICursorList::ReadData(vcl::TReader* reader)
         // by it, so that a hostile form cannot make us allocate more than its own size.
         reader->CheckAvailable(size);
         cursor->LoadData(size, [&](uint8_t* bytes) { reader->Read(bytes, size); });
-        TFormPixels form = PixelsOfLists(Owner(), this);
-        cursor->SetFields(TANICursor::PixelBudget(form.Bytes + size) - form.Pixels);
+        formBytes += size;
+        cursor->SetFields(TANICursor::PixelBudget(formBytes) - formPixels);
+        formPixels += cursor->DecodedPixels();
         FCursors->Add(cursor.get());
-        cursor.release();
+        static_cast<void>(cursor.release()); // the list owns it now
     }
     reader->ReadListEnd();
 }

@@ -3,8 +3,8 @@
 #include "ANICursorList/TANICursorList.h"
 #include "ANICursorListDlg/ANICursorListDlgResource.h"
 #include "platform/Classes/SysUtils.h"
-#include "platform/Packages/Modules.h"
 #include "platform/Classes/TClassInfo.h"
+#include "platform/Packages/Modules.h"
 #include "platform/Windows/Windows.h"
 
 #include <memory>

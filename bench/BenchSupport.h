@@ -25,17 +25,22 @@ public:
             if (run.iterations <= 0 || run.error_occurred)
                 continue;
             double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            std::string name = run.benchmark_name();
+            // Known by its name and arguments, without what MinTime or UseRealTime add to it.
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
             if (run.run_type == Run::RT_Iteration) {
                 FRuns[name].push_back(
                     run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
                 FSum[name] += seconds;
                 FSeconds[name] = FSum[name] / ++FCount[name];
             } else if (run.aggregate_name == "mean") {
-                name = name.substr(0, name.size() - std::string("_mean").size());
                 if (FCount[name] == 0)
                     FSeconds[name] = seconds;
             }
+            std::string full = run.benchmark_name();
+            if (run.run_type == Run::RT_Iteration && full != name)
+                FSeconds[full] = FSeconds[name];
         }
         ConsoleReporter::ReportRuns(runs);
     }

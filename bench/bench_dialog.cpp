@@ -1,7 +1,9 @@
 // The editor dialog's two heavy actions against their work done without the dialog: painting
 // the whole grid of 100 cursors against 100 DrawIcon calls of the same cursors at the same
-// size, and adding 100 corpus files in one action against the list's own Add of the same files
-// in one update bracket. The ratios (dialog time / peer time) are printed after the runs.
+// size on white, and adding 100 corpus files in one action against the list's own Add of the
+// same files in one update bracket. The grid is painted whole in one go, grown to show every
+// row, and page by page as the dialog's own grid shows the rows when scrolled through them.
+// The ratios (dialog time / peer time) are printed after the runs.
 #include "ANICursorList/TANICursorList.h"
 #include "ANICursorListDlg/ANICursorListDlg.h"
 #include "bench/BenchSupport.h"
@@ -102,11 +104,27 @@ void BM_GridPaint(benchmark::State& state)
     state.counters["cells"] = grid->VisibleRowCount() * grid->ColCount();
 }
 
+void BM_GridPagesPaint(benchmark::State& state)
+{
+    auto list = FilledList();
+    TNoDesigner designer;
+    auto dialog = ShownDialog(list.get(), &designer);
+    vcl::TStringGrid* grid = dialog->StringGrid;
+    int page = grid->VisibleRowCount();
+    for ([[maybe_unused]] auto _ : state)
+        for (int top = 0; top < CursorCount; top += page) {
+            grid->SetTopRow(std::min(top, CursorCount - page));
+            grid->Refresh();
+        }
+    state.counters["page"] = page;
+}
+
 void BM_DrawIcons(benchmark::State& state)
 {
     auto list = FilledList();
     vcl::TBitmap bitmap(32, 32);
     vcl::TBrush brush;
+    brush.SetColor(vcl::RGB(255, 255, 255));
     for ([[maybe_unused]] auto _ : state)
         for (int i = 0; i < CursorCount; ++i)
             list->DrawIcon(i, 0, bitmap.Canvas(), 0, 0, 32, 32, &brush);
@@ -148,6 +166,12 @@ void BM_ListAdd(benchmark::State& state)
     }
 }
 
+BENCHMARK(BM_GridPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridPagesPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawIcons)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddThroughDialog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListAdd)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -161,10 +185,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no readable corpus cursors (looked in %s/corpus/ani)\n", ANI_SHARED_DIR);
         return 0;
     }
-    benchmark::RegisterBenchmark("BM_GridPaint", BM_GridPaint)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_DrawIcons", BM_DrawIcons)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_AddThroughDialog", BM_AddThroughDialog)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ListAdd", BM_ListAdd)->Unit(benchmark::kMillisecond);
     anibench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* dialog, const char* peer, double goal) {
@@ -173,6 +193,7 @@ int main(int argc, char** argv)
             std::printf("%s / %s: %.2fx (goal: within %.1fx)\n", dialog, peer, *a / *b, goal);
     };
     ratio("BM_GridPaint", "BM_DrawIcons", 1.5);
+    ratio("BM_GridPagesPaint", "BM_DrawIcons", 1.5);
     ratio("BM_AddThroughDialog", "BM_ListAdd", 1.2);
     benchmark::Shutdown();
     return 0;

@@ -1,10 +1,10 @@
 // The largest hostile input of each kind, given to the built anicursor: its peak memory (the
 // child's maximum resident set) and time. The inputs are made here at run time: a 1 MB cursor
-// of well-compressed 1024 x 1024 frames, the same frames as a 1 MB form of cursors, a 1 MB
-// form of 40,000 components, 1 MB forms of deep lists and of a wide collection for totext,
-// and the largest picture and window the commands draw.
+// of well-compressed 1024 x 1024 frames, the same frames as a 1 MB form of cursors, 1 MB forms
+// of 42,000 components and of 5,800 lists of one small cursor each, 1 MB forms of deep lists
+// and of a wide collection for totext, and the largest picture and window the commands draw.
 #include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
+#include "tests/support/HostileInputs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +22,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace hostile = anitest::hostile;
 using Bytes = std::vector<uint8_t>;
+
+constexpr size_t Megabyte = size_t { 1000 } * 1000;
 
 const fs::path& Dir()
 {
@@ -40,94 +43,6 @@ std::string Put(const std::string& name, const Bytes& bytes)
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path.string();
-}
-
-void Append(Bytes& to, const Bytes& bytes)
-{
-    to.insert(to.end(), bytes.begin(), bytes.end());
-}
-Bytes Str(const std::string& text)
-{
-    Bytes bytes(text.size() + 1);
-    bytes[0] = uint8_t(text.size());
-    std::copy(text.begin(), text.end(), bytes.begin() + 1);
-    return bytes;
-}
-Bytes Int32(uint32_t value)
-{
-    return { 0x04, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24) };
-}
-
-const Bytes& GreyFrame()
-{
-    static const Bytes image
-        = anitest::Ico().Png(1024, 1024, std::vector<uint32_t>(size_t(1024) * 1024, 0xFF808080u)).Bytes();
-    return image;
-}
-
-Bytes Bomb(size_t bytes)
-{
-    int frames = int(bytes / (GreyFrame().size() + 8));
-    anitest::Ani ani;
-    ani.Anih(frames, 6, frames).List("fram");
-    for (int i = 0; i < frames; ++i)
-        ani.Icon(GreyFrame());
-    return ani.End().Bytes();
-}
-
-// Form1: TForm1 owning ANICursorList1 whose "Cursors" hold the files.
-Bytes CursorForm(const std::vector<Bytes>& files)
-{
-    Bytes form { 'T', 'P', 'F', '0' };
-    Append(form, Str("TForm1"));
-    Append(form, Str("Form1"));
-    form.push_back(0);
-    Append(form, Str("TANICursorList"));
-    Append(form, Str("ANICursorList1"));
-    Append(form, Str("Cursors"));
-    form.push_back(0x01);
-    for (const Bytes& file : files) {
-        Append(form, Int32(uint32_t(file.size())));
-        Append(form, file);
-    }
-    form.insert(form.end(), { 0, 0, 0, 0, 0 });
-    return form;
-}
-
-Bytes WideForm(size_t bytes)
-{
-    Bytes form { 'T', 'P', 'F', '0' };
-    Append(form, Str("TForm1"));
-    Append(form, Str("Form1"));
-    form.push_back(0);
-    for (int i = 0; form.size() < bytes; ++i) {
-        Append(form, Str("TANICursorList"));
-        Append(form, Str("L" + std::to_string(i)));
-        form.insert(form.end(), { 0, 0 });
-    }
-    form.insert(form.end(), { 0, 0 });
-    return form;
-}
-
-Bytes TextBomb(size_t bytes, bool collection)
-{
-    Bytes form { 'T', 'P', 'F', '0' };
-    Append(form, Str("TForm1"));
-    Append(form, Str("Form1"));
-    Append(form, Str("Deep"));
-    int depth = collection ? 40 : 190;
-    form.insert(form.end(), size_t(depth), 0x01);
-    if (collection) {
-        form.push_back(0x0E);
-        while (form.size() < bytes)
-            form.insert(form.end(), { 0x01, 0x00 });
-        form.push_back(0);
-    } else {
-        form.insert(form.end(), bytes - form.size(), 0x08);
-    }
-    form.insert(form.end(), size_t(depth), 0x00);
-    form.insert(form.end(), { 0, 0 });
-    return form;
 }
 
 // Runs anicursor with its output going nowhere; the peak resident set of the run in MB.
@@ -170,16 +85,19 @@ void Measure(benchmark::State& state, const std::vector<std::string>& args)
 
 const std::string& BombFile()
 {
-    static const std::string file = Put("bomb.ani", Bomb(size_t { 1000 } * 1000));
+    static const std::string file = Put("bomb.ani", hostile::PngBomb(Megabyte));
     return file;
 }
 const std::string& BombForm()
 {
-    static const std::string file = [] {
-        std::vector<Bytes> files(
-            size_t(size_t { 1000 } * 1000 / (GreyFrame().size() + 64)), Bomb(GreyFrame().size() + 64));
-        return Put("bomb.dfm", CursorForm(files));
-    }();
+    static const std::string file = Put("bomb.dfm", hostile::BombForm(Megabyte));
+    return file;
+}
+// The largest cursor that is read: a file of 1 MiB less a byte whose frames decode to all its
+// budget allows.
+const std::string& BudgetFile()
+{
+    static const std::string file = Put("budget.ani", hostile::BudgetCursor(size_t { 1024 } * 1024 - 1));
     return file;
 }
 const std::string& SmallCursor()
@@ -205,23 +123,44 @@ void BM_FormPackOfA1MBPngBomb(benchmark::State& state)
 {
     Measure(state, { "form", "pack", (Dir() / "out.dfm").string(), BombFile() });
 }
+void BM_InfoOnA1MBCursorAtItsPixelBudget(benchmark::State& state)
+{
+    Measure(state, { "info", BudgetFile() });
+}
+void BM_RenderOfA1MBCursorAtItsPixelBudget(benchmark::State& state)
+{
+    Measure(state, { "render", BudgetFile(), "-o", (Dir() / "out.png").string() });
+}
+void BM_RegisterOfA1MBCursorAtItsPixelBudget(benchmark::State& state)
+{
+    Measure(state, { "register", BudgetFile() });
+}
+void BM_FormPackOfA1MBCursorAtItsPixelBudget(benchmark::State& state)
+{
+    Measure(state, { "form", "pack", (Dir() / "out.dfm").string(), BudgetFile() });
+}
 void BM_FormListOfA1MBFormOfPngBombs(benchmark::State& state)
 {
     Measure(state, { "form", "list", BombForm() });
 }
-void BM_FormListOfA1MBFormOf40000Components(benchmark::State& state)
+void BM_FormListOfA1MBFormOf42000Components(benchmark::State& state)
 {
-    static const std::string file = Put("wide.dfm", WideForm(size_t { 1000 } * 1000));
+    static const std::string file = Put("wide.dfm", hostile::WideForm(Megabyte));
+    Measure(state, { "form", "list", file });
+}
+void BM_FormListOfA1MBFormOf5800Lists(benchmark::State& state)
+{
+    static const std::string file = Put("lists.dfm", hostile::ManyListsForm(Megabyte));
     Measure(state, { "form", "list", file });
 }
 void BM_FormToTextOfA1MBFormOfDeepLists(benchmark::State& state)
 {
-    static const std::string file = Put("deep.dfm", TextBomb(size_t { 1000 } * 1000, false));
+    static const std::string file = Put("deep.dfm", hostile::DeepListsForm(Megabyte));
     Measure(state, { "form", "totext", file });
 }
 void BM_FormToTextOfA1MBFormOfAWideCollection(benchmark::State& state)
 {
-    static const std::string file = Put("collection.dfm", TextBomb(size_t { 1000 } * 1000, true));
+    static const std::string file = Put("collection.dfm", hostile::WideCollectionForm(Megabyte));
     Measure(state, { "form", "totext", file });
 }
 void BM_RenderAtTheLargestSize(benchmark::State& state)
@@ -241,11 +180,25 @@ BENCHMARK(BM_InfoOnA1MBPngBomb)->UseManualTime()->Iterations(3)->Unit(benchmark:
 BENCHMARK(BM_RenderOfA1MBPngBomb)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegisterOfA1MBPngBomb)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormPackOfA1MBPngBomb)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FormListOfA1MBFormOfPngBombs)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FormListOfA1MBFormOf40000Components)
+BENCHMARK(BM_InfoOnA1MBCursorAtItsPixelBudget)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderOfA1MBCursorAtItsPixelBudget)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegisterOfA1MBCursorAtItsPixelBudget)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormPackOfA1MBCursorAtItsPixelBudget)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormListOfA1MBFormOfPngBombs)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormListOfA1MBFormOf42000Components)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormListOfA1MBFormOf5800Lists)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormToTextOfA1MBFormOfDeepLists)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormToTextOfA1MBFormOfAWideCollection)
     ->UseManualTime()

@@ -1,12 +1,17 @@
 // Reading and decoding animated cursors: the package's reader (TANICursor.SetFields, which
 // decodes every frame) against gdk-pixbuf's ANI loader, on the corpus files that both accept;
 // and, in the same run, anicursor's export to Xcursor files (read, every image of every frame
-// decoded, premultiplied, written through libXcursor) against reading alone.
+// decoded once, premultiplied, every size and step written as one Xcursor file per cursor)
+// against reading alone and against reading and decoding every image of every frame, which an
+// export cannot do without. The export writes into an empty folder, as a first conversion
+// does, and over the files of a previous export, which the file system makes dearer: a file
+// renamed over another has its data written out at once.
 // gdk-pixbuf aborts on some files, so a child process tries each file first.
 #include "ANICursorList/TANICursor.h"
 #include "platform/headless/HeadlessWidgetset.h"
 
 #include "bench/BenchSupport.h"
+#include "tools/anicursor/CursorImages.h"
 #include "tools/anicursor/XcursorFile.h"
 
 #include <benchmark/benchmark.h>
@@ -174,14 +179,16 @@ std::string& ExportFolder()
     return folder;
 }
 
-void BM_ExportXcursor(benchmark::State& state)
+// Reading and decoding every image of every frame, as export png and info do: the decoding
+// that an export to Xcursor files needs whatever it writes.
+void BM_ReadEveryImage(benchmark::State& state)
 {
     for ([[maybe_unused]] auto _ : state) {
         for (const CorpusFile& file : Corpus()) {
             ANICursorList::TANICursor cursor;
             cursor.LoadData(file.Bytes.data(), static_cast<int64_t>(file.Bytes.size()));
             cursor.SetFields();
-            anicursor::WriteXcursorFile(ExportFolder() + "/cursor", anicursor::XcursorImagesOf(cursor));
+            benchmark::DoNotOptimize(anicursor::ReadFrameImages(cursor));
         }
     }
     state.SetBytesProcessed(state.iterations() * CorpusBytes());
@@ -205,6 +212,49 @@ void BM_MemoryCopy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * CorpusBytes());
 }
 
+void ExportCorpus()
+{
+    for (size_t i = 0; i < Corpus().size(); ++i) {
+        const CorpusFile& file = Corpus()[i];
+        ANICursorList::TANICursor cursor;
+        cursor.LoadData(file.Bytes.data(), static_cast<int64_t>(file.Bytes.size()));
+        cursor.SetFields();
+        anicursor::WriteXcursorFile(
+            ExportFolder() + "/cursor" + std::to_string(i), anicursor::XcursorImagesOf(cursor));
+    }
+}
+
+void RemoveExportedFiles()
+{
+    for (const auto& entry : std::filesystem::directory_iterator(ExportFolder()))
+        std::filesystem::remove(entry.path());
+}
+
+// Into an empty folder: the files of the iteration before are removed outside the timing.
+void BM_ExportXcursor(benchmark::State& state)
+{
+    for ([[maybe_unused]] auto _ : state) {
+        state.PauseTiming();
+        RemoveExportedFiles();
+        state.ResumeTiming();
+        ExportCorpus();
+    }
+    RemoveExportedFiles();
+    state.SetBytesProcessed(state.iterations() * CorpusBytes());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
+}
+
+// Over the files that the iteration before wrote.
+void BM_ExportXcursorReplacing(benchmark::State& state)
+{
+    ExportCorpus();
+    for ([[maybe_unused]] auto _ : state)
+        ExportCorpus();
+    RemoveExportedFiles();
+    state.SetBytesProcessed(state.iterations() * CorpusBytes());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
+}
+
 void BM_GdkPixbuf(benchmark::State& state)
 {
     for ([[maybe_unused]] auto _ : state) {
@@ -220,7 +270,9 @@ void BM_GdkPixbuf(benchmark::State& state)
 constexpr int Repetitions = 5;
 BENCHMARK(BM_TANICursor)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 BENCHMARK(BM_GdkPixbuf)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
+BENCHMARK(BM_ReadEveryImage)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 BENCHMARK(BM_ExportXcursor)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
+BENCHMARK(BM_ExportXcursorReplacing)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 
 } // namespace
@@ -253,12 +305,21 @@ int main(int argc, char** argv)
         std::printf("TANICursor reads and decodes at %.3f of the speed of a memory copy of the same bytes "
                     "(%.1f MB/s against %.1f MB/s)\n",
             *copy / *ours, CorpusBytes() / *ours / 1e6, CorpusBytes() / *copy / 1e6);
-    if (auto exported = reporter.Seconds("BM_ExportXcursor" + repeated); exported && ours) {
-        double files = static_cast<double>(Corpus().size());
-        std::printf(
-            "export xcursor: %.0f cursors/s; reading and decoding alone: %.0f cursors/s; export takes "
-            "%.2fx the time of reading (goal: 2x or less)\n",
-            files / *exported, files / *ours, *exported / *ours);
+    double files = static_cast<double>(Corpus().size());
+    auto everyImage = reporter.Seconds("BM_ReadEveryImage" + repeated);
+    if (ours && everyImage)
+        std::printf("reading and decoding every image: %.0f cursors/s, %.2fx the time of reading\n",
+            files / *everyImage, *everyImage / *ours);
+    for (const char* name : { "BM_ExportXcursor", "BM_ExportXcursorReplacing" }) {
+        auto exported = reporter.Seconds(name + repeated);
+        if (!exported || !ours)
+            continue;
+        std::printf("%s: %.0f cursors/s; reading and decoding alone: %.0f cursors/s; export takes %.2fx the "
+                    "time of reading (goal: 2x or less)",
+            name, files / *exported, files / *ours, *exported / *ours);
+        if (everyImage)
+            std::printf(", %.2fx that of reading and decoding every image", *exported / *everyImage);
+        std::printf("\n");
     }
     if (!ExportFolder().empty())
         std::filesystem::remove_all(ExportFolder());

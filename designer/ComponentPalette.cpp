@@ -2,8 +2,8 @@
 
 #include "designer/ComponentBitmap.h"
 
-#include "platform/DesignIntf/ComponentEditors.h"
 #include "platform/Classes/TClassInfo.h"
+#include "platform/DesignIntf/ComponentEditors.h"
 #include "platform/qt/QtAnsi.h"
 
 #include <QHBoxLayout>

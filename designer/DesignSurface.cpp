@@ -4,8 +4,8 @@
 #include "designer/ErrorReport.h"
 #include "designer/FormDesigner.h"
 
-#include "platform/DesignIntf/ComponentEditors.h"
 #include "platform/Classes/TClassInfo.h"
+#include "platform/DesignIntf/ComponentEditors.h"
 #include "platform/qt/QtAnsi.h"
 
 #include <QContextMenuEvent>

@@ -1,9 +1,9 @@
 #include "designer/FormDesigner.h"
 
-#include "platform/Controls/TForm.h"
 #include "platform/Classes/TClassInfo.h"
 #include "platform/Classes/TReader.h"
 #include "platform/Classes/TWriter.h"
+#include "platform/Controls/TForm.h"
 #include "platform/qt/QtAnsi.h"
 
 #include <QSaveFile>

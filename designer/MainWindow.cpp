@@ -67,12 +67,15 @@ TMainWindow::TMainWindow(TPackageHost* packages, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* top = new QHBoxLayout;
-    auto* pointer = new QToolButton;
-    pointer->setObjectName(QStringLiteral("PointerButton"));
-    pointer->setText(QStringLiteral("\u2196"));
-    pointer->setToolTip(QStringLiteral("Select"));
-    pointer->setFixedSize(30, 30);
-    top->addWidget(pointer, 0, Qt::AlignBottom);
+    FPointer = new QToolButton;
+    FPointer->setObjectName(QStringLiteral("PointerButton"));
+    FPointer->setText(QStringLiteral("\u2196"));
+    FPointer->setToolTip(QStringLiteral("Select"));
+    FPointer->setFixedSize(30, 30);
+    FPointer->setAutoRaise(true);
+    FPointer->setCheckable(true);
+    FPointer->setChecked(true);
+    top->addWidget(FPointer, 0, Qt::AlignBottom);
     top->addWidget(FPalette, 1);
     FPalette->setFixedHeight(62);
     layout->addLayout(top);
@@ -91,12 +94,19 @@ TMainWindow::TMainWindow(TPackageHost* packages, QWidget* parent)
     statusBar();
     resize(820, 560);
 
-    connect(pointer, &QToolButton::clicked, this, [this] {
+    connect(FPointer, &QToolButton::clicked, this, [this] {
         FPalette->Disarm();
         FSurface->SetArmedClass(nullptr);
+        FPointer->setChecked(true);
     });
-    connect(FPalette, &TComponentPalette::ClassArmed, FSurface, &TDesignSurface::SetArmedClass);
-    connect(FSurface, &TDesignSurface::ComponentDropped, FPalette, &TComponentPalette::Disarm);
+    connect(FPalette, &TComponentPalette::ClassArmed, this, [this](const vcl::TClassInfo* componentClass) {
+        FSurface->SetArmedClass(componentClass);
+        FPointer->setChecked(componentClass == nullptr);
+    });
+    connect(FSurface, &TDesignSurface::ComponentDropped, this, [this] {
+        FPalette->Disarm();
+        FPointer->setChecked(true);
+    });
     connect(FDesigner, &TFormDesigner::ModifiedChanged, this, &TMainWindow::UpdateTitle);
     connect(FDesigner, &TFormDesigner::FormChanged, this, &TMainWindow::UpdateTitle);
     UpdateTitle();
@@ -278,6 +288,7 @@ void TMainWindow::ShowPackages()
 void TMainWindow::PackagesChanged()
 {
     FSurface->SetArmedClass(nullptr);
+    FPointer->setChecked(true);
     FPalette->Rebuild();
     FInspector->Refresh();
     FSurface->update();

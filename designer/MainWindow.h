@@ -10,6 +10,7 @@
 #include <functional>
 
 class QProcess;
+class QToolButton;
 
 namespace designer {
 
@@ -64,6 +65,8 @@ private:
     TPackageHost* FPackages;
     TFormDesigner* FDesigner;
     TComponentPalette* FPalette;
+    // The palette's selection tool, down while no component class is armed.
+    QToolButton* FPointer = nullptr;
     TDesignSurface* FSurface;
     TObjectInspector* FInspector;
     TPackagesDialog* FPackagesDialog = nullptr;

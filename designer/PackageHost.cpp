@@ -1,8 +1,8 @@
 #include "designer/PackageHost.h"
 
+#include "platform/Classes/TClassInfo.h"
 #include "platform/Classes/TComponent.h"
 #include "platform/DesignIntf/ComponentEditors.h"
-#include "platform/Classes/TClassInfo.h"
 #include "platform/Windows/Modules.h"
 
 #include <algorithm>

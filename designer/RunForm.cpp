@@ -9,11 +9,12 @@
 #include "ANICursorList/TANICursorList.h"
 #include "ANICursorList/TANICursorListStreaming.h"
 
+#include "platform/Classes/SysUtils.h"
+#include "platform/Classes/TClassInfo.h"
+#include "platform/Classes/TReader.h"
 #include "platform/Controls/TApplication.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Controls/TScreen.h"
-#include "platform/Classes/TClassInfo.h"
-#include "platform/Classes/TReader.h"
 #include "platform/headless/HeadlessWidgetset.h"
 #include "platform/qt/QtAnsi.h"
 #include "platform/qt/QtWidgetset.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -81,6 +83,25 @@ private:
     ANICursorList::TANICursorList* FList;
     int FIndex;
 };
+
+// A text of the form (Windows-1252) as the terminal shows it: UTF-8, with control characters
+// written as \xNN.
+std::string Printable(const std::string& text)
+{
+    std::string shown;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90
+            || byte == 0x9D) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += vcl::AnsiToUtf8(std::string(1, c));
+        }
+    }
+    return shown;
+}
 
 QImage CellPicture(vcl::TQtWidgetset& qt, vcl::TWinControl* cell)
 {
@@ -134,8 +155,8 @@ int Run(const char* fileName, const char* screenshot)
             label->installEventFilter(click);
             list->Animate(k, cell, 0, 0, CellSize, CellSize, &brush, true);
             cursors.push_back({ list, k, cell });
-            std::printf(
-                "%s [%d] %s steps %d\n", list->Name().c_str(), k, title.c_str(), list->GetStepCount(k));
+            std::printf("%s [%d] %s steps %d\n", Printable(list->Name()).c_str(), k, Printable(title).c_str(),
+                list->GetStepCount(k));
         }
     }
     if (cursors.empty()) {

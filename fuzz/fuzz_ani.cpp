@@ -1,5 +1,6 @@
 // The ANI reader on arbitrary bytes, then a few steps of what it read drawn on a small bitmap.
 #include "ANICursorList/TANICursor.h"
+#include "fuzz/FuzzOutcome.h"
 #include "platform/headless/HeadlessWidgetset.h"
 
 #include <cstddef>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-        return 0;
+        return fuzz::Refused();
     // The reader reports a refusal with a message box, which the headless backend records.
     vcl::Headless()->ClearMessageBoxes();
     ANICursorList::TANICursor cursor;
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         cursor.SetFields();
     } catch (const vcl::Exception&) {
-        return 0;
+        return fuzz::Refused();
     }
     vcl::TBitmap bitmap(24, 24);
     vcl::TBrush brush;
@@ -41,5 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // Steps and frames that the file does not bind together show as the list's error.
         }
     }
-    return 0;
+    return fuzz::Accepted();
 }

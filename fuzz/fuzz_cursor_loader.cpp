@@ -1,5 +1,6 @@
 // The system's cursor loader on any bytes: it either refuses them or makes a cursor whose every
 // step shows one of its frames.
+#include "fuzz/FuzzOutcome.h"
 #include "platform/Windows/CursorLoader.h"
 #include "platform/Windows/Windows.h"
 
@@ -9,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     vcl::HCURSOR cursor = vcl::LoadCursorFromMemory(data, size);
     if (cursor == nullptr)
-        return 0;
+        return fuzz::Refused();
     if (cursor->Frames.empty() || cursor->Steps.empty())
         std::abort();
     for (const vcl::TCursorStep& step : cursor->Steps)
@@ -20,5 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             != static_cast<size_t>(frame.Image->Width) * static_cast<size_t>(frame.Image->Height))
             std::abort();
     vcl::DestroyCursor(cursor);
-    return 0;
+    return fuzz::Accepted();
 }

@@ -1,5 +1,6 @@
 // Binary form streams read into components, as a designer reads them, and written back.
 #include "ANICursorList/TANICursorListStreaming.h"
+#include "fuzz/FuzzOutcome.h"
 #include "platform/Classes.h"
 #include "platform/Controls/TForm.h"
 #include "platform/headless/HeadlessWidgetset.h"
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool registered = (RegisterClasses(), true);
     (void)registered;
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-        return 0;
+        return fuzz::Refused();
     vcl::Headless()->ClearMessageBoxes();
     vcl::TMemoryStream input;
     input.WriteBuffer(data, static_cast<int32_t>(size));
@@ -54,11 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         reader.SetDesigning(true);
         root.reset(reader.ReadRootComponent());
     } catch (const vcl::Exception&) {
-        return 0;
+        return fuzz::Refused();
     }
     // What was read must write back; writing raises nothing for a form that read.
     vcl::TMemoryStream output;
     vcl::TWriter writer(&output);
     writer.WriteRootComponent(root.get());
-    return 0;
+    return fuzz::Accepted();
 }

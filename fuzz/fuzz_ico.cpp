@@ -1,5 +1,6 @@
 // The ICO/CUR decoder on arbitrary bytes, and the drawing of whatever it accepts: at the
 // image's own size, enlarged, shrunk and clipped, over a brush and over the surface.
+#include "fuzz/FuzzOutcome.h"
 #include "platform/Classes/SysUtils.h"
 #include "platform/Graphics/TBitmap.h"
 #include "platform/Graphics/TIcon.h"
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         vcl::DrawIconEx(dc, 1, 1, image.get(), 5, 3, 0, brush.Handle(), vcl::DI_MASK);
         image->StraightArgb();
     } catch (const vcl::Exception&) {
+        return fuzz::Refused();
     }
-    return 0;
+    return fuzz::Accepted();
 }

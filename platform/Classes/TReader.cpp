@@ -27,12 +27,14 @@ static std::vector<std::string> SplitPath(const std::string& path)
     }
 }
 
-static bool Owns(TComponent* owner, TComponent* component)
+// The owner and what it owns, to be asked in constant time.
+static std::unordered_set<const TComponent*> OwnerAndOwned(const TComponent* owner)
 {
+    std::unordered_set<const TComponent*> owned { owner };
+    owned.reserve(static_cast<size_t>(owner->ComponentCount()) + 1);
     for (int i = 0; i < owner->ComponentCount(); ++i)
-        if (owner->Components(i) == component)
-            return true;
-    return false;
+        owned.insert(owner->Components(i));
+    return owned;
 }
 
 TReader::TReader(TStream* stream, int32_t bufferSize)
@@ -56,13 +58,14 @@ TComponent* TReader::ReadRootComponent(TComponent* root)
     }
     FRoot = root;
     FLoaded.clear();
+    FLoadedSet.clear();
     FFixups.clear();
     try {
         if (FDesigning)
             root->SetDesigning(true);
         root->SetLoading(true);
         root->SetReading(true);
-        FLoaded.push_back(root);
+        AddLoaded(root);
         root->SetName(name);
         ReadProperties(root);
         while (!FDriver->EndOfList())
@@ -71,19 +74,22 @@ TComponent* TReader::ReadRootComponent(TComponent* root)
         ResolveReferences();
     } catch (...) {
         // Only what the root still owns is left; a component whose reading failed is gone.
+        const std::unordered_set<const TComponent*> owned = OwnerAndOwned(root);
         for (TComponent* component : FLoaded) {
-            if (component != root && !Owns(root, component))
+            if (owned.count(component) == 0)
                 continue;
             component->SetReading(false);
             component->SetLoading(false);
         }
         FLoaded.clear();
+        FLoadedSet.clear();
         FFixups.clear();
         FRoot = nullptr;
         throw;
     }
     std::vector<TComponent*> loaded;
     loaded.swap(FLoaded);
+    FLoadedSet.clear();
     for (TComponent* component : loaded)
         component->SetReading(false);
     try {
@@ -119,8 +125,7 @@ void TReader::ReadComponent(TComponent* parent, int depth)
     }
     component->SetLoading(true);
     component->SetReading(true);
-    if (std::find(FLoaded.begin(), FLoaded.end(), component) == FLoaded.end())
-        FLoaded.push_back(component);
+    AddLoaded(component);
     try {
         if (made) {
             component->SetName(name);
@@ -173,9 +178,16 @@ void TReader::ResolveReferences()
     }
 }
 
+void TReader::AddLoaded(TComponent* component)
+{
+    if (FLoadedSet.insert(component).second)
+        FLoaded.push_back(component);
+}
+
 void TReader::Forget(TComponent* component)
 {
-    FLoaded.erase(std::remove(FLoaded.begin(), FLoaded.end(), component), FLoaded.end());
+    if (FLoadedSet.erase(component) != 0)
+        FLoaded.erase(std::remove(FLoaded.begin(), FLoaded.end(), component), FLoaded.end());
 }
 
 void TReader::ReadProperties(TComponent* component)

@@ -4,7 +4,10 @@
 #include "platform/Classes/TClassInfo.h"
 #include "platform/Classes/TFiler.h"
 
+#include <map>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace vcl {
@@ -55,6 +58,10 @@ public:
     // reading routine can refuse a stored length before it sizes anything by it.
     void CheckAvailable(int64_t count) const { FDriver->CheckAvailable(count); }
     TBinaryObjectReader* Driver() const { return FDriver.get(); }
+    // Totals that the reading routines of defined properties keep over the whole read, by
+    // name (0 until one adds to it), so that a limit on what values may cost (the pixels that
+    // stored files decode to) holds for the form, not for each value alone.
+    int64_t& Tally(const std::string& name) { return FTallies[name]; }
 
 private:
     void ReadComponent(TComponent* parent, int depth);
@@ -65,6 +72,7 @@ private:
     void ReadMethod(
         TComponent* component, TPersistent* instance, const TPropInfo& property, const std::string& path);
     void CheckValue(TValueType expected);
+    void AddLoaded(TComponent* component);
     void Forget(TComponent* component);
     void AssignField(const std::string& name, TComponent* component);
     void ResolveReferences();
@@ -81,9 +89,13 @@ private:
 
     std::unique_ptr<TBinaryObjectReader> FDriver;
     bool FDesigning = false;
+    // The components read, in the order they were read, and the same as a set: a form of many
+    // components asks whether each is there already.
     std::vector<TComponent*> FLoaded;
+    std::unordered_set<const TComponent*> FLoadedSet;
     std::string FPropName;
     bool FPropFound = false;
+    std::map<std::string, int64_t> FTallies;
 };
 
 } // namespace vcl

@@ -1,7 +1,7 @@
 #include "platform/Controls/TButton.h"
 
-#include "platform/Controls/TForm.h"
 #include "platform/Classes/TClassInfo.h"
+#include "platform/Controls/TForm.h"
 #include "platform/Windows/Windows.h"
 
 namespace vcl {

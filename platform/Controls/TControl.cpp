@@ -1,9 +1,9 @@
 #include "platform/Controls/TControl.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "platform/Classes/TClassInfo.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Controls/TWinControl.h"
-#include "platform/Classes/TClassInfo.h"
 
 namespace vcl {
 

@@ -1,7 +1,7 @@
 #include "platform/Controls/TSpeedButton.h"
 
-#include "platform/Controls/TButton.h"
 #include "platform/Classes/TClassInfo.h"
+#include "platform/Controls/TButton.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "platform/Controls/TStringGrid.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "platform/Classes/TClassInfo.h"
 #include "platform/Controls/TApplication.h"
 #include "platform/Graphics/TClippedDC.h"
-#include "platform/Classes/TClassInfo.h"
 
 #include <algorithm>
 
@@ -305,20 +305,20 @@ void TStringGrid::Paint(TCanvas* canvas)
     uint32_t background = ColorToPixel(FColor);
     client.FillRect(cellsRight, 0, area.Width() - cellsRight, area.Height(), background);
     client.FillRect(0, cellsBottom, area.Width(), area.Height() - cellsBottom, background);
-    for (int row = TopRow(); row < RowCount(); ++row) {
-        TRect first = CellRect(0, row);
-        if (first.Top >= area.Height())
-            break;
-        for (int col = 0; col < ColCount(); ++col) {
-            TRect rect = CellRect(col, row);
-            if (rect.Left >= area.Width())
-                break;
+    uint32_t line = ColorToPixel(LineColor);
+    // The cells from the top row down, each placed where CellRect places it.
+    for (int row = TopRow(), top = 0; row < RowCount() && top < area.Height(); ++row) {
+        int bottom = top + FRowHeights[static_cast<size_t>(row)];
+        for (int col = 0, left = 0; col < ColCount() && left < area.Width(); ++col) {
+            TRect rect { left, top, left + FColWidths[static_cast<size_t>(col)], bottom };
             DrawCell(&client, col, row, rect);
             if (vertical)
-                client.FillRect(rect.Right, rect.Top, 1, rect.Height() + horizontal, ColorToPixel(LineColor));
+                client.FillRect(rect.Right, rect.Top, 1, rect.Height() + horizontal, line);
             if (horizontal)
-                client.FillRect(rect.Left, rect.Bottom, rect.Width() + vertical, 1, ColorToPixel(LineColor));
+                client.FillRect(rect.Left, rect.Bottom, rect.Width() + vertical, 1, line);
+            left = rect.Right + vertical;
         }
+        top = bottom + horizontal;
     }
 }
 

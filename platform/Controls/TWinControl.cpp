@@ -1,10 +1,10 @@
 #include "platform/Controls/TWinControl.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "platform/Classes/TClassInfo.h"
 #include "platform/Classes/TList.h"
 #include "platform/Controls/TApplication.h"
 #include "platform/Graphics/TClippedDC.h"
-#include "platform/Classes/TClassInfo.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "platform/DesignIntf/ComponentEditors.h"
 
-#include "platform/Classes/TComponent.h"
 #include "platform/Classes/TClassInfo.h"
+#include "platform/Classes/TComponent.h"
 
 #include <algorithm>
 

@@ -11,10 +11,12 @@ namespace vcl {
 
 namespace {
 
+// Never destroyed: a package still loaded when the program ends unregisters its module from its
+// library's detach, which runs after the program's static objects are gone.
 std::vector<const TModule*>& ModuleList()
 {
-    static std::vector<const TModule*> modules;
-    return modules;
+    static auto* modules = new std::vector<const TModule*>();
+    return *modules;
 }
 
 bool SameName(const char* a, const std::string& b)

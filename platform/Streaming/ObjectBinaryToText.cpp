@@ -44,9 +44,10 @@ private:
     void CheckGrowth() const
     {
         if (FOut.size() > FLimit)
-            throw EReadError(Format("The text form would be more than %d times the %lld bytes of the binary "
-                                    "form; it is refused",
-                TextBytesPerByte, static_cast<long long>(FInputSize)));
+            throw ETextTooLarge(
+                Format("The text form would be more than %d times the %lld bytes of the binary "
+                       "form; it is refused",
+                    TextBytesPerByte, static_cast<long long>(FInputSize)));
     }
 
     void ReadObject(const std::string& indent, int depth)

@@ -56,7 +56,8 @@ void THeadlessWidgetset::SetControlHint(HWND control, const std::string& hint)
 
 void THeadlessWidgetset::SetControlGlyph(HWND control, const TBitmap* glyph, int numGlyphs)
 {
-    ControlState& state = ControlOf(FWindows.Get(control, "SetControlGlyph"), "SetControlGlyph", { ckSpeedButton });
+    ControlState& state
+        = ControlOf(FWindows.Get(control, "SetControlGlyph"), "SetControlGlyph", { ckSpeedButton });
     state.GlyphWidth = glyph != nullptr ? glyph->Width() : 0;
     state.GlyphHeight = glyph != nullptr ? glyph->Height() : 0;
     state.NumGlyphs = glyph != nullptr ? numGlyphs : 0;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -158,6 +159,45 @@ private:
     int FRow = 0;
 };
 
+// A label: as large as its bounds say, or as its caption where that needs more. The form was laid
+// out in a font that the toolkit's stand-in for it may not match in width, and a caption is
+// never cut off.
+class TQtLabel : public QLabel {
+public:
+    explicit TQtLabel(QWidget* parent)
+        : QLabel(parent)
+    {
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    void SetBounds(const QRect& bounds)
+    {
+        FBounds = bounds;
+        Fit();
+    }
+    void SetCaption(const QString& caption)
+    {
+        setText(caption);
+        Fit();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            Fit();
+    }
+
+private:
+    void Fit()
+    {
+        QSize needed = text().isEmpty() ? QSize() : sizeHint();
+        setGeometry(FBounds.x(), FBounds.y(), std::max(FBounds.width(), needed.width()),
+            std::max(FBounds.height(), needed.height()));
+    }
+    QRect FBounds;
+};
+
 QFont FontFor(const TFontSpec& spec)
 {
     QFont font(AnsiToQString(spec.Name));
@@ -254,7 +294,8 @@ HWND TQtWidgetset::CreateControlHandle(
         throw EInvalidOperation("qt: CreateControlHandle: a control needs a client");
     if ((kind == ckForm) != (parent == nullptr))
         throw EInvalidOperation("qt: CreateControlHandle: a form is top-level and a control has a parent");
-    TQtWindowRecord* parentRecord = parent != nullptr ? &FWindows.Get(parent, "CreateControlHandle") : nullptr;
+    TQtWindowRecord* parentRecord
+        = parent != nullptr ? &FWindows.Get(parent, "CreateControlHandle") : nullptr;
     QWidget* parentWidget = parentRecord != nullptr ? static_cast<QWidget*>(parentRecord->Widget) : nullptr;
     if (parentRecord != nullptr && parentWidget == nullptr)
         throw EInvalidOperation("qt: CreateControlHandle: the parent cannot hold controls");
@@ -284,18 +325,29 @@ HWND TQtWidgetset::CreateControlHandle(
         break;
     }
     case ckLabel:
-        record->Native = new QLabel(parentWidget);
-        static_cast<QLabel*>(record->Native)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        record->Native = new TQtLabel(parentWidget);
         break;
     case ckStringGrid:
         record->Native = new TQtGridView(client, parentWidget);
         break;
     }
     TQtWindowRecord& made = FWindows.Add(std::move(record));
-    made.Outer()->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
-    if (kind == ckForm)
+    if (kind == ckForm) {
+        made.Outer()->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
         FormBoundsChanged(made);
+    } else {
+        PlaceControl(made, left, top, width, height);
+    }
     return &made;
+}
+
+void TQtWidgetset::PlaceControl(TQtWindowRecord& record, int left, int top, int width, int height)
+{
+    QRect bounds(left, top, std::max(width, 0), std::max(height, 0));
+    if (auto* label = dynamic_cast<TQtLabel*>(record.Native))
+        label->SetBounds(bounds);
+    else
+        record.Outer()->setGeometry(bounds);
 }
 
 void TQtWidgetset::FormBoundsChanged(TQtWindowRecord& record)
@@ -336,8 +388,8 @@ void TQtWidgetset::SetControlText(HWND control, const std::string& text)
     QString value = AnsiToQString(text);
     if (auto* button = dynamic_cast<QAbstractButton*>(record.Native))
         button->setText(value);
-    else if (auto* label = dynamic_cast<QLabel*>(record.Native))
-        label->setText(value);
+    else if (auto* label = dynamic_cast<TQtLabel*>(record.Native))
+        label->SetCaption(value);
     else if (record.Kind == ckForm)
         record.Native->setWindowTitle(value);
 }
@@ -354,7 +406,9 @@ void TQtWidgetset::SetControlFont(HWND control, const TFontSpec& font)
 
 void TQtWidgetset::SetControlHint(HWND control, const std::string& hint)
 {
-    Control(FWindows.Get(control, "SetControlHint"), "SetControlHint").Outer()->setToolTip(AnsiToQString(hint));
+    Control(FWindows.Get(control, "SetControlHint"), "SetControlHint")
+        .Outer()
+        ->setToolTip(AnsiToQString(hint));
 }
 
 void TQtWidgetset::SetControlGlyph(HWND control, const TBitmap* glyph, int numGlyphs)
@@ -406,8 +460,8 @@ void TQtWidgetset::SetWindowFrame(HWND form, const TWindowFrame& frame)
 void TQtWidgetset::SetTabOrder(const std::vector<HWND>& windows)
 {
     for (size_t i = 1; i < windows.size(); ++i)
-        QWidget::setTabOrder(
-            FWindows.Get(windows[i - 1], "SetTabOrder").Outer(), FWindows.Get(windows[i], "SetTabOrder").Outer());
+        QWidget::setTabOrder(FWindows.Get(windows[i - 1], "SetTabOrder").Outer(),
+            FWindows.Get(windows[i], "SetTabOrder").Outer());
 }
 
 void TQtWidgetset::SetFocus(HWND window)
@@ -417,7 +471,8 @@ void TQtWidgetset::SetFocus(HWND window)
 
 void TQtWidgetset::SetGridShape(HWND grid, const TGridShape& shape)
 {
-    static_cast<TQtGridView*>(Control(FWindows.Get(grid, "SetGridShape"), "SetGridShape", ckStringGrid).Native)
+    static_cast<TQtGridView*>(
+        Control(FWindows.Get(grid, "SetGridShape"), "SetGridShape", ckStringGrid).Native)
         ->SetShape(shape);
 }
 
@@ -429,14 +484,16 @@ void TQtWidgetset::SetGridRow(HWND grid, int row)
 
 void TQtWidgetset::SetGridTopRow(HWND grid, int row)
 {
-    static_cast<TQtGridView*>(Control(FWindows.Get(grid, "SetGridTopRow"), "SetGridTopRow", ckStringGrid).Native)
+    static_cast<TQtGridView*>(
+        Control(FWindows.Get(grid, "SetGridTopRow"), "SetGridTopRow", ckStringGrid).Native)
         ->verticalScrollBar()
         ->setValue(row);
 }
 
 int TQtWidgetset::GridTopRow(HWND grid)
 {
-    return static_cast<TQtGridView*>(Control(FWindows.Get(grid, "GridTopRow"), "GridTopRow", ckStringGrid).Native)
+    return static_cast<TQtGridView*>(
+        Control(FWindows.Get(grid, "GridTopRow"), "GridTopRow", ckStringGrid).Native)
         ->verticalScrollBar()
         ->value();
 }

@@ -68,7 +68,9 @@ void TQtWidgetset::DestroyWindowHandle(HWND window)
 void TQtWidgetset::SetWindowBounds(HWND window, int left, int top, int width, int height)
 {
     TQtWindowRecord& record = FWindows.Get(window, "SetWindowBounds");
-    if (record.Parent == nullptr && (left == CW_USEDEFAULT || top == CW_USEDEFAULT))
+    if (record.Kind && record.Kind != ckForm)
+        PlaceControl(record, left, top, width, height);
+    else if (record.Parent == nullptr && (left == CW_USEDEFAULT || top == CW_USEDEFAULT))
         record.Outer()->resize(std::max(width, 0), std::max(height, 0));
     else
         record.Outer()->setGeometry(left, top, std::max(width, 0), std::max(height, 0));

@@ -94,6 +94,8 @@ private:
     };
     void Fire(TTimerId timer);
     void FormBoundsChanged(TQtWindowRecord& record);
+    // Places a standard control where its bounds say (a label may grow to show its caption).
+    static void PlaceControl(TQtWindowRecord& record, int left, int top, int width, int height);
     void InvalidateControl(TQtWindowRecord& record);
     void UpdateControl(TQtWindowRecord& record);
 

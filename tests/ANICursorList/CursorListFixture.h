@@ -93,6 +93,7 @@ public:
     std::vector<std::string> Titles() const
     {
         std::vector<std::string> titles;
+        titles.reserve(static_cast<size_t>(List->GetCount()));
         for (int i = 0; i < List->GetCount(); ++i)
             titles.push_back(List->GetTitle(i));
         return titles;

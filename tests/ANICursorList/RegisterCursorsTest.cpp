@@ -137,7 +137,7 @@ TEST_F(RegisterCursors, WithoutATemporaryFileTheErrorReachesTheCaller)
     AddThree();
     vcl::HCURSOR first = vcl::Screen()->Cursors(1);
     List->Exchange(0, 2);
-    for (std::string dir :
+    for (const std::string& dir :
         { (Temp.Path() / "gone").string(), Temp.Path().string() + "/" + std::string(260, 'x') }) {
         ::setenv("TMPDIR", dir.c_str(), 1);
         EXPECT_THROW(List->RegisterCursors(), vcl::EOSError);

@@ -29,7 +29,7 @@ constexpr uint32_t Blue = 0xFF0000FFu;
 constexpr uint32_t Yellow = 0xFFFFFF00u;
 constexpr uint32_t White = 0xFFFFFFFFu;
 constexpr uint32_t FrameColors[] = { Red, Green, Blue, Yellow };
-const uint32_t Background = vcl::ColorToPixel(vcl::clSilver);
+const uint32_t Background = vcl::ColorToPixel(vcl::clSilver); // NOLINT(cert-err58-cpp): cannot throw
 
 struct FrameLook {
     int Width = 8, Height = 8;
@@ -60,6 +60,7 @@ std::unique_ptr<TANICursor> MakeCursor(int steps, const std::vector<FrameLook>& 
 std::vector<FrameLook> Frames(int count)
 {
     std::vector<FrameLook> frames;
+    frames.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         frames.push_back({ 8, 8, FrameColors[i] });
     return frames;

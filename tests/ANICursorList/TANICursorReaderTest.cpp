@@ -75,6 +75,7 @@ void PrintTo(const Outcome& o, std::ostream* os)
 std::vector<int> Integers(const vcl::TList* list)
 {
     std::vector<int> values;
+    values.reserve(static_cast<size_t>(list->Count()));
     for (int i = 0; i < list->Count(); ++i)
         values.push_back(list->GetInteger(i));
     return values;
@@ -131,7 +132,7 @@ std::vector<ReadCase> ReadCases()
         { "FewerThanFourBytes", Ani::Empty().Raw("RIF").Bytes(), Refused() },
         { "FirstIdNotRiff", Ani::Empty().Id("RIFX").Int(4).Id("ACON").Anih(1, 5).Icon(frame).Bytes(),
             Refused() },
-        { "RiffSizeCutShort", Ani::Empty().Id("RIFF").Raw("\x04\x00").Bytes(), Refused() },
+        { "RiffSizeCutShort", Ani::Empty().Id("RIFF").Raw("\x04").Bytes(), Refused() },
         { "RiffSizeDisagreeing", Ani().RiffSize(7).Anih(1, 5).Icon(frame).Bytes(), OneStep() },
         { "RiffSizeNegative", Ani().RiffSize(-1).Anih(1, 5).Icon(frame).Bytes(), OneStep() },
         { "FormTypeNotAcon", Ani::Empty().Id("RIFF").Int(100).Id("WAVE").Anih(1, 5).Bytes(), Refused() },
@@ -165,7 +166,7 @@ std::vector<ReadCase> ReadCases()
             Refused() },
         { "AnihSize35", Ani().Chunk("anih", 35, anitest::Int32s({ 36, 1, 1, 0, 0, 0, 0, 5, 1 })).Bytes(),
             Refused() },
-        { "AnihSizeCutShort", Ani().Id("anih").Raw("\x24\x00").Bytes(), Refused() },
+        { "AnihSizeCutShort", Ani().Id("anih").Raw("\x24").Bytes(), Refused() },
         { "AnihHeaderCutShort", Ani().Chunk("anih", 36, anitest::Int32s({ 36, 1, 1, 0, 0, 0, 0 })).Bytes(),
             Refused() },
         { "AnihTwice", Ani().Anih(3, 7).Anih(1, 5).Icon(frame).Bytes(), OneStep() },
@@ -395,7 +396,7 @@ TEST(TANICursorReader, LeavesTheDataAsGivenOnSuccessAndOnFailure)
 TEST(TANICursorReader, LoadsCursorFramesAsIcons)
 {
     Bytes cursorFrame
-        = anitest::Ico().Cursor(3, 4).Bmp32(24, 24, std::vector<uint32_t>(24 * 24, Blue)).Bytes();
+        = anitest::Ico().Cursor(3, 4).Bmp32(24, 24, std::vector<uint32_t>(size_t { 24 } * 24, Blue)).Bytes();
     Bytes file = Ani().Anih(1, 5).Icon(cursorFrame).Bytes();
     TANICursor cursor;
     anitest::SetData(cursor, file);
@@ -516,7 +517,7 @@ TEST(TANICursorReader, ThePixelBudgetHoldsTheDeclaredSizeOfTheNextFrame)
 TEST(TANICursorReader, ThePixelBudgetGrowsWithTheFileUpToItsCap)
 {
     EXPECT_EQ(TANICursor::PixelBudget(0), TANICursor::PixelBudgetFloor);
-    EXPECT_EQ(TANICursor::PixelBudget(1000), TANICursor::PixelBudgetFloor + 16000);
+    EXPECT_EQ(TANICursor::PixelBudget(1000), TANICursor::PixelBudgetFloor + 8000);
     EXPECT_EQ(TANICursor::PixelBudget(int64_t { 1 } << 40), TANICursor::MaxDecodedPixels);
     // One 1024 x 1024 frame fits in a file of any size.
     TANICursor cursor;

@@ -4,6 +4,7 @@
 #include "platform/Graphics/TBitmap.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 
 using namespace anitest;
@@ -272,9 +273,17 @@ TEST_F(EditorDlgPaint, AnAmpersandUnderlinesTheNextCharacterAndTwoShowOne)
     EXPECT_TRUE(AllOf(picture, left + 24, top, 20, 32, White));
 }
 
+// The files this process holds open.
+size_t OpenFileCount()
+{
+    return static_cast<size_t>(std::distance(
+        std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
 TEST_F(EditorDlgForm, AHundredOpenEditCloseCyclesLeaveNothingBehind)
 {
     std::string a = WriteCursor("a.ani", "A"), b = WriteCursor("b.ani", "B");
+    size_t openFiles = OpenFileCount();
     for (int cycle = 0; cycle < 100; ++cycle) {
         auto dialog = std::make_unique<ANICursorListDlg::TANICursorListEditorDlg>(nullptr);
         dialog->FCursorList = List.get();
@@ -289,9 +298,12 @@ TEST_F(EditorDlgForm, AHundredOpenEditCloseCyclesLeaveNothingBehind)
         // The test's own dialog is the one window left.
         ASSERT_LE(Headless().WindowCount(), Dialog->HandleAllocated() ? 11 : 0);
         ASSERT_EQ(Headless().BorrowedDCs(), 0);
+        ASSERT_EQ(OpenFileCount(), openFiles) << "cycle " << cycle;
     }
     EXPECT_EQ(List->GetCount(), 100);
     EXPECT_EQ(Designer.ModifiedCount(), 300);
+    // The screen registration's temporary files went with each registration.
+    EXPECT_TRUE(std::filesystem::is_empty(Temp.Path()));
 }
 
 } // namespace

@@ -223,6 +223,8 @@ private slots: // NOLINT(readability-redundant-access-specifiers)
         QCOMPARE(QPoint(first->DesignLeft(), first->DesignTop()), QPoint(80, 64));
         QVERIFY(FWindow->isWindowModified());
         QVERIFY(!FWindow->Palette()->ButtonOf(QStringLiteral("TANICursorList"))->isChecked());
+        // The selection tool is down again once the component has been dropped.
+        QVERIFY(FWindow->findChild<QToolButton*>(QStringLiteral("PointerButton"))->isChecked());
         vcl::TComponent* second = Drop(QPoint(200, 80));
         QCOMPARE(QString::fromStdString(second->Name()), QStringLiteral("ANICursorList2"));
         Designer()->DeleteComponent(first);
@@ -399,8 +401,11 @@ private slots: // NOLINT(readability-redundant-access-specifiers)
             QFAIL("Run started no program");
         QVERIFY(run->waitForFinished(60000));
         QCOMPARE(run->exitCode(), 0);
-        QString output = QString::fromLocal8Bit(run->readAllStandardOutput());
+        QString output = QString::fromUtf8(run->readAllStandardOutput());
         QVERIFY2(output.contains(QStringLiteral("ANICursorList1 [0] Hourglass")), qPrintable(output));
+        // The title's en dash, Windows-1252 in the file, reaches the terminal as UTF-8.
+        QVERIFY2(
+            output.contains(QString::fromUtf8("ANICursorList1 [1] Spinner \u2013 blue")), qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("cursor 0 playing")), qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("cursor 1 playing")), qPrintable(output));
         QImage image(picture);

@@ -5,12 +5,12 @@
 #include "tests/support/ScopedTempDir.h"
 #include "tests/support/TestPlatform.h"
 
-#include "platform/Classes/TComponent.h"
-#include "platform/Controls/TForm.h"
-#include "platform/Controls/TScreen.h"
 #include "platform/Classes/TClassInfo.h"
+#include "platform/Classes/TComponent.h"
 #include "platform/Classes/TReader.h"
 #include "platform/Classes/TWriter.h"
+#include "platform/Controls/TForm.h"
+#include "platform/Controls/TScreen.h"
 
 #include <gtest/gtest.h>
 

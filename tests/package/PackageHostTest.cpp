@@ -4,8 +4,8 @@
 #include "tests/support/ScopedTempDir.h"
 #include "tests/support/TestPlatform.h"
 
-#include "platform/Classes/TComponent.h"
 #include "platform/Classes/TClassInfo.h"
+#include "platform/Classes/TComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "tests/package/PackageFixture.h"
 
 #include "platform/Classes/LittleEndian.h"
+#include "platform/Classes/TClassInfo.h"
 #include "platform/Classes/TComponent.h"
+#include "platform/Classes/TReader.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Controls/TScreen.h"
-#include "platform/Classes/TClassInfo.h"
-#include "platform/Classes/TReader.h"
 #include "platform/headless/HeadlessWidgetset.h"
 #include "tests/support/ScopedTempDir.h"
 

@@ -33,7 +33,6 @@ inline bool InCi()
 
 } // namespace anitest
 
-// Skips the running test, saying why, when the shared test data is not there.
 // Skips the test where the shared data is absent, except in CI (CI=true), where its absence
 // fails the test: a run there must not pass by skipping the corpus and reference tests.
 #define ANI_REQUIRE_SHARED()                                                                                 \

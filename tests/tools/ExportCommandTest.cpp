@@ -131,6 +131,106 @@ TEST_F(ExportCommand, EveryCorpusCursorBecomesAnXcursorWithTheSameImagesHotspots
     }
 }
 
+// Every alpha with every channel value, premultiplied as (c * a + 127) / 255: in the image that
+// the component draws (frame 0 has no other) and in one it does not (frame 1 draws its 16 x 16);
+// masked images, drawn and not, show their colour, clear, or black where they invert.
+TEST_F(ExportCommand, XcursorPixelsArePremultipliedAndMaskedImagesShownAsPictures)
+{
+    std::vector<uint32_t> every(size_t { 256 } * 256);
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t c = 0; c < 256; ++c)
+            every[a * 256 + c] = a << 24 | c << 16 | (255 - c) << 8 | (c ^ a);
+    // Palette 0 black, 1 red; mask 1 where the background shows: colour, clear, inverting.
+    std::vector<uint32_t> indexes { 1, 0, 1, 1 };
+    std::vector<uint8_t> mask { 0, 1, 1, 0 };
+    std::vector<uint32_t> palette { 0x000000, 0xFF0000 };
+    std::string file = Write("every.ani",
+        Ani()
+            .Anih(3, 6)
+            .Rate({ 6, 7, 8 })
+            .Icon(Ico().Cursor(300, 2).Bmp32(256, 256, every).Bytes())
+            .Icon(Ico()
+                      .Cursor(1, 1)
+                      .Bmp32(16, 16, std::vector<uint32_t>(256, 0xFF00FF00))
+                      .Bmp32(256, 256, every)
+                      .Bmp1(2, 2, indexes, palette, mask)
+                      .Bytes())
+            .Icon(Ico().Bmp1(2, 2, indexes, palette, mask).Bytes())
+            .Bytes());
+    auto result = Run({ "export", "xcursor", file, "-o", Path("out") });
+    ASSERT_EQ(result.Exit, 0) << result.Err;
+    XcursorImages* read = XcursorFilenameLoadAllImages(Path("out/every").c_str());
+    ASSERT_NE(read, nullptr);
+    // Sizes 2, 16 and 256, each with the three steps.
+    ASSERT_EQ(read->nimage, 9);
+    const int sizes[] = { 2, 2, 2, 16, 16, 16, 256, 256, 256 };
+    const int widths[] = { 256, 2, 2, 256, 16, 2, 256, 256, 2 };
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(static_cast<int>(read->images[i]->size), sizes[i]);
+        EXPECT_EQ(static_cast<int>(read->images[i]->width), widths[i]);
+        uint64_t jiffies = 6 + static_cast<uint64_t>(i % 3);
+        EXPECT_EQ(read->images[i]->delay, (jiffies * 1000 + 30) / 60);
+    }
+    // The hotspot of frame 0 lies beyond its image's width and goes to its edge; an icon has none.
+    EXPECT_EQ(read->images[6]->xhot, 255u);
+    EXPECT_EQ(read->images[6]->yhot, 2u);
+    EXPECT_EQ(read->images[8]->xhot, 0u);
+    for (int i : { 6, 7 }) {
+        size_t differing = 0;
+        for (size_t k = 0; k < every.size(); ++k)
+            differing += read->images[i]->pixels[k] != Premultiplied(every[k]);
+        EXPECT_EQ(differing, 0u) << "image " << i;
+    }
+    for (int i : { 1, 8 }) {
+        const XcursorPixel* pixels = read->images[i]->pixels;
+        EXPECT_EQ(pixels[0], 0xFFFF0000u) << i;
+        EXPECT_EQ(pixels[1], 0u) << i;
+        EXPECT_EQ(pixels[2], 0xFF000000u) << i;
+        EXPECT_EQ(pixels[3], 0xFFFF0000u) << i;
+    }
+    XcursorImagesDestroy(read);
+}
+
+// More images than the system takes in one gathered write, each step with its own delay.
+TEST_F(ExportCommand, XcursorOfManyStepsHoldsEveryStep)
+{
+    std::vector<int32_t> rates(1500), sequence(1500, 0);
+    for (size_t i = 0; i < rates.size(); ++i)
+        rates[i] = static_cast<int32_t>(1 + i % 90);
+    std::string file
+        = Write("long.ani", Ani().Anih(1500, 1).Rate(rates).Seq(sequence).Frame(4, 4, 0xFF112233).Bytes());
+    auto result = Run({ "export", "xcursor", file, "-o", Path("out") });
+    ASSERT_EQ(result.Exit, 0) << result.Err;
+    XcursorImages* read = XcursorFilenameLoadAllImages(Path("out/long").c_str());
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->nimage, 1500);
+    size_t wrong = 0;
+    for (int i = 0; i < read->nimage; ++i) {
+        auto jiffies = static_cast<uint64_t>(rates[static_cast<size_t>(i)]);
+        wrong += read->images[i]->delay != (jiffies * 1000 + 30) / 60
+            || read->images[i]->pixels[15] != 0xFF112233u;
+    }
+    EXPECT_EQ(wrong, 0u);
+    XcursorImagesDestroy(read);
+}
+
+// libXcursor reads no file of more than 65536 images: two sizes of 32769 steps are refused,
+// saying so, rather than written as a file that no desktop could load.
+TEST_F(ExportCommand, XcursorOfMoreImagesThanItsReadersTakeIsRefused)
+{
+    std::vector<int32_t> sequence(32769, 0);
+    anitest::Bytes frame = Ico()
+                               .Bmp32(2, 2, std::vector<uint32_t>(4, 0xFF00FF00))
+                               .Bmp32(4, 4, std::vector<uint32_t>(16, 0xFFFF0000))
+                               .Bytes();
+    std::string file = Write("over.ani", Ani().Anih(32769, 1).Seq(sequence).Icon(frame).Bytes());
+    auto result = Run({ "export", "xcursor", file, "-o", Path("out") });
+    EXPECT_EQ(result.Exit, 1);
+    EXPECT_NE(result.Err.find("would hold 65538 images"), std::string::npos) << result.Err;
+    EXPECT_FALSE(std::filesystem::exists(FDir / "out" / "over"));
+}
+
 TEST_F(ExportCommand, EveryCorpusCursorExportsEveryImageAsPng)
 {
     ANI_REQUIRE_SHARED();

@@ -1,4 +1,4 @@
-// Which commands load a GUI library: only play, when it opens a window. The dynamic loader's
+// Which commands load a GUI library: only play and pointer, when they open a window. The dynamic loader's
 // own record (LD_DEBUG=files, on stderr) lists every library mapped into the program.
 #include "tests/support/AniBuilder.h"
 #include "tests/tools/CliRun.h"
@@ -33,8 +33,8 @@ protected:
                 continue;
             std::string name = line.substr(file + 5, line.find_first_of(" \t;", file) - file - 5);
             name = name.substr(name.rfind('/') + 1);
-            // The toolkits. The X11 client libraries come with libXcursor, which the Xcursor
-            // export links, and open no display by themselves.
+            // The toolkits. The X11 client library, which the program links to ask whether a
+            // display can be reached, opens none by itself.
             for (const char* gui : { "libQt", "libvclqt", "libgtk", "libgdk-3", "libwayland-client" })
                 if (name.rfind(gui, 0) == 0)
                     found.push_back(name);

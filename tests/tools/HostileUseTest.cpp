@@ -2,12 +2,16 @@
 // failures that would end the program by an exception, texts that would reach the terminal
 // raw, sizes that would take gigabytes, and file-size limits.
 #include "tests/support/AniBuilder.h"
+#include "tests/support/IcoBuilder.h"
+#include "tests/support/HostileInputs.h"
 #include "tests/tools/CliRun.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -49,6 +53,172 @@ TEST_F(HostileUse, AFailureOfTheFileSystemIsARefusalNotACrash)
     EXPECT_NE(extract.Err.find("anicursor: "), std::string::npos) << extract.Err;
     anitest::CliResult render = Run({ "render", Cursor("d.ani"), "-o", longFolder + "/x.png" });
     EXPECT_EQ(render.Exit, 1) << render.Err;
+
+    // A folder under a regular file, and a folder the user may not enter (root may enter any).
+    anitest::WriteBytes(Path("file"), { 'x' });
+    std::vector<std::string> folders { Path("file/sub") };
+    if (::geteuid() != 0) {
+        fs::create_directory(Path("locked"));
+        fs::permissions(Path("locked"), fs::perms::none);
+        folders.push_back(Path("locked/sub"));
+    }
+    for (const std::string& folder : folders) {
+        anitest::CliResult into = Run({ "form", "extract", form, folder });
+        EXPECT_EQ(into.Exit, 1) << folder << ": " << into.Err;
+        EXPECT_NE(into.Err.find("anicursor: "), std::string::npos) << into.Err;
+        anitest::CliResult under = Run({ "form", "pack", folder + "/f.dfm", Cursor("e.ani") });
+        EXPECT_EQ(under.Exit, 1) << folder << ": " << under.Err;
+    }
+    std::error_code error;
+    fs::permissions(Path("locked"), fs::perms::owner_all, error);
+}
+
+// Runs anicursor as the command tests do, but with standard output going to stdoutPath (opened
+// for writing only, never created or removed) and, when addressSpace is not 0, that limit on
+// its memory.
+anitest::CliResult RunWith(const std::vector<std::string>& args, const std::string& scratch,
+    const std::string& stdoutPath, rlim_t addressSpace)
+{
+    std::vector<std::string> argv { anitest::AnicursorPath() };
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
+    for (std::string& arg : argv)
+        pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    const std::string err = scratch + "/stderr.txt", out = scratch + "/stdout.txt";
+    const std::string& outPath = stdoutPath.empty() ? out : stdoutPath;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int outFd = ::open(outPath.c_str(), O_WRONLY | (stdoutPath.empty() ? O_CREAT | O_TRUNC : 0), 0644);
+        int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
+            ::_exit(126);
+        if (addressSpace != 0) {
+            struct rlimit limit {
+                addressSpace, addressSpace
+            };
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        ::execv(pointers[0], pointers.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    anitest::CliResult result;
+    result.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.Err = anitest::ReadText(err);
+    if (stdoutPath.empty())
+        result.Out = anitest::ReadText(out);
+    std::error_code error;
+    fs::remove(err, error);
+    fs::remove(out, error);
+    return result;
+}
+
+// A full disk behind standard output: what a command prints fails as a write that fails,
+// naming the cause, instead of ending with success and a cut report.
+TEST_F(HostileUse, AFullDiskBehindStandardOutputIsAFailedWrite)
+{
+    std::string cursor = Cursor("c.ani");
+    std::string form = Path("cursors.dfm");
+    ASSERT_EQ(Run({ "form", "pack", form, cursor }).Exit, 0);
+    std::string text = "object Form1: TForm1\n  Tag = 7\nend\n";
+    std::string textForm = Write("form.txt", anitest::Bytes(text.begin(), text.end()));
+    ASSERT_EQ(Run({ "form", "tobinary", textForm, Path("plain.dfm") }).Exit, 0);
+    const std::vector<std::vector<std::string>> cases = {
+        { "info", cursor },
+        { "info", "--json", cursor },
+        { "form", "list", form },
+        { "form", "totext", Path("plain.dfm") },
+        { "form", "extract", form, Path("out") },
+        { "render", cursor, "-o", "-" },
+        { "play", cursor, "--timeline", "100" },
+        { "--version" },
+    };
+    for (const auto& args : cases) {
+        anitest::CliResult result = RunWith(args, FDir.Path().string(), "/dev/full", 0);
+        EXPECT_EQ(result.Exit, 1) << args[0] << " " << args.back() << ": " << result.Err;
+        EXPECT_NE(result.Err.find("No space left on device"), std::string::npos)
+            << args[0] << " " << args.back() << ": " << result.Err;
+    }
+}
+
+// Under a limit of memory below what a large cursor's frames decode to (32 MB here), every
+// command that reads the cursor or its form ends with its message and exit 1, never by an
+// uncaught std::bad_alloc. (The sanitizers' runtime cannot
+// start under such a limit, so their build leaves this to the normal one.)
+TEST_F(HostileUse, RunningOutOfMemoryIsARefusalNotACrash)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's runtime does not start under a limit of memory";
+#else
+    std::string cursor = Write("large.ani", anitest::hostile::BudgetCursor(size_t { 1000 } * 1000));
+    std::string form = Path("large.dfm");
+    ASSERT_EQ(Run({ "form", "pack", form, cursor }).Exit, 0);
+    const rlim_t limit = rlim_t { 24 } * 1024 * 1024;
+    const std::vector<std::vector<std::string>> cases = {
+        { "info", cursor },
+        { "render", cursor, "-o", Path("out.png") },
+        { "register", cursor },
+        { "form", "pack", Path("again.dfm"), cursor },
+        { "form", "list", form },
+        { "form", "extract", form, Path("out") },
+    };
+    for (const auto& args : cases) {
+        anitest::CliResult result = RunWith(args, FDir.Path().string(), "", limit);
+        EXPECT_EQ(result.Exit, 1) << args[0] << " " << args[1] << ": " << result.Err;
+        EXPECT_NE(result.Err.find("anicursor: "), std::string::npos) << result.Err;
+    }
+    EXPECT_FALSE(fs::exists(Path("again.dfm")));
+#endif
+}
+
+// A cursor whose frames would decode to more than its size can honestly hold is refused by
+// every command that reads files, naming the frame and the budget: a bomb, not a bad frame.
+TEST_F(HostileUse, APngBombIsRefusedAsOneByEveryCommand)
+{
+    std::string bomb = Write("bomb.ani", anitest::hostile::PngBomb(20000));
+    const std::vector<std::vector<std::string>> cases = {
+        { "info", bomb },
+        { "render", bomb, "-o", Path("out.png") },
+        { "play", bomb, "--timeline", "10" },
+        { "register", bomb },
+        { "form", "pack", Path("out.dfm"), bomb },
+    };
+    for (const auto& args : cases) {
+        anitest::CliResult result = Run(args);
+        EXPECT_EQ(result.Exit, 1) << args[0] << ": " << result.Err;
+        EXPECT_NE(result.Err.find("frame 1 (entry 'icon' at offset"), std::string::npos) << result.Err;
+        EXPECT_NE(
+            result.Err.find("would take the decoded pixels to 2097152, more than the"), std::string::npos)
+            << result.Err;
+    }
+    EXPECT_FALSE(fs::exists(Path("out.png")));
+    EXPECT_FALSE(fs::exists(Path("out.dfm")));
+    // The same frames stored in a form share the form's budget.
+    std::string form = Write("bombs.dfm", anitest::hostile::BombForm(20000));
+    anitest::CliResult list = Run({ "form", "list", form });
+    EXPECT_EQ(list.Exit, 1) << list.Err;
+    EXPECT_NE(list.Err.find("ANICursorList1.Cursors"), std::string::npos) << list.Err;
+}
+
+// The lowest step count a header can hold: the last step is the highest one in 32-bit
+// wrapping arithmetic, so every command shows step 0 and the steps after it, as the platform
+// does, with no overflow on the way (the sanitizer build would stop at one).
+TEST_F(HostileUse, TheLowestStepCountShowsStepZeroOn)
+{
+    std::string cursor = Write("lowest.ani", anitest::hostile::LowestStepCount());
+    anitest::CliResult info = Run({ "info", cursor });
+    EXPECT_EQ(info.Exit, 0) << info.Err;
+    EXPECT_NE(info.Out.find("steps -2147483648"), std::string::npos) << info.Out;
+    for (const char* step : { "0", "1" }) {
+        anitest::CliResult render = Run({ "render", cursor, "-o", Path("out.png"), "--step", step });
+        EXPECT_EQ(render.Exit, 0) << step << ": " << render.Err;
+    }
+    anitest::CliResult play = Run({ "play", cursor, "--timeline", "150" });
+    EXPECT_EQ(play.Exit, 0) << play.Err;
+    EXPECT_NE(play.Out.find("t=0 step=0 frame=1"), std::string::npos) << play.Out;
 }
 
 // A FIFO, a device or a directory given as an input is refused at once.
@@ -252,6 +422,43 @@ TEST_F(HostileUse, AFileSizeLimitIsReportedAsTheWriteThatFailed)
     EXPECT_TRUE(fs::is_empty(Path("tmp")));
     for (const std::string& name : Names())
         EXPECT_TRUE(name == "big.ani" || name == "tmp") << name;
+}
+
+// A small file whose one frame holds, beside the image drawn at the standard size, ten
+// 1024 x 1024 images of a few kilobytes each: the commands that look at every image decode
+// no more of them than the reader would allow the file (a million pixels and 16 a byte), and
+// say so for the rest, rather than taking gigabytes for a file of kilobytes.
+TEST_F(HostileUse, EveryImageIsDecodedWithinTheReadersBudget)
+{
+    std::vector<uint8_t> large
+        = anitest::Ico::EncodePng(1024, 1024, std::vector<uint32_t>(size_t { 1024 } * 1024));
+    anitest::Ico frame;
+    frame.Bmp32(32, 32, std::vector<uint32_t>(1024, 0xFF336699u));
+    for (int i = 0; i < 10; ++i)
+        frame.Raw(large, 0, 0);
+    std::string file = Write("many.ani", Ani().Anih(1, 6).Icon(frame.Bytes()).Bytes());
+
+    anitest::CliResult xcursor = Run({ "export", "xcursor", file, "-o", Path("x") });
+    EXPECT_EQ(xcursor.Exit, 1);
+    EXPECT_NE(xcursor.Err.find("the images of its frames decode to more than the"), std::string::npos)
+        << xcursor.Err;
+    EXPECT_FALSE(fs::exists(FDir / "x" / "many"));
+
+    anitest::CliResult info = Run({ "info", "--json", file });
+    EXPECT_EQ(info.Exit, 0) << info.Err;
+    EXPECT_NE(
+        info.Out.find("{\"width\":32,\"height\":32,\"bit_count\":32,\"format\":\"bmp\",\"hotspot\":null,"
+                      "\"drawn\":true}"),
+        std::string::npos)
+        << info.Out;
+    EXPECT_NE(info.Out.find("\"error\":\"not decoded: the images of its frames decode to more than the"),
+        std::string::npos)
+        << info.Out;
+
+    anitest::CliResult png = Run({ "export", "png", file, "-o", Path("png") });
+    EXPECT_EQ(png.Exit, 0) << png.Err;
+    EXPECT_TRUE(fs::exists(FDir / "png" / "frame00-032x032-32bpp.png"));
+    EXPECT_NE(png.Err.find("skipped: not decoded"), std::string::npos) << png.Err;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/tools/CliRun.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 using anitest::Ani;
 
@@ -186,7 +187,7 @@ TEST_F(InfoCommand, ListsEveryImageOfEachFrameWithItsHotspot)
     std::string file = Write("sizes.ani", Ani().Anih(1, 6).Icon(frame).Bytes());
     auto text = Run({ "info", file });
     EXPECT_EQ(text.Exit, 0) << text.Err;
-    EXPECT_NE(text.Out.find(" images frame0=16x16/32bpp/BMP/hotspot=3,4,32x32/32bpp/PNG/hotspot=3,4/drawn,"
+    EXPECT_NE(text.Out.find(" images frame0=16x16/32bpp/BMP/hotspot=3,4;32x32/32bpp/PNG/hotspot=3,4/drawn;"
                             "48x48/8bpp/BMP/hotspot=3,4 kind ani component_ms 84 system_ms 100\n"),
         std::string::npos)
         << text.Out;
@@ -221,11 +222,26 @@ TEST_F(InfoCommand, VersionAndHelpOfEveryCommand)
     EXPECT_EQ(version.Exit, 0);
     EXPECT_EQ(version.Out.rfind("anicursor ", 0), 0u) << version.Out;
     for (const char* command :
-        { "info", "render", "register", "play", "form", "export", "sheet", "preview" }) {
+        { "info", "render", "register", "play", "pointer", "form", "export", "sheet", "preview", "edit" }) {
         auto help = Run({ command, "--help" });
         EXPECT_EQ(help.Exit, 0) << command;
         EXPECT_EQ(help.Out.rfind(std::string("usage: anicursor ") + command, 0), 0u) << help.Out;
         // A usage line, an empty line and at least a sentence that says what it does.
         EXPECT_GT(std::count(help.Out.begin(), help.Out.end(), '\n'), 3) << help.Out;
+        // Written for a terminal, in the words of cursors rather than of the program's insides.
+        std::istringstream lines(help.Out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("usage: ", 0) != 0) {
+                EXPECT_LE(line.size(), 100u) << command << ": " << line;
+            }
+            for (const char* inside : { "TANICursor", "headless", "widgetset", "handler" })
+                EXPECT_EQ(line.find(inside), std::string::npos) << command << ": " << line;
+        }
     }
+    // The list of commands gives each one's first line.
+    auto help = Run({ "--help" });
+    EXPECT_NE(help.Out.find("anicursor pointer FILE..."), std::string::npos) << help.Out;
+    std::istringstream lines(help.Out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 120u) << line;
 }

@@ -2,19 +2,83 @@
 
 #include "platform/Classes/SysUtils.h"
 #include "platform/Graphics.h"
+#include "platform/Graphics/IconDirectory.h"
 #include "platform/Windows/CursorLoader.h"
 #include "platform/Windows/Windows.h"
 #include "tools/anicursor/CursorFile.h"
 
 namespace anicursor {
 
+int64_t FrameImagesBudget(const ANICursorList::TANICursor& cursor)
+{
+    return ANICursorList::TANICursor::PixelBudget(cursor.DataSize());
+}
+
+std::string PastFrameImagesBudget(const ANICursorList::TANICursor& cursor)
+{
+    return vcl::Format(
+        "the images of its frames decode to more than the %lld pixels that a file of %lld bytes "
+        "may hold",
+        static_cast<long long>(FrameImagesBudget(cursor)), static_cast<long long>(cursor.DataSize()));
+}
+
+namespace {
+
+// One image of a frame decoded into its entry, unless the pixels decoded so far passed the budget.
+void DecodeEntry(const TByteSpan& frame, vcl::TIconImageEntry& image, int64_t& left, const std::string& past)
+{
+    if (left < 0) {
+        image.Error = "not decoded: " + past;
+        return;
+    }
+    try {
+        image.Image = vcl::DecodeIconImage(frame.Data, frame.Size, image.Index);
+    } catch (const vcl::Exception& error) {
+        image.Error = error.Message();
+        return;
+    }
+    image.Width = image.Image->Width;
+    image.Height = image.Image->Height;
+    image.BitCount = image.Image->BitCount;
+    image.Png = image.Image->Png;
+    left -= int64_t { image.Width } * image.Height;
+}
+
+} // namespace
+
 std::vector<vcl::TIconImageSet> ReadFrameImages(const ANICursorList::TANICursor& cursor)
 {
     TAniWalk walk = WalkAniFile(cursor.DataBytes(), static_cast<size_t>(cursor.DataSize()), false);
-    std::vector<vcl::TIconImageSet> frames;
-    frames.reserve(walk.Frames.size());
-    for (const TByteSpan& frame : walk.Frames)
-        frames.push_back(vcl::ReadIconImages(frame.Data, frame.Size));
+    std::vector<vcl::TIconImageSet> frames(walk.Frames.size());
+    for (size_t f = 0; f < frames.size(); ++f) {
+        const TByteSpan& frame = walk.Frames[f];
+        vcl::TIconDirectory directory = vcl::ReadIconDirectory(frame.Data, frame.Size);
+        vcl::TIconImageSet& set = frames[f];
+        set.Type = directory.Type;
+        set.Drawn = vcl::SelectIconEntry(directory, frame.Data, frame.Size);
+        set.Images.resize(directory.Entries.size());
+        for (size_t i = 0; i < set.Images.size(); ++i) {
+            vcl::TIconImageEntry& image = set.Images[i];
+            const vcl::TIconDirEntry& entry = directory.Entries[i];
+            image.Index = static_cast<int>(i);
+            image.Width = entry.Width;
+            image.Height = entry.Height;
+            if (set.Cursor()) {
+                image.HotspotX = entry.HotspotX;
+                image.HotspotY = entry.HotspotY;
+            }
+        }
+    }
+    // The images drawn at the standard size first, which the reader decoded within the same
+    // budget; then the others, until the budget is spent.
+    int64_t left = FrameImagesBudget(cursor);
+    std::string past = PastFrameImagesBudget(cursor);
+    for (size_t f = 0; f < frames.size(); ++f)
+        DecodeEntry(walk.Frames[f], frames[f].Images[static_cast<size_t>(frames[f].Drawn)], left, past);
+    for (size_t f = 0; f < frames.size(); ++f)
+        for (vcl::TIconImageEntry& image : frames[f].Images)
+            if (image.Index != frames[f].Drawn)
+                DecodeEntry(walk.Frames[f], image, left, past);
     return frames;
 }
 

@@ -14,7 +14,16 @@
 
 namespace anicursor {
 
-// Every image of each frame of a cursor that the reader accepted, frame by frame.
+// The pixels that every image of every frame of a cursor may decode to, all together: what the
+// reader allows the cursor's file (TANICursor::PixelBudget), so that a small file of many large
+// well-compressed images takes no more memory here than in the reader. The reason given for
+// images past it.
+int64_t FrameImagesBudget(const ANICursorList::TANICursor& cursor);
+std::string PastFrameImagesBudget(const ANICursorList::TANICursor& cursor);
+
+// Every image of each frame of a cursor that the reader accepted, frame by frame, as
+// vcl::ReadIconImages reads them. The images drawn at the standard size are decoded first, then
+// the others until the budget is spent; those left are listed undecoded with the reason.
 std::vector<vcl::TIconImageSet> ReadFrameImages(const ANICursorList::TANICursor& cursor);
 
 struct TCursorStep {

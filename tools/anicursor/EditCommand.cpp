@@ -11,6 +11,7 @@
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
 #include "tools/anicursor/FormFiles.h"
+#include "tools/anicursor/OutputFile.h"
 
 #ifdef ANI_HAVE_QT
 #include "platform/qt/QtModule.h"
@@ -210,7 +211,7 @@ private:
             list.GetCount(), FDialog.StringGrid->RowCount(), FDialog.StringGrid->Row(),
             FDialog.ButtonDelete->Enabled() ? 1 : 0, FDialog.SpeedButtonUp->Enabled() ? 1 : 0,
             FDialog.SpeedButtonDown->Enabled() ? 1 : 0, FDesigner.Count());
-        std::fflush(stdout);
+        FlushStandardOutput();
     }
 
     void Grab()
@@ -335,14 +336,16 @@ int RunEdit(const std::vector<std::string>& args)
 }
 
 const CommandRegistrar Registrar({ "edit", EditUsage,
-    "opens the cursor list editor dialog on the form's TANICursorList as a designer does and writes the "
-    "form back when the dialog changed it; --actions runs the dialog on the headless backend (on Qt "
-    "offscreen with --screenshot, which grabs the dialog after the last action) doing each action through "
-    "the dialog's handlers: 'add FILE...' answers the file dialog with the files, 'cancel-add' cancels it, "
-    "'select N' clicks row N, 'up', 'down', 'delete', 'close' press those buttons, 'close-box' the close "
-    "box; one line after opening and after each action: '<action> count=<n> rows=<n> row=<r> "
-    "delete=<0|1> up=<0|1> down=<0|1> modified=<k>'. A dialog still open after the last action is closed "
-    "by its close box. A bad action prints its reason and exits 2 with the form untouched",
+    "opens the cursor list editor on the cursor list of a form file, as a form designer does.\n"
+    "The form file is written back when the editor changed the list. --actions works the editor\n"
+    "without a window, action by action, and prints one line after it opens and after each action:\n"
+    "'<action> count=<n> rows=<n> row=<r> delete=<0|1> up=<0|1> down=<0|1> modified=<k>'. The\n"
+    "actions, separated by ';': 'add FILE...' answers the editor's file dialog with the files,\n"
+    "'cancel-add' cancels that dialog, 'select N' clicks row N, 'up', 'down', 'delete' and 'close'\n"
+    "press those buttons, 'close-box' closes the editor by its close box (as happens to an editor\n"
+    "still open after the last action). --screenshot OUT.png draws the editor as Qt shows it after\n"
+    "the last action (offscreen, no display needed). A bad action is named, and nothing is written\n"
+    "(exit 2).",
     &RunEdit });
 
 } // namespace

@@ -28,9 +28,10 @@ int RunExport(const std::vector<std::string>& args)
 const CommandRegistrar Registrar({ "export", ExportUsage,
     "gets the images out of cursors.\n"
     "  export png FILE -o DIR\n"
-    "      writes every image of every frame of the cursor (.ani, .cur or .ico) into DIR as a PNG with its\n"
-    "      transparency, named FRAME-WIDTHxHEIGHT-BITSbpp.png so that they sort by frame and size, and\n"
-    "      index.json: each image's size, bits, hotspot and file, and each step's frame and rate.\n"
+    "      writes every image of every frame of the cursor (.ani, .cur or .ico) into DIR as a PNG\n"
+    "      with its transparency, named FRAME-WIDTHxHEIGHT-BITSbpp.png so that they sort by frame and\n"
+    "      size, and index.json: each image's size, bits, hotspot and file, and each step's frame and\n"
+    "      rate.\n"
     "  export xcursor FILE... -o DIR\n"
     "      writes one Xcursor file per cursor into DIR, named after it without its extension, for X11\n"
     "      and Wayland desktops: every image size of the cursor as one nominal size, each with its\n"

@@ -70,12 +70,15 @@ int ExportTheme(const std::vector<std::string>& args)
                     + " cursor has no X cursor name");
                 continue;
             }
+            // The reader's own message of a file it refuses starts on a clean line.
+            progress.Clear();
             TLoadedCursor loaded = LoadCursorFile(source + "/" + cursor.File, true);
+            progress.Show();
             if (!loaded.Cursor) {
                 skipped.push_back(cursor.File + ": " + loaded.Reason);
                 continue;
             }
-            std::vector<TXcursorImage> images;
+            TXcursorImages images;
             try {
                 images = XcursorImagesOf(*loaded.Cursor);
             } catch (const vcl::Exception& error) {

@@ -45,7 +45,10 @@ int ExportXcursor(const std::vector<std::string>& args)
     for (const std::string& file : arguments.Operands()) {
         progress.Step(vcl::ExtractFileName(file));
         std::string name = Stem(file);
+        // The reader's own message of a file it refuses starts on a clean line.
+        progress.Clear();
         TLoadedCursor loaded = LoadCursorFile(file, true);
+        progress.Show();
         try {
             if (!loaded.Cursor)
                 throw vcl::Exception(loaded.Reason);

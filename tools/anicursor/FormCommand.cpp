@@ -92,7 +92,7 @@ int List(const std::vector<std::string>& operands, bool json)
                 static_cast<long long>(size), sha.c_str(), QuotedText(title).c_str(),
                 QuotedText(author).c_str(), stored.Cursor->GetStepCount());
     }
-    std::fflush(stdout);
+    FlushStandardOutput();
     return ExitOk;
 }
 
@@ -115,7 +115,7 @@ int Extract(const std::vector<std::string>& operands)
             target, [&](vcl::TStream& out) { stored.Cursor->SaveData(&out); }, TLinkPolicy::Replace);
         std::printf("%s\n", PrintableText(target).c_str());
     }
-    std::fflush(stdout);
+    FlushStandardOutput();
     return ExitOk;
 }
 
@@ -127,7 +127,7 @@ int ToText(const std::vector<std::string>& operands)
     vcl::TMemoryStream text;
     vcl::ObjectBinaryToText(input.get(), &text);
     std::fwrite(text.Memory(), 1, static_cast<size_t>(text.Size()), stdout);
-    std::fflush(stdout);
+    FlushStandardOutput();
     return ExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include "tools/anicursor/Commands.h"
 #include "tools/anicursor/CursorFile.h"
 #include "tools/anicursor/CursorImages.h"
+#include "tools/anicursor/OutputFile.h"
 
 #include <cstdio>
 
@@ -76,8 +77,9 @@ std::string FrameSizes(const ANICursorList::TANICursor* cursor, bool json)
         out += " images";
         for (size_t i = 0; i < images.size(); ++i) {
             out += vcl::Format(" frame%zu=", i);
+            // A hotspot holds a comma, so the images of a frame are apart by semicolons.
             for (const vcl::TIconImageEntry& image : images[i].Images)
-                out += (image.Index ? "," : "") + ImageText(images[i], image);
+                out += (image.Index ? ";" : "") + ImageText(images[i], image);
         }
     }
     return out;
@@ -147,21 +149,21 @@ int RunInfo(const std::vector<std::string>& args)
         std::string line = json ? JsonLine(file, loaded) : TextLine(file, loaded);
         std::fprintf(stdout, "%s\n", line.c_str());
     }
-    std::fflush(stdout);
+    FlushStandardOutput();
     return refused ? ExitRefused : ExitOk;
 }
 
 const CommandRegistrar Registrar({ "info", InfoUsage,
     "prints what each cursor file holds, one line per file.\n"
-    "The line gives the title, author, number of steps, default rate, the\n"
-    "rate of each step in jiffies, the frame shown at each step and each frame's size; then every image of\n"
-    "each frame (size, bits per pixel, BMP or PNG, hotspot, and which one is drawn at the standard size),\n"
-    "whether the file is an animated cursor (ani) or a static one (cur, ico), and the rates in "
-    "milliseconds:\n"
-    "component_ms as the component plays them (14 ms a jiffy), system_ms as the desktop's cursor loader\n"
-    "animates them (1/60 s a jiffy). Static .cur and .ico files show as cursors of one step.\n"
-    "A file that cannot be read is reported with the reason. --json prints one JSON object a line\n"
-    "with the same content (frames[].images[]).",
+    "The line gives the title, author, number of steps, default rate, the rate of each step in\n"
+    "jiffies, the frame shown at each step and each frame's size as drawn at the standard size;\n"
+    "then every image of each frame (size, bits per pixel, BMP or PNG, hotspot, and which one is\n"
+    "drawn at the standard size), separated by ';'; whether the file is an animated cursor (ani) or\n"
+    "a static one (cur, ico); and the rates in milliseconds: component_ms as the component plays\n"
+    "them (14 ms a jiffy), system_ms as the desktop's cursor loader animates them (1/60 s a jiffy).\n"
+    "Static .cur and .ico files show as cursors of one step. A file that cannot be read is reported\n"
+    "with the reason. --json prints one JSON object a line with the same content, the images of\n"
+    "each frame as frames[].images[].",
     &RunInfo });
 
 } // namespace

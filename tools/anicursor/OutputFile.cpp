@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace anicursor {
@@ -40,9 +41,56 @@ public:
         return done;
     }
 
+    // Writes the parts in order with as few calls as the system allows; raises
+    // vcl::EWriteError as WriteBuffer does when a write fails.
+    void WriteParts(const TOutputPart* parts, size_t count)
+    {
+        std::vector<iovec> pending;
+        while (count > 0) {
+            size_t batch = std::min<size_t>(count, IOV_MAX);
+            pending.assign(batch, {});
+            for (size_t i = 0; i < batch; ++i)
+                pending[i] = { const_cast<void*>(parts[i].Data), parts[i].Size };
+            WriteAll(pending);
+            parts += batch;
+            count -= batch;
+        }
+    }
+
     int Error() const { return FError; }
 
 private:
+    void WriteAll(std::vector<iovec>& parts)
+    {
+        iovec* next = parts.data();
+        size_t left = parts.size();
+        while (left > 0) {
+            if (next->iov_len == 0) {
+                ++next;
+                --left;
+                continue;
+            }
+            ssize_t done = ::writev(Handle(), next, static_cast<int>(std::min<size_t>(left, IOV_MAX)));
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0) {
+                if (FError == 0)
+                    FError = done < 0 ? errno : ENOSPC;
+                throw vcl::EWriteError("Stream write error");
+            }
+            for (auto written = static_cast<size_t>(done); written > 0;) {
+                size_t step = std::min(written, next->iov_len);
+                next->iov_base = static_cast<uint8_t*>(next->iov_base) + step;
+                next->iov_len -= step;
+                written -= step;
+                if (next->iov_len == 0) {
+                    ++next;
+                    --left;
+                }
+            }
+        }
+    }
+
     int FError = 0;
 };
 
@@ -105,7 +153,7 @@ void CheckLinkReplaceable(const std::string& linkName)
 
 void WriteToStandardOutput(const std::function<void(vcl::TStream&)>& write)
 {
-    std::fflush(stdout);
+    FlushStandardOutput();
     TOutputStream out(STDOUT_FILENO);
     try {
         write(out);
@@ -198,6 +246,14 @@ void WriteOutputFile(const std::string& fileName, const std::vector<uint8_t>& by
     });
 }
 
+void WriteOutputFile(const std::string& fileName, const std::vector<TOutputPart>& parts)
+{
+    WriteOutputFile(fileName, [&](vcl::TStream& out) {
+        // The writer is always given one of ours.
+        dynamic_cast<TOutputStream&>(out).WriteParts(parts.data(), parts.size());
+    });
+}
+
 void WriteOutputFile(const std::string& fileName, const std::string& bytes)
 {
     WriteOutputFile(fileName, std::vector<uint8_t>(bytes.begin(), bytes.end()));
@@ -264,6 +320,30 @@ void WriteOutputLink(const std::string& linkName, const std::string& target)
 void IgnoreFileSizeSignal()
 {
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+namespace {
+
+// The errno of the first failed flush of standard output, 0 while none failed.
+int& StandardOutputError()
+{
+    static int error = 0;
+    return error;
+}
+
+} // namespace
+
+void FlushStandardOutput()
+{
+    errno = 0;
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && StandardOutputError() == 0)
+        StandardOutputError() = errno != 0 ? errno : EIO;
+}
+
+std::string StandardOutputFailure()
+{
+    FlushStandardOutput();
+    return StandardOutputError() != 0 ? std::strerror(StandardOutputError()) : std::string();
 }
 
 } // namespace anicursor

@@ -37,6 +37,15 @@ inline bool IsStandardOutput(const std::string& fileName)
 void WriteOutputFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
 void WriteOutputFile(const std::string& fileName, const std::string& bytes);
 
+// Size bytes at Data, which stay as they are until the write has ended.
+struct TOutputPart {
+    const void* Data = nullptr;
+    size_t Size = 0;
+};
+// Writes the parts one after the other, handing many at once to the system, as
+// WriteOutputFile writes bytes: for files of many pieces that lie where they were made.
+void WriteOutputFile(const std::string& fileName, const std::vector<TOutputPart>& parts);
+
 // The same for a writer that wants a file name: write gets the new file's name. Standard
 // output is not offered to such a writer.
 void WriteOutputFileWith(const std::string& fileName, const std::function<void(const std::string&)>& write);
@@ -52,5 +61,12 @@ void WriteOutputLink(const std::string& linkName, const std::string& target);
 // Ends the process's default of being killed when a write passes the file-size limit, so that
 // such a write fails as a write and is reported as one.
 void IgnoreFileSizeSignal();
+
+// Flushes what was printed to standard output. The C library forgets a failed write's cause
+// with its buffer, so the first failure's cause is kept for StandardOutputFailure.
+void FlushStandardOutput();
+// Flushes once more; the cause of the first write to standard output that failed ("No space
+// left on device"), or empty when every one succeeded.
+std::string StandardOutputFailure();
 
 } // namespace anicursor

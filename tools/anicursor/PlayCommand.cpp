@@ -7,12 +7,8 @@
 #include "platform/headless/HeadlessWidgetset.h"
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
-
-#ifdef ANI_HAVE_QT
-#include "platform/qt/QtModule.h"
-
-#include <X11/Xlib.h>
-#endif
+#include "tools/anicursor/Desktop.h"
+#include "tools/anicursor/OutputFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -151,49 +147,12 @@ int PlayTimeline(TANICursor& cursor, const TPlayOptions& options)
     }
     cursor.HideAnimation();
     std::printf("stopped\n");
-    std::fflush(stdout);
+    FlushStandardOutput();
     return status;
-}
-
-#ifdef ANI_HAVE_QT
-bool HaveDisplay()
-{
-    return std::getenv("QT_QPA_PLATFORM") != nullptr || std::getenv("DISPLAY") != nullptr
-        || std::getenv("WAYLAND_DISPLAY") != nullptr;
-}
-
-// Qt ends the program when it cannot reach the display it was told to use; this asks the X
-// server first, where Qt would go to X, so that a display that is not there is an error.
-std::string UnreachableDisplay()
-{
-    std::string platform = std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "";
-    bool wayland = platform.empty() && std::getenv("WAYLAND_DISPLAY") != nullptr;
-    bool x11 = platform.starts_with("xcb") || (platform.empty() && !wayland);
-    if (!x11)
-        return {};
-    const char* name = std::getenv("DISPLAY");
-    if (name == nullptr || *name == '\0')
-        return "play: no display to open a window on (set DISPLAY, or use --timeline MS)";
-    Display* display = XOpenDisplay(name);
-    if (display == nullptr)
-        return std::string("play: cannot open display '") + name
-            + "' (is an X server running there? --timeline MS plays without one)";
-    XCloseDisplay(display);
-    return {};
 }
 
 int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
 {
-    if (!HaveDisplay())
-        return Refused("play: no display to open a window on (set DISPLAY, or use --timeline MS)");
-    if (std::string problem = UnreachableDisplay(); !problem.empty())
-        return Refused(problem);
-    // Only play opens a window, so only play loads the Qt backend (and Qt with it).
-    try {
-        vcl::SetWidgetset(vcl::LoadWidgetset(vcl::QtModuleLibrary, vcl::QtModuleEntry, "anicursor"));
-    } catch (const std::exception& error) {
-        return Refused(std::string("play: ") + error.what());
-    }
     int status = ExitOk;
     {
         // The cursor was read on the headless backend; its timer runs on Qt once it is armed.
@@ -218,12 +177,9 @@ int PlayInWindow(const TLoadedCursor& checked, const TPlayOptions& options)
         }
         cursor.HideAnimation();
     }
-    vcl::FreeApplication();
-    vcl::FreeScreen();
-    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    CloseDesktop();
     return status;
 }
-#endif
 
 int RunPlay(const std::vector<std::string>& args)
 {
@@ -277,22 +233,20 @@ int RunPlay(const std::vector<std::string>& args)
                 "the window (--x + width by --y + height) is at most %d x %d", MaxDrawnSide, MaxDrawnSide));
     if (options.Timeline)
         return PlayTimeline(*loaded.Cursor, options);
-#ifdef ANI_HAVE_QT
+    if (std::string problem = OpenDesktop({ "play", "use --timeline MS", "--timeline MS plays without one" });
+        !problem.empty())
+        return Refused(problem);
     return PlayInWindow(loaded, options);
-#else
-    return Refused("play: this anicursor was built without the Qt backend; use --timeline MS");
-#endif
 }
 
 const CommandRegistrar Registrar({ "play", PlayUsage,
     "plays the cursor's animation in a window, as a program using the component plays it.\n"
     "The animation runs at its stored rates at (X,Y) (default 0,0) in width x height (default: the\n"
     "first frame's own size, times N with --zoom N) over the brush colour (default FFFFFF), in a\n"
-    "window sized to fit, until the window is closed (or Esc or q is pressed in it). The window\n"
-    "manager places the window, unless --left and --top give its position on the screen.\n"
-    "This needs a display. With --timeline MS it plays on a "
-    "virtual clock instead,\n"
-    "for MS milliseconds, and prints one line per painted step, 't=<ms> step=<s> frame=<k>', then\n"
+    "window sized to fit, until the window is closed or Esc or q is pressed in it. The window\n"
+    "manager places the window, unless --left and --top give its position on the screen. This\n"
+    "needs a display. With --timeline MS it plays without one, on a clock of its own, for MS\n"
+    "milliseconds, and prints one line per painted step, 't=<ms> step=<s> frame=<k>', then\n"
     "'stopped'.",
     &RunPlay });
 

@@ -93,12 +93,12 @@ int RunPreview(const std::vector<std::string>& args)
 
 const CommandRegistrar Registrar({ "preview", PreviewUsage,
     "writes the cursor's animation as an animated GIF or WebP picture.\n"
-    "The picture loops, every step in order at its stored rate (1/60 s a jiffy, as Windows animates it). The "
-    "format follows the output's name\n"
-    "(.gif, .webp) or --format; -o - with --format writes to standard output. Without --brush the\n"
-    "background stays transparent: WebP keeps every level of transparency, GIF only clear or opaque\n"
-    "(half or more opaque counts as opaque). With --brush RRGGBB each step is drawn over that colour\n"
-    "as the component draws it. --size N takes each frame's image nearest to N x N, drawn at N x N.",
+    "The picture loops through every step in order at its stored rate (1/60 s a jiffy, as Windows\n"
+    "animates it). The format follows the output's name (.gif, .webp) or --format; -o - with\n"
+    "--format writes to standard output. Without --brush the background stays transparent: WebP\n"
+    "keeps every level of transparency, GIF only clear or opaque (half opaque or more counts as\n"
+    "opaque). With --brush RRGGBB each step is drawn over that colour as the component draws it.\n"
+    "--size N takes each frame's image nearest to N x N, drawn at N x N.",
     &RunPreview });
 
 } // namespace

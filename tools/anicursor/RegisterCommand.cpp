@@ -7,9 +7,7 @@
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
 #include "tools/anicursor/CursorFile.h"
-
-#include <fstream>
-#include <iterator>
+#include "tools/anicursor/ScreenCursors.h"
 
 #include <cstdio>
 #include <memory>
@@ -18,40 +16,6 @@
 namespace anicursor {
 
 namespace {
-
-std::vector<uint8_t> FileBytes(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Why the system's loader made no cursor of the file's bytes.
-std::string WhyNone(const std::string& fileName)
-{
-    std::vector<uint8_t> bytes = FileBytes(fileName);
-    std::string why;
-    vcl::HCURSOR cursor = vcl::LoadCursorFromMemory(bytes.data(), bytes.size(), why);
-    if (cursor != nullptr) {
-        vcl::DestroyCursor(cursor);
-        return "the cursor's temporary file could not be loaded";
-    }
-    return why;
-}
-
-std::string Describe(int number, const vcl::TCursorResource* cursor, const std::string& file)
-{
-    std::string named = " file=" + QuotedText(AnsiToUtf8(file));
-    if (cursor == nullptr)
-        return std::to_string(number) + " none" + named + " reason=" + QuotedText(WhyNone(file));
-    const vcl::TCursorFrame& first = cursor->Frames.front();
-    std::string rates;
-    for (const vcl::TCursorStep& step : cursor->Steps)
-        rates += (rates.empty() ? "" : ",") + std::to_string(step.Jiffies);
-    return vcl::Format("%d frames=%zu steps=%zu size=%dx%d hotspot=%d,%d rates=%s", number,
-               cursor->Frames.size(), cursor->Steps.size(), cursor->Width, cursor->Height, first.HotspotX,
-               first.HotspotY, rates.c_str())
-        + named;
-}
 
 constexpr const char* RegisterUsage = "register FILE...";
 
@@ -87,16 +51,18 @@ int RunRegister(const std::vector<std::string>& args)
     }
     for (int number = 1; number <= list->GetCount(); ++number)
         std::printf("%s\n",
-            Describe(number, vcl::Screen()->Cursors(number), added[static_cast<size_t>(number - 1)]).c_str());
+            DescribeScreenCursor(
+                number, vcl::Screen()->Cursors(number), added[static_cast<size_t>(number - 1)])
+                .c_str());
     return refused ? ExitRefused : ExitOk;
 }
 
 const CommandRegistrar registrar({ "register", RegisterUsage,
-    "makes the files screen cursors, as a program using the component does, and says what came of it.\n"
-    "The files are added to a cursor list, which makes each one a screen cursor (1, 2, ...), and prints per "
-    "number what the desktop's cursor loader made of it:\n"
-    "frames, steps, size, hotspot, rates in jiffies and the file; or 'none', the file and the reason\n"
-    "the loader gave. A file that the list does not take is named on stderr with the reason.",
+    "makes the files screen cursors, as a program using the component does, and reports each.\n"
+    "The files are added to a cursor list, which makes each one a screen cursor (1, 2, ...). For\n"
+    "each number one line says what the system's cursor loader made of it: frames, steps, size,\n"
+    "hotspot, rates in jiffies and the file; or 'none', the file and the loader's reason. A file\n"
+    "that the list does not take is named on stderr with the reason.",
     RunRegister });
 
 } // namespace

@@ -86,11 +86,11 @@ int RunRender(const std::vector<std::string>& args)
 
 const CommandRegistrar Registrar({ "render", RenderUsage,
     "draws one step of the cursor into a PNG picture, as a program using the component draws it.\n"
-    "The step (default 0) is drawn at (0,0) on a picture of the drawn size: width and height -1 (the\n"
-    "default) take the frame's own, the brush colour (default FFFFFF) fills the background; the\n"
-    "picture is an 8-bit RGB PNG. With --size N the frame's image nearest to N x N is\n"
-    "drawn at N x N (the larger images of a HiDPI cursor) instead of stretching the one drawn at the\n"
-    "standard size. Static .cur and .ico files render as cursors of one step.",
+    "The step (--step, default 0) is drawn at the top left of an opaque picture over the brush\n"
+    "colour (--brush, default FFFFFF), at the frame's own size unless --width and --height give\n"
+    "another. --size N draws the frame's image nearest to N x N at N x N (the larger images of a\n"
+    "HiDPI cursor) instead of stretching the one drawn at the standard size. Static .cur and .ico\n"
+    "files render as cursors of one step.",
     &RunRender });
 
 } // namespace

@@ -151,11 +151,12 @@ int RunSheet(const std::vector<std::string>& args)
 
 const CommandRegistrar Registrar({ "sheet", SheetUsage,
     "draws every step of the cursor, in order, into one PNG picture.\n"
-    "Each step is drawn on a checkerboard, so that its transparency shows, and labelled with its step\n"
-    "number, the frame it shows, its rate in jiffies and the same in milliseconds (1/60 s a jiffy).\n"
-    "Without --size each frame shows the image the component draws; with --size N the frame's image\n"
-    "nearest to N x N, drawn at N x N. --columns C sets the number of columns. -o - writes the picture\n"
-    "to standard output. A step that names a frame or rate the cursor lacks is labelled in red.",
+    "Each step is drawn on a checkerboard, so that its transparency shows, and labelled with its\n"
+    "step number, the frame it shows, its rate in jiffies and the same in milliseconds (1/60 s a\n"
+    "jiffy, as Windows animates it). Without --size each frame shows the image drawn at the standard\n"
+    "size; with --size N the frame's image nearest to N x N, drawn at N x N. --columns C sets the\n"
+    "number of columns. -o - writes the picture to standard output. A step that names a frame or a\n"
+    "rate that the cursor lacks is labelled in red.",
     &RunSheet });
 
 } // namespace

@@ -1,134 +1,295 @@
 #include "tools/anicursor/XcursorFile.h"
 
+#include "platform/Classes/LittleEndian.h"
 #include "platform/Classes/SysUtils.h"
+#include "platform/Graphics/IconDirectory.h"
+#include "platform/Graphics/PixelOps.h"
+#include "tools/anicursor/CursorFile.h"
 #include "tools/anicursor/CursorImages.h"
 #include "tools/anicursor/OutputFile.h"
 
-#include <X11/Xcursor/Xcursor.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <memory>
+#include <bit>
+#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <set>
 
 namespace anicursor {
 
+size_t TXcursorImages::AddPicture(const TXcursorPicture& picture)
+{
+    FPictures.push_back(picture);
+    return FPictures.size() - 1;
+}
+
+size_t TXcursorImages::AddPicture(TXcursorPicture picture, vcl::TPixelBuffer pixels)
+{
+    // Moving a vector keeps its buffer, so the picture's pointer stays good as FPixels grows.
+    picture.Pixels = pixels.data();
+    FPixels.push_back(std::move(pixels));
+    return AddPicture(picture);
+}
+
 namespace {
 
-uint32_t Premultiplied(uint32_t argb)
+// A pixel of a masked image as a picture shows it: its colour where the AND bit is 0 (the
+// pixel's top byte 0xFF), clear where the AND bit is 1 over black, opaque black for an
+// inverting pixel (AND 1, colour not black), which a picture cannot show.
+uint32_t MaskedArgb(uint32_t pixel)
 {
-    uint32_t a = argb >> 24;
-    if (a == 255)
-        return argb;
-    auto channel = [&](int shift) { return ((((argb >> shift) & 0xFF) * a + 127) / 255) << shift; };
-    return (a << 24) | channel(16) | channel(8) | channel(0);
+    const uint32_t color = pixel & 0x00FFFFFFu;
+    if ((pixel >> 24) == 0xFFu)
+        return 0xFF000000u | color;
+    return color == 0 ? 0 : 0xFF000000u;
 }
 
-// libXcursor writes a file four bytes at a time; into memory that costs little, and the file is
-// then put down in one write.
-struct TMemoryFile {
-    std::vector<uint8_t> Bytes;
-    size_t Position = 0;
+vcl::TPixelBuffer MaskedPixels(const vcl::TPixelBuffer& colors)
+{
+    vcl::TPixelBuffer out(colors.size());
+    for (size_t i = 0; i < colors.size(); ++i)
+        out[i] = MaskedArgb(colors[i]);
+    return out;
+}
+
+// The pixels premultiplied where they lie, a piece at a time through a buffer that stays in the
+// cache, as the premultiplying routine writes apart from what it reads.
+void PremultiplyInPlace(vcl::TPixelBuffer& pixels)
+{
+    constexpr size_t Piece = 1024;
+    uint32_t buffer[Piece];
+    for (size_t done = 0; done < pixels.size(); done += Piece) {
+        size_t count = std::min(Piece, pixels.size() - done);
+        vcl::pixel::Premultiply(pixels.data() + done, buffer, count);
+        std::copy_n(buffer, count, pixels.data() + done);
+    }
+}
+
+// One image of a frame: decoded here, or the one the cursor decoded; made into a picture the
+// first time a step shows it.
+struct TFrameImage {
+    int Width = 0;
+    int Height = 0;
+    int BitCount = 0;
+    int HotspotX = 0;
+    int HotspotY = 0;
+    bool Decodes = false;
+    const vcl::TIconImage* Drawn = nullptr;
+    vcl::TDecodedIcon Decoded;
+    std::optional<size_t> Picture;
 };
 
-int MemoryRead(XcursorFile*, unsigned char*, int)
+// The images of a frame, each decoded once; the pixels of all of them are taken from left,
+// and an image that takes it below 0 ends the export with past as the reason.
+std::vector<TFrameImage> FrameImages(
+    const TByteSpan& frame, const vcl::TIconImage* drawn, int64_t& left, const std::string& past)
 {
-    return 0;
-}
-
-int MemoryWrite(XcursorFile* file, unsigned char* buffer, int length)
-{
-    auto* memory = static_cast<TMemoryFile*>(file->closure);
-    if (length < 0)
-        return -1;
-    size_t end = memory->Position + static_cast<size_t>(length);
-    if (memory->Position == memory->Bytes.size()) {
-        memory->Bytes.insert(memory->Bytes.end(), buffer, buffer + length);
-    } else {
-        if (end > memory->Bytes.size())
-            memory->Bytes.resize(end);
-        std::copy(buffer, buffer + length, memory->Bytes.begin() + static_cast<ptrdiff_t>(memory->Position));
+    vcl::TIconDirectory directory = vcl::ReadIconDirectory(frame.Data, frame.Size);
+    std::vector<TFrameImage> images(directory.Entries.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        TFrameImage& image = images[i];
+        const vcl::TIconDirEntry& entry = directory.Entries[i];
+        image.Width = entry.Width;
+        image.Height = entry.Height;
+        if (directory.Type == 2) {
+            image.HotspotX = entry.HotspotX;
+            image.HotspotY = entry.HotspotY;
+        }
+        if (drawn != nullptr && drawn->Entry == static_cast<int>(i)) {
+            image.Drawn = drawn;
+            image.Width = drawn->Width;
+            image.Height = drawn->Height;
+            image.BitCount = drawn->BitCount;
+            image.Decodes = true;
+        } else {
+            try {
+                image.Decoded = vcl::DecodeIconEntry(directory, frame.Data, frame.Size, static_cast<int>(i));
+            } catch (const vcl::Exception&) {
+                continue;
+            }
+            image.Width = image.Decoded.Width;
+            image.Height = image.Decoded.Height;
+            image.BitCount = image.Decoded.BitCount;
+            image.Decodes = true;
+        }
+        left -= int64_t { image.Width } * image.Height;
+        if (left < 0)
+            throw vcl::Exception(past);
     }
-    memory->Position = end;
-    return length;
+    return images;
 }
 
-int MemorySeek(XcursorFile* file, long offset, int whence)
+// The image that decodes nearest to size x size, as vcl::NearestIconImage chooses: the
+// smallest |w - size| + |h - size|, on a tie the highest bit count, then the first.
+std::optional<size_t> NearestImage(const std::vector<TFrameImage>& images, int size)
 {
-    auto* memory = static_cast<TMemoryFile*>(file->closure);
-    long base = whence == SEEK_SET ? 0
-        : whence == SEEK_CUR       ? static_cast<long>(memory->Position)
-                                   : static_cast<long>(memory->Bytes.size());
-    if (base + offset < 0)
-        return -1;
-    memory->Position = static_cast<size_t>(base + offset);
-    return static_cast<int>(memory->Position);
+    std::optional<size_t> best;
+    int bestDistance = 0, bestBits = 0;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const TFrameImage& image = images[i];
+        if (!image.Decodes)
+            continue;
+        int distance = std::abs(image.Width - size) + std::abs(image.Height - size);
+        if (!best || distance < bestDistance || (distance == bestDistance && image.BitCount > bestBits)) {
+            best = i;
+            bestDistance = distance;
+            bestBits = image.BitCount;
+        }
+    }
+    return best;
+}
+
+size_t PictureOf(TFrameImage& image, TXcursorImages& images)
+{
+    if (image.Picture)
+        return *image.Picture;
+    TXcursorPicture picture { image.Width, image.Height, std::clamp(image.HotspotX, 0, image.Width - 1),
+        std::clamp(image.HotspotY, 0, image.Height - 1), nullptr };
+    if (image.Drawn != nullptr && image.Drawn->Alpha) {
+        picture.Pixels = image.Drawn->Colors.data();
+        image.Picture = images.AddPicture(picture);
+    } else if (image.Drawn != nullptr) {
+        image.Picture = images.AddPicture(picture, MaskedPixels(image.Drawn->Colors));
+    } else {
+        vcl::TDecodedIcon decoded = std::move(image.Decoded);
+        vcl::TPixelBuffer pixels = std::move(decoded.Pixels);
+        if (decoded.Alpha)
+            PremultiplyInPlace(pixels);
+        else
+            for (size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = MaskedArgb(pixels[i]);
+        image.Picture = images.AddPicture(picture, std::move(pixels));
+    }
+    return *image.Picture;
 }
 
 } // namespace
 
-std::vector<TXcursorImage> XcursorImagesOf(const ANICursorList::TANICursor& cursor)
+TXcursorImages XcursorImagesOf(const ANICursorList::TANICursor& cursor)
 {
     std::vector<TCursorStep> steps = CursorSteps(cursor);
-    std::vector<vcl::TIconImageSet> frames = ReadFrameImages(cursor);
+    TAniWalk walk = WalkAniFile(cursor.DataBytes(), static_cast<size_t>(cursor.DataSize()), false);
+    // Only the frames that a step shows are decoded, each once.
+    std::vector<std::optional<std::vector<TFrameImage>>> frames(walk.Frames.size());
     std::set<int> sizes;
-    for (const TCursorStep& step : steps)
-        for (const vcl::TIconImageEntry& image : frames.at(static_cast<size_t>(step.Frame)).Images)
-            if (image.Image)
+    int64_t left = FrameImagesBudget(cursor);
+    std::string past = PastFrameImagesBudget(cursor);
+    for (const TCursorStep& step : steps) {
+        auto frame = static_cast<size_t>(step.Frame);
+        if (frame >= frames.size())
+            throw vcl::Exception(vcl::Format(
+                "frame %d is not in the file: %zu frames were found", step.Frame, walk.Frames.size()));
+        if (frames[frame])
+            continue;
+        frames[frame] = FrameImages(walk.Frames[frame], cursor.Frame(step.Frame)->Handle(), left, past);
+        for (const TFrameImage& image : *frames[frame])
+            if (image.Decodes)
                 sizes.insert(std::max(image.Width, image.Height));
-    std::vector<TXcursorImage> images;
+    }
+    TXcursorImages images;
     for (int size : sizes)
         for (size_t i = 0; i < steps.size(); ++i) {
-            const vcl::TIconImageSet& frame = frames[static_cast<size_t>(steps[i].Frame)];
-            int nearest = vcl::NearestIconImage(frame, size);
-            if (nearest < 0)
+            std::vector<TFrameImage>& frame = *frames[static_cast<size_t>(steps[i].Frame)];
+            std::optional<size_t> nearest = NearestImage(frame, size);
+            if (!nearest)
                 throw vcl::Exception(
                     vcl::Format("step %zu: no image of frame %d can be decoded", i, steps[i].Frame));
-            const vcl::TIconImageEntry& entry = frame.Images[static_cast<size_t>(nearest)];
-            TXcursorImage image;
-            image.Size = size;
-            image.Width = entry.Width;
-            image.Height = entry.Height;
-            image.HotspotX = std::clamp(entry.HotspotX, 0, entry.Width - 1);
-            image.HotspotY = std::clamp(entry.HotspotY, 0, entry.Height - 1);
-            image.DelayMs = SystemMilliseconds(steps[i].Jiffies);
-            image.Pixels = entry.Image->StraightArgb();
-            for (uint32_t& pixel : image.Pixels)
-                pixel = Premultiplied(pixel);
-            images.push_back(std::move(image));
+            images.Add({ size, SystemMilliseconds(steps[i].Jiffies), PictureOf(frame[*nearest], images) });
         }
+    CheckXcursorFileSize(images);
     return images;
 }
 
-void WriteXcursorFile(const std::string& fileName, const std::vector<TXcursorImage>& images)
+namespace {
+
+constexpr uint32_t XcursorMagic = 0x72756358u; // "Xcur"
+constexpr uint32_t FileHeaderBytes = 16;
+constexpr uint32_t FileVersion = 0x10000u;
+constexpr uint32_t TocEntryBytes = 12;
+constexpr uint32_t ImageType = 0xFFFD0002u;
+constexpr uint32_t ImageHeaderBytes = 36;
+constexpr uint32_t ImageVersion = 1;
+
+uint64_t ChunkBytes(const TXcursorPicture& picture)
 {
-    std::unique_ptr<XcursorImages, decltype(&XcursorImagesDestroy)> set(
-        XcursorImagesCreate(static_cast<int>(images.size())), &XcursorImagesDestroy);
-    if (!set)
-        throw vcl::EOutOfMemory("Out of memory: cannot make the Xcursor images");
-    for (const TXcursorImage& image : images) {
-        XcursorImage* made = XcursorImageCreate(image.Width, image.Height);
-        if (made == nullptr)
-            throw vcl::EOutOfMemory("Out of memory: cannot make an Xcursor image");
-        made->size = static_cast<XcursorDim>(image.Size);
-        made->xhot = static_cast<XcursorDim>(image.HotspotX);
-        made->yhot = static_cast<XcursorDim>(image.HotspotY);
-        made->delay = image.DelayMs;
-        std::copy(image.Pixels.begin(), image.Pixels.end(), made->pixels);
-        set->images[set->nimage++] = made;
+    return ImageHeaderBytes
+        + uint64_t { 4 } * static_cast<uint64_t>(picture.Width) * static_cast<uint64_t>(picture.Height);
+}
+
+} // namespace
+
+uint64_t XcursorFileSize(const TXcursorImages& images)
+{
+    uint64_t size = FileHeaderBytes + uint64_t { TocEntryBytes } * images.Images().size();
+    for (const TXcursorImage& image : images.Images())
+        size += ChunkBytes(images.PictureOf(image));
+    return size;
+}
+
+void CheckXcursorFileSize(const TXcursorImages& images)
+{
+    if (images.Images().size() > MaxXcursorImages)
+        throw vcl::Exception(
+            vcl::Format("its Xcursor file would hold %zu images (its sizes times its steps), "
+                        "more than the %zu that Xcursor readers take",
+                images.Images().size(), MaxXcursorImages));
+    uint64_t size = XcursorFileSize(images);
+    if (size > std::numeric_limits<uint32_t>::max())
+        throw vcl::Exception(vcl::Format("its Xcursor file of %zu images would take %llu bytes, beyond the "
+                                         "4 GiB that the format can address",
+            images.Images().size(), static_cast<unsigned long long>(size)));
+}
+
+void WriteXcursorFile(const std::string& fileName, const TXcursorImages& images)
+{
+    CheckXcursorFileSize(images);
+    const std::vector<TXcursorImage>& list = images.Images();
+    // The headers are made here; the pixels are written from where they lie, little-endian as
+    // the format stores them, so a host of the other order writes copies of them.
+    std::vector<uint8_t> headers(FileHeaderBytes + (TocEntryBytes + ImageHeaderBytes) * list.size());
+    uint8_t* at = headers.data();
+    auto put = [&at](uint32_t value) {
+        vcl::WriteLE32(at, value);
+        at += 4;
+    };
+    put(XcursorMagic);
+    put(FileHeaderBytes);
+    put(FileVersion);
+    put(static_cast<uint32_t>(list.size()));
+    uint64_t position = FileHeaderBytes + uint64_t { TocEntryBytes } * list.size();
+    for (const TXcursorImage& image : list) {
+        put(ImageType);
+        put(static_cast<uint32_t>(image.Size));
+        put(static_cast<uint32_t>(position));
+        position += ChunkBytes(images.PictureOf(image));
     }
-    std::unique_ptr<XcursorComments, decltype(&XcursorCommentsDestroy)> comments(
-        XcursorCommentsCreate(0), &XcursorCommentsDestroy);
-    TMemoryFile memory;
-    size_t size = 16;
-    for (const TXcursorImage& image : images)
-        size += 12 + 36 + 4 * image.Pixels.size();
-    memory.Bytes.reserve(size);
-    XcursorFile file { &memory, MemoryRead, MemoryWrite, MemorySeek };
-    if (!comments || !XcursorXcFileSave(&file, comments.get(), set.get()))
-        throw vcl::EFCreateError(
-            vcl::Format("Cannot create file \"%s\": libXcursor could not write it", fileName.c_str()));
-    WriteOutputFile(fileName, memory.Bytes);
+    std::vector<std::vector<uint8_t>> swapped;
+    if constexpr (std::endian::native != std::endian::little) {
+        for (const TXcursorPicture& picture : images.Pictures()) {
+            size_t count = static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height);
+            std::vector<uint8_t>& bytes = swapped.emplace_back(count * 4);
+            for (size_t i = 0; i < count; ++i)
+                vcl::WriteLE32(bytes.data() + 4 * i, picture.Pixels[i]);
+        }
+    }
+    std::vector<TOutputPart> parts;
+    parts.reserve(1 + 2 * list.size());
+    parts.push_back({ headers.data(), static_cast<size_t>(at - headers.data()) });
+    for (const TXcursorImage& image : list) {
+        const TXcursorPicture& picture = images.PictureOf(image);
+        const uint8_t* header = at;
+        for (uint32_t field : { ImageHeaderBytes, ImageType, static_cast<uint32_t>(image.Size), ImageVersion,
+                 static_cast<uint32_t>(picture.Width), static_cast<uint32_t>(picture.Height),
+                 static_cast<uint32_t>(picture.HotspotX), static_cast<uint32_t>(picture.HotspotY),
+                 image.DelayMs })
+            put(field);
+        parts.push_back({ header, ImageHeaderBytes });
+        size_t bytes = 4 * static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height);
+        parts.push_back(
+            { swapped.empty() ? static_cast<const void*>(picture.Pixels) : swapped[image.Picture].data(),
+                bytes });
+    }
+    WriteOutputFile(fileName, parts);
 }
 
 } // namespace anicursor

@@ -26,6 +26,28 @@ CommandRegistrar::CommandRegistrar(const Command& command) noexcept
     Registry().push_back(command);
 }
 
+// The forms of a command's usage, one a line: "export png ... | export xcursor ..." is two,
+// while a bar inside brackets ("[--size N | --width W]") is a choice within one.
+static void PrintUsage(std::FILE* out, const char* first, const char* then, const std::string& usage)
+{
+    std::string line;
+    int depth = 0;
+    const char* lead = first;
+    for (size_t i = 0; i < usage.size(); ++i) {
+        char c = usage[i];
+        depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+        if (depth == 0 && usage.compare(i, 3, " | ") == 0) {
+            std::fprintf(out, "%s%s\n", lead, line.c_str());
+            line.clear();
+            lead = then;
+            i += 2;
+            continue;
+        }
+        line += c;
+    }
+    std::fprintf(out, "%s%s\n", lead, line.c_str());
+}
+
 static void PrintHelp(std::FILE* out)
 {
     std::fprintf(out, "usage: anicursor COMMAND [ARGS]\n\ncommands:\n");
@@ -36,12 +58,24 @@ static void PrintHelp(std::FILE* out)
         // The first line of what the command does; its --help tells the rest.
         std::string summary = command.Summary;
         summary = summary.substr(0, summary.find('\n'));
-        std::fprintf(out, "  anicursor %s\n      %s\n", command.Usage, summary.c_str());
+        PrintUsage(out, "  anicursor ", "  anicursor ", command.Usage);
+        std::fprintf(out, "      %s\n", summary.c_str());
     }
     std::fprintf(out,
         "\nanicursor COMMAND --help describes a command. Cursor files are Windows animated cursors (.ani);\n"
         "info, render, sheet, preview and export also read static cursors and icons (.cur, .ico).\n"
         "Exit status: 0 success, 1 an input was refused, 2 wrong usage.\n");
+}
+
+// What was printed must have reached standard output: a full disk or a broken device behind it
+// fails the run as a write that fails, naming the cause, rather than ending it with success.
+static int StandardOutputWritten(int status)
+{
+    std::string failure = StandardOutputFailure();
+    if (failure.empty())
+        return status;
+    Refused("cannot write the standard output: " + failure);
+    return std::max(status, ExitRefused);
 }
 
 // Every failure that a command does not report itself ends as a refusal with its reason: the
@@ -78,16 +112,17 @@ int main(int argc, char** argv)
     }
     if (name == "--version" || name == "-V") {
         std::printf("anicursor %s\n", ANI_VERSION);
-        return ExitOk;
+        return StandardOutputWritten(ExitOk);
     }
     for (const Command& command : Commands()) {
         if (name == command.Name) {
             std::vector<std::string> args(argv + 2, argv + argc);
             if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-                std::printf("usage: anicursor %s\n\n%s\n", command.Usage, command.Summary);
-                return ExitOk;
+                PrintUsage(stdout, "usage: anicursor ", "       anicursor ", command.Usage);
+                std::printf("\n%s\n", command.Summary);
+                return StandardOutputWritten(ExitOk);
             }
-            return RunCommand(command, args);
+            return StandardOutputWritten(RunCommand(command, args));
         }
     }
     std::fprintf(stderr, "anicursor: unknown command '%s'\n", PrintableText(name).c_str());

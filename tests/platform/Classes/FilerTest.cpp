@@ -415,6 +415,24 @@ TEST_F(Filer, AComponentWhoseReadingFailedIsNotLeftInTheRoot)
     EXPECT_FALSE(form.ComponentState().Contains(csReading));
 }
 
+// An entry for an inherited component reads into the one already there, which is loaded once,
+// in the order it was first read, however often the form names it.
+TEST_F(Filer, AComponentReadAgainAsInheritedIsLoadedOnce)
+{
+    Bytes bytes = Cat({ "54 50 46 30"_hex, Str("TForm1"), Str("Form1"), "00"_hex, Str("TANICursorList"),
+        Str("A"), "00 00"_hex, Str("TANICursorList"), Str("B"), "00 00"_hex });
+    for (int i = 0; i < 3; ++i)
+        bytes = Cat(
+            { bytes, "f1"_hex, Str("TANICursorList"), Str("A"), Str("Cursors"), "01 02 01 78 00 00 00"_hex });
+    auto root = ReadForm(Cat({ bytes, "00"_hex }));
+    ASSERT_EQ(root->ComponentCount(), 2);
+    auto* a = static_cast<TBlobList*>(root->Components(0));
+    auto* b = static_cast<TBlobList*>(root->Components(1));
+    EXPECT_EQ(a->Blobs, (std::vector<Bytes>(3, Bytes { 'x' })));
+    EXPECT_EQ(a->LoadedCalls.size(), 1u);
+    EXPECT_EQ(b->LoadedCalls.size(), 1u);
+}
+
 TEST_F(Filer, EveryTruncationOfAFormIsAReadError)
 {
     Bytes whole = WorkedExample();

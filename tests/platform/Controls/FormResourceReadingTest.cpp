@@ -1,10 +1,10 @@
 // Forms built from their module's resource: a description naming an unknown class, property
 // or method fails with an error naming it, and a missing resource is named too.
+#include "platform/Classes/TClassInfo.h"
 #include "platform/Controls/StdCtrls.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Packages/Modules.h"
 #include "platform/Streaming/ObjectText.h"
-#include "platform/Classes/TClassInfo.h"
 #include "tests/support/TestPlatform.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/DesignIntf/ComponentEditors.h"
-#include "platform/Classes/TComponent.h"
 #include "platform/Classes/TClassInfo.h"
+#include "platform/Classes/TComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +41,10 @@ public:
     static inline std::vector<int> Executed;
     static const vcl::TComponentEditorClass& Class()
     {
-        static const vcl::TComponentEditorClass info("TCountingEditor",
-            [](vcl::TComponent* c, vcl::TFormDesigner* d) { return std::make_unique<TCountingEditor>(c, d); });
+        static const vcl::TComponentEditorClass info(
+            "TCountingEditor", [](vcl::TComponent* c, vcl::TFormDesigner* d) {
+                return std::make_unique<TCountingEditor>(c, d);
+            });
         return info;
     }
 };

@@ -68,7 +68,7 @@ TEST(TBitmap, PngRoundTrip)
         = { 0xFF000000, 0xFFFFFFFF, 0xFF123456, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF };
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
-            bitmap.ScanLine(y)[x] = pixels[size_t(y * 3 + x)];
+            bitmap.ScanLine(y)[x] = pixels[static_cast<size_t>(y) * 3 + static_cast<size_t>(x)];
     std::string file = TempFile("roundtrip.png");
     bitmap.SaveToPngFile(file);
 

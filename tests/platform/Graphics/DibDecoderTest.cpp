@@ -33,7 +33,8 @@ struct DepthCase {
 };
 
 // Nine pixels wide so that 1-bit rows cross a byte and every depth needs row padding.
-const Mask NineMask = { 1, 0, 0, 0, 0, 0, 0, 0, 1, /**/ 0, 1, 0, 0, 0, 0, 0, 1, 0 };
+const Mask NineMask // NOLINT(cert-err58-cpp): a test's constant, made before the tests run
+    = { 1, 0, 0, 0, 0, 0, 0, 0, 1, /**/ 0, 1, 0, 0, 0, 0, 0, 1, 0 };
 
 std::vector<DepthCase> DepthCases()
 {

@@ -22,7 +22,7 @@ struct SelectionCase {
 
 std::vector<SelectionCase> SelectionCases()
 {
-    Pixels png32(32 * 32, 0xFF000000);
+    Pixels png32(size_t { 32 } * 32, 0xFF000000);
     return {
         { "nearest to 32 x 32",
             Ico()

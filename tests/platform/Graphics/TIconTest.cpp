@@ -82,17 +82,18 @@ TEST(TIcon, FailedLoadLeavesTheIconAsItWas)
 }
 
 // Every input kept for the ICO fuzzer, and any crash it finds is kept there, decodes and
-// draws, or fails with EInvalidGraphic.
+// draws, or fails with EInvalidGraphic. The test says how many it read, decoded and refused;
+// the inputs are part of the sources, so a run that finds none fails.
 TEST(TIcon, FuzzInputsDecodeOrFailCleanly)
 {
     const std::filesystem::path inputs
         = std::filesystem::path(ANI_SOURCE_DIR) / "fuzz" / "inputs" / "fuzz_ico";
-    if (!std::filesystem::is_directory(inputs))
-        GTEST_SKIP() << "no fuzz inputs in " << inputs;
-    int count = 0;
+    ASSERT_TRUE(std::filesystem::is_directory(inputs)) << "no fuzz inputs in " << inputs;
+    int read = 0, decoded = 0, refused = 0;
     for (const auto& entry : std::filesystem::directory_iterator(inputs)) {
         SCOPED_TRACE(entry.path().string());
         std::vector<uint8_t> bytes = anitest::ReadFileBytes(entry.path());
+        ++read;
         try {
             auto image = Decode(bytes);
             EXPECT_EQ(image->Colors.size(), size_t(image->Width) * size_t(image->Height));
@@ -100,11 +101,16 @@ TEST(TIcon, FuzzInputsDecodeOrFailCleanly)
             vcl::TBrush brush;
             EXPECT_TRUE(vcl::DrawIconEx(
                 bitmap.Canvas()->Handle(), -3, 2, image.get(), 45, 0, 0, brush.Handle(), vcl::DI_NORMAL));
+            ++decoded;
         } catch (const vcl::EInvalidGraphic&) {
+            ++refused;
         }
-        ++count;
     }
-    EXPECT_GT(count, 0);
+    std::printf("fuzz_ico inputs: %d read, %d decoded, %d refused\n", read, decoded, refused);
+    RecordProperty("inputs_read", read);
+    RecordProperty("inputs_decoded", decoded);
+    RecordProperty("inputs_refused", refused);
+    EXPECT_GT(read, 0) << "no input in " << inputs;
 }
 
 } // namespace

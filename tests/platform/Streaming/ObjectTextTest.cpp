@@ -335,7 +335,7 @@ TEST_F(ObjectText, TextBeyondAStatedMultipleOfTheFormIsRefused)
         try {
             ObjectBinaryToText(&in, &out);
             ADD_FAILURE() << "converted " << binary.size() << " bytes into " << out.Size();
-        } catch (const EReadError& error) {
+        } catch (const ETextTooLarge& error) {
             EXPECT_EQ(error.Message(),
                 Format("The text form would be more than 32 times the %zu bytes of the binary form; it is "
                        "refused",

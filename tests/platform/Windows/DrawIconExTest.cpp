@@ -130,8 +130,10 @@ TEST(DrawIconEx, ScaledAndClippedPixelsFollowTheIndexRule)
                 for (int bx = 0; bx < 8; ++bx) {
                     int px = bx - x, py = by + 1;
                     uint32_t expected = 0xFFFFFFFF;
-                    if (px >= 0 && px < cx && py < 6)
-                        expected = 0xFF000000 | colors[size_t(py * h / 6 * w + px * w / cx)];
+                    if (px >= 0 && px < cx && py < 6) {
+                        int source = py * h / 6 * w + px * w / cx;
+                        expected = 0xFF000000 | colors[static_cast<size_t>(source)];
+                    }
                     ASSERT_EQ(bitmap.Pixel(bx, by), expected) << bx << "," << by;
                 }
         }

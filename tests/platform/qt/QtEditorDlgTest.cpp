@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QTableView>
 #include <QToolButton>
 
@@ -38,7 +39,8 @@ protected:
         Temp.UseAsTmpDir();
         List = std::make_unique<ANICursorList::TANICursorList>(nullptr);
         List->BeginUpdate();
-        // Half-transparent black frames: grey over the white brush, never over the selection.
+        // Step 0 shows a half-transparent black frame: grey over the white brush, never over the
+        // selection; step 1 an opaque red one.
         List->Add(Cursor("short.ani", "Short"));
         List->Add(Cursor("long.ani", "A title much too long for one line of its column, so it wraps"));
         List->Add(Cursor("key.ani", "&Wx"));
@@ -56,7 +58,12 @@ protected:
     std::string Cursor(const std::string& name, const std::string& title)
     {
         Ani ani;
-        ani.Info(title, "someone").Anih(1, 6, 1, 1).List("fram").Frame(4, 4, 0x80000000u).End();
+        ani.Info(title, "someone")
+            .Anih(2, 6, 2, 1)
+            .List("fram")
+            .Frame(4, 4, 0x80000000u)
+            .Frame(4, 4, 0xFFFF0000u)
+            .End();
         Bytes bytes = ani.Bytes();
         std::string path = (Files.Path() / name).string();
         std::ofstream(path, std::ios::binary)
@@ -115,6 +122,21 @@ TEST_F(QtEditorDlg, IsAFixedDialogOfRealWidgets)
         EXPECT_FALSE(up->icon().isNull());
         EXPECT_EQ(dialog->focusWidget(), QtBackend().WindowWidget(Dialog->StringGrid->Handle()));
         EXPECT_EQ(QFontInfo(add->font()).family(), "Liberation Sans");
+    });
+}
+
+TEST_F(QtEditorDlg, LabelsShowTheirWholeCaptionsAtTheirPlaces)
+{
+    WhileShown([&] {
+        for (vcl::TLabel* label : { Dialog->Label1, Dialog->Label2, Dialog->Label3, Dialog->Label4 }) {
+            SCOPED_TRACE(label->Caption());
+            auto* shown = dynamic_cast<QLabel*>(QtBackend().WindowWidget(label->Handle()));
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->pos(), QPoint(label->Left(), label->Top()));
+            EXPECT_GE(shown->width(), label->Width());
+            EXPECT_GE(shown->width(), shown->fontMetrics().horizontalAdvance(shown->text()));
+            EXPECT_GE(shown->height(), shown->fontMetrics().height());
+        }
     });
 }
 

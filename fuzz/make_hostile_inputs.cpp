@@ -1,0 +1,37 @@
+// Writes the hostile inputs of every fuzz entry into FOLDER/<entry>/, made afresh at each run
+// so that none is kept in the sources: the PNG bombs, the forms of many and of deeply nested
+// components, the forms whose text would be hundreds of times their size.
+#include "tests/support/HostileInputs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_hostile_inputs FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path root(argv[1]);
+    constexpr size_t InputBytes = size_t { 1000 } * 1000;
+    size_t written = 0;
+    for (const anitest::hostile::TInput& input : anitest::hostile::FuzzInputs(InputBytes)) {
+        std::error_code error;
+        std::filesystem::create_directories(root / input.Entry, error);
+        const std::filesystem::path path = root / input.Entry / input.Name;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(input.Contents.data()),
+            static_cast<std::streamsize>(input.Contents.size()));
+        out.close();
+        if (!out) {
+            std::fprintf(
+                stderr, "make_hostile_inputs: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+            return 1;
+        }
+        ++written;
+    }
+    std::printf("make_hostile_inputs: %zu inputs in %s\n", written, root.c_str());
+    return 0;
+}
