@@ -153,9 +153,9 @@ size_t PictureOf(TFrameImage& image, TXcursorImages& images)
     } else {
         vcl::TDecodedIcon decoded = std::move(image.Decoded);
         vcl::TPixelBuffer pixels = std::move(decoded.Pixels);
-        if (decoded.Alpha)
+        if (decoded.Alpha && !decoded.Premultiplied)
             PremultiplyInPlace(pixels);
-        else
+        else if (!decoded.Alpha)
             for (size_t i = 0; i < pixels.size(); ++i)
                 pixels[i] = MaskedArgb(pixels[i]);
         image.Picture = images.AddPicture(picture, std::move(pixels));
