@@ -39,8 +39,10 @@ public:
                     FSeconds[name] = seconds;
             }
             std::string full = run.benchmark_name();
-            if (run.run_type == Run::RT_Iteration && full != name)
+            if (run.run_type == Run::RT_Iteration && full != name) {
                 FSeconds[full] = FSeconds[name];
+                FRuns[full] = FRuns[name];
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
