@@ -136,13 +136,14 @@ int main(int argc, char** argv)
     }
     std::vector<TCursorCost> sorted = Costs();
     std::sort(sorted.begin(), sorted.end(), [](const TCursorCost& a, const TCursorCost& b) {
-        return double(a.Held) / double(a.FileBytes + a.PixelBytes) > double(b.Held) / double(b.FileBytes + b.PixelBytes);
+        return double(a.Held) / double(a.FileBytes + a.PixelBytes)
+            > double(b.Held) / double(b.FileBytes + b.PixelBytes);
     });
     for (size_t i = 0; i < std::min<size_t>(sorted.size(), 5); ++i)
         std::printf("  %.3fx %s: %d frames, %lld bytes of file, %lld of pixels, %lld held\n",
-            double(sorted[i].Held) / double(sorted[i].FileBytes + sorted[i].PixelBytes), sorted[i].File.c_str(),
-            sorted[i].Frames, static_cast<long long>(sorted[i].FileBytes), static_cast<long long>(sorted[i].PixelBytes),
-            static_cast<long long>(sorted[i].Held));
+            double(sorted[i].Held) / double(sorted[i].FileBytes + sorted[i].PixelBytes),
+            sorted[i].File.c_str(), sorted[i].Frames, static_cast<long long>(sorted[i].FileBytes),
+            static_cast<long long>(sorted[i].PixelBytes), static_cast<long long>(sorted[i].Held));
     if (!Costs().empty()) {
         const double floor = double(total.FileBytes + total.PixelBytes);
         std::printf("%zu cursors: %lld bytes of files, %lld bytes of premultiplied pixels\n", Costs().size(),

@@ -56,7 +56,8 @@ struct TIconImage {
     {
         const TRowGroups groups = Groups[y];
         auto column = [this](uint8_t group) { return uint16_t(std::min(size_t(group) * 8, size_t(Width))); };
-        return { column(groups.First), column(groups.End), column(groups.OpaqueFirst), column(groups.OpaqueEnd) };
+        return { column(groups.First), column(groups.End), column(groups.OpaqueFirst),
+            column(groups.OpaqueEnd) };
     }
     // The spans as they are kept, four bytes a row: in groups of eight pixels from the row's
     // start, a group whose first column lies past the width standing for the width.

@@ -2,8 +2,8 @@
 // failures that would end the program by an exception, texts that would reach the terminal
 // raw, sizes that would take gigabytes, and file-size limits.
 #include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
 #include "tests/support/HostileInputs.h"
+#include "tests/support/IcoBuilder.h"
 #include "tests/tools/CliRun.h"
 
 #include <algorithm>
