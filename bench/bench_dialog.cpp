@@ -130,6 +130,34 @@ void BM_DrawIcons(benchmark::State& state)
             list->DrawIcon(i, 0, bitmap.Canvas(), 0, 0, 32, 32, &brush);
 }
 
+// The floor under painting the whole grid: every pixel of its cells set once (the window
+// colour) and the 100 icons drawn into their cells, with no text, lines or clipping. The cells
+// hold some fourteen times the icons' pixels, so the fill, not the icons, is what bounds the
+// grid's painting.
+void BM_GridFloor(benchmark::State& state)
+{
+    auto list = FilledList();
+    TNoDesigner designer;
+    auto dialog = ShownDialog(list.get(), &designer);
+    vcl::TStringGrid* grid = dialog->StringGrid;
+    int width = 0;
+    for (int col = 0; col < grid->ColCount(); ++col)
+        width += grid->ColWidths(col) + 1;
+    const int rowHeight = grid->DefaultRowHeight();
+    vcl::TBitmap bitmap(width, CursorCount * (rowHeight + 1));
+    vcl::TCanvas* canvas = bitmap.Canvas();
+    vcl::TBrush white;
+    white.SetColor(vcl::RGB(255, 255, 255));
+    const int iconLeft = grid->ColWidths(0) + 1;
+    for ([[maybe_unused]] auto _ : state) {
+        canvas->Brush()->SetColor(vcl::clWindow);
+        canvas->FillRect({ 0, 0, bitmap.Width(), bitmap.Height() });
+        for (int i = 0; i < CursorCount; ++i)
+            list->DrawIcon(i, 0, canvas, iconLeft, i * (rowHeight + 1), rowHeight, rowHeight, &white);
+    }
+    state.counters["pixels"] = double(bitmap.Width()) * bitmap.Height();
+}
+
 void BM_AddThroughDialog(benchmark::State& state)
 {
     TNoDesigner designer;
@@ -169,6 +197,7 @@ void BM_ListAdd(benchmark::State& state)
 BENCHMARK(BM_GridPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridPagesPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawIcons)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddThroughDialog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListAdd)->Unit(benchmark::kMillisecond);
 
@@ -194,6 +223,9 @@ int main(int argc, char** argv)
     };
     ratio("BM_GridPaint", "BM_DrawIcons", 1.5);
     ratio("BM_GridPagesPaint", "BM_DrawIcons", 1.5);
+    if (auto grid = reporter.Seconds("BM_GridPaint"), floor = reporter.Seconds("BM_GridFloor"); grid && floor)
+        std::printf("BM_GridPaint / BM_GridFloor (every cell's pixel set once, and the icons): %.2fx\n",
+            *grid / *floor);
     ratio("BM_AddThroughDialog", "BM_ListAdd", 1.2);
     benchmark::Shutdown();
     return 0;
