@@ -204,9 +204,8 @@ void ReadArgbRow(const uint8_t* row, uint32_t* out, size_t width)
 }
 
 // Reads the XOR rows into 0xAARRGGBB pixels, rows top-down, into pixels that are then
-// written in full; the alpha byte is the file's only for 32 bits per pixel, 0 otherwise. With
-// premultiplied, 32-bit rows laid out as 0xAARRGGBB are premultiplied as they are read.
-TPixelBuffer ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& layout, bool premultiplied)
+// written in full; the alpha byte is the file's only for 32 bits per pixel, 0 otherwise.
+TPixelBuffer ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& layout)
 {
     const size_t width = size_t(layout.Width);
     TPixelBuffer pixels(width * size_t(layout.Height));
@@ -245,10 +244,6 @@ TPixelBuffer ReadXorPixels(const TImageBytes& bytes, const TBmpLayout& layout, b
             }
             break;
         case 32:
-            if (standard && premultiplied) {
-                pixel::PremultiplyLE(row, out, width);
-                break;
-            }
             if (standard) {
                 ReadArgbRow(row, out, width);
                 break;
@@ -274,6 +269,28 @@ void FoldAndMask(const TImageBytes& bytes, const TBmpLayout& layout, TPixelBuffe
     }
 }
 
+// The XOR rows of a 32-bit image laid out as 0xAARRGGBB, premultiplied into pixels as they
+// are read, and the spans of the rows found meanwhile; false, with pixels and groups to be
+// written anew, when no alpha byte is set.
+bool ReadPremultipliedRows(
+    const TImageBytes& bytes, const TBmpLayout& layout, TPixelBuffer& pixels, std::vector<TIconRowGroups>& groups)
+{
+    constexpr size_t BlockRows = 64;
+    const size_t width = size_t(layout.Width), height = size_t(layout.Height);
+    const size_t words = (width + IconSpanGroup * 64 - 1) / (IconSpanGroup * 64);
+    uint64_t nonzero[BlockRows * IconGroupWords], opaque[BlockRows * IconGroupWords];
+    bool alpha = false;
+    for (size_t y = 0; y < height; y += BlockRows) {
+        const size_t rows = std::min(BlockRows, height - y);
+        const uint8_t* last = bytes.Data + layout.XorOffset + (height - 1 - y) * layout.XorStride;
+        alpha |= pixel::PremultiplyClassifyRowsLE(last, -ptrdiff_t(layout.XorStride), pixels.data() + y * width,
+            width, rows, nonzero, opaque, words);
+        for (size_t r = 0; r < rows; ++r)
+            groups[y + r] = RowGroupsOf(nonzero + r * words, opaque + r * words, words, width);
+    }
+    return alpha;
+}
+
 } // namespace
 
 TDecodedIcon DecodeDib(const uint8_t* data, size_t size)
@@ -286,16 +303,23 @@ TDecodedIcon DecodeDib(const uint8_t* data, size_t size)
     image.BitCount = layout.BitCount;
     // A 32-bit image is drawn by its alpha once any alpha byte is set; with all alpha bytes 0
     // it is an old-style image whose AND mask says where the background shows. With the
-    // standard layout the alpha bytes are looked at in the file's rows (which lie together,
-    // as a row of 32-bit pixels needs no padding), so that an alpha image is premultiplied as
-    // it is read.
-    const bool premultiplied = layout.BitCount == 32 && StandardMasks(layout)
-        && std::endian::native == std::endian::little
-        && pixel::AnyAlphaLE(bytes.Data + layout.XorOffset, size_t(layout.Width) * size_t(layout.Height));
-    image.Pixels = ReadXorPixels(bytes, layout, premultiplied);
-    image.Alpha = premultiplied
-        || (layout.BitCount == 32 && pixel::AnyAlpha(image.Pixels.data(), image.Pixels.size()));
-    image.Premultiplied = premultiplied;
+    // standard layout the rows are premultiplied as they are read, the alpha bytes looked at
+    // meanwhile; an image without alpha is then read once more as it is.
+    if (layout.BitCount == 32 && StandardMasks(layout) && std::endian::native == std::endian::little) {
+        image.Pixels = TPixelBuffer(size_t(layout.Width) * size_t(layout.Height));
+        image.Groups.resize(size_t(layout.Height));
+        if (ReadPremultipliedRows(bytes, layout, image.Pixels, image.Groups)) {
+            image.Alpha = image.Premultiplied = true;
+            return image;
+        }
+        image.Groups.clear();
+        image.Groups.shrink_to_fit();
+        image.Pixels = ReadXorPixels(bytes, layout);
+        FoldAndMask(bytes, layout, image.Pixels);
+        return image;
+    }
+    image.Pixels = ReadXorPixels(bytes, layout);
+    image.Alpha = layout.BitCount == 32 && pixel::AnyAlpha(image.Pixels.data(), image.Pixels.size());
     if (!image.Alpha)
         FoldAndMask(bytes, layout, image.Pixels);
     return image;

@@ -73,6 +73,24 @@ struct TIconImageSize {
 TIconImageSize SelectedIconImageSize(
     const uint8_t* data, size_t size, TIconTypeField typeField = TIconTypeField::AsStored);
 
+// The spans of one row of an image, as TIconImage keeps them (TIconImage::Span says what they
+// mean): in groups of eight pixels from the row's start.
+struct TIconRowGroups {
+    uint8_t First = 0;
+    uint8_t End = 0;
+    uint8_t OpaqueFirst = 0;
+    uint8_t OpaqueEnd = 0;
+};
+constexpr size_t IconSpanGroup = 8;
+// The 64-bit words that hold a bit for each group of eight pixels of the widest row.
+constexpr size_t IconGroupWords = (size_t(MaxIconDimension) / IconSpanGroup + 63) / 64;
+
+// The spans of a row of width pixels from the bits of its groups (pixel::ClassifyRows), words
+// of each: the span from the first group that holds a pixel other than 0 to the end of the
+// last, the run the longest one of groups whose pixels are all opaque (a short last group
+// counting as whole), at least eight pixels long, the first of the longest on a tie.
+TIconRowGroups RowGroupsOf(const uint64_t* nonzero, const uint64_t* opaque, size_t words, size_t width);
+
 // One image as its decoder gives it, before TIcon prepares it for drawing.
 struct TDecodedIcon {
     int Width = 0;
@@ -93,6 +111,9 @@ struct TDecodedIcon {
     // XOR colour, its top byte 0xFF where the AND bit is 0 and 0 where it is 1).
     TPixelBuffer Pixels;
     bool Premultiplied = false;
+    // The spans of every row, when the decoder found them as it wrote the pixels (empty
+    // otherwise).
+    std::vector<TIconRowGroups> Groups;
 };
 
 // Decodes the image at index of the bytes of an .ico or .cur file: checks that its bytes lie

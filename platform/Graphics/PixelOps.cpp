@@ -208,6 +208,111 @@ void ClassifyGroupsImpl(const uint32_t* pixels, size_t n, uint64_t* nonzero, uin
     }
 }
 
+// One row of ClassifyRows, without branches on the pixels: each group of eight is one vector of
+// eight lanes or two of four, reduced to its two bits, which gather in registers a word at a
+// time.
+HWY_INLINE void ClassifyRow(const uint32_t* row, size_t n, uint64_t* nonzero, uint64_t* opaque, size_t words)
+{
+    const hn::CappedTag<uint32_t, 8> d;
+    const size_t lanes = hn::Lanes(d);
+    const auto top = hn::Set(d, Opaque);
+    const size_t whole = n / 8;
+    size_t x = 0, group = 0;
+    for (size_t w = 0; w < words; ++w) {
+        uint64_t anyBits = 0, opaqueBits = 0;
+        const size_t end = std::min(whole, (w + 1) * 64);
+        for (; group < end; x += 8, ++group) {
+            auto any = hn::LoadU(d, row + x), all = any;
+            for (size_t k = lanes; k < 8; k += lanes) {
+                const auto v = hn::LoadU(d, row + x + k);
+                any = hn::Or(any, v);
+                all = hn::And(all, v);
+            }
+            const uint64_t anySet = hn::AllTrue(d, hn::Eq(any, hn::Zero(d))) ? 0 : 1;
+            const uint64_t allOpaque = hn::AllTrue(d, hn::Eq(hn::And(all, top), top)) ? 1 : 0;
+            anyBits |= anySet << (group % 64);
+            opaqueBits |= allOpaque << (group % 64);
+        }
+        if (group == whole && x < n && group < (w + 1) * 64) {
+            uint32_t any = 0, all = Opaque;
+            for (; x < n; ++x) {
+                any |= row[x];
+                all &= row[x];
+            }
+            anyBits |= uint64_t { any != 0 } << (group % 64);
+            opaqueBits |= uint64_t { (all & Opaque) == Opaque } << (group % 64);
+            ++group;
+        }
+        nonzero[w] = anyBits;
+        opaque[w] = opaqueBits;
+    }
+}
+
+// PremultiplyLE and ClassifyRows at once over rows of n pixels, row y read at straight + y *
+// stride bytes; whether any pixel read had an alpha other than 0.
+bool PremultiplyClassifyRowsLEImpl(const uint8_t* straight, ptrdiff_t stride, uint32_t* out, size_t n,
+    size_t rows, uint64_t* nonzero, uint64_t* opaque, size_t words)
+{
+    const hn::CappedTag<uint32_t, 8> d;
+    const size_t lanes = hn::Lanes(d);
+    const auto top = hn::Set(d, Opaque);
+    const size_t whole = n / 8;
+    auto seen = hn::Zero(d);
+    uint32_t seenRest = 0;
+    for (size_t y = 0; y < rows; ++y, straight += stride, out += n) {
+        size_t x = 0, group = 0;
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t anyBits = 0, opaqueBits = 0;
+            const size_t end = std::min(whole, (w + 1) * 64);
+            for (; group < end; x += 8, ++group) {
+                auto any = hn::Zero(d), all = top;
+                for (size_t k = 0; k < 8; k += lanes) {
+                    const auto p = LoadLE(d, straight + 4 * (x + k));
+                    seen = hn::Or(seen, p);
+                    const auto v = PremultiplyVec(d, p);
+                    hn::StoreU(v, d, out + x + k);
+                    any = hn::Or(any, v);
+                    all = hn::And(all, v);
+                }
+                const uint64_t anySet = hn::AllTrue(d, hn::Eq(any, hn::Zero(d))) ? 0 : 1;
+                const uint64_t allOpaque = hn::AllTrue(d, hn::Eq(hn::And(all, top), top)) ? 1 : 0;
+                anyBits |= anySet << (group % 64);
+                opaqueBits |= allOpaque << (group % 64);
+            }
+            if (group == whole && x < n && group < (w + 1) * 64) {
+                const size_t first = x;
+                uint32_t any = 0, all = Opaque;
+                for (; x < n; ++x) {
+                    const hn::CappedTag<uint32_t, 1> one;
+                    uint32_t pixel = 0;
+                    std::memcpy(&pixel, straight + 4 * x, 4);
+                    seenRest |= pixel;
+                    hn::StoreU(PremultiplyVec(one, hn::Set(one, pixel)), one, out + x);
+                }
+                for (x = first; x < n; ++x) {
+                    any |= out[x];
+                    all &= out[x];
+                }
+                anyBits |= uint64_t { any != 0 } << (group % 64);
+                opaqueBits |= uint64_t { (all & Opaque) == Opaque } << (group % 64);
+                ++group;
+            }
+            nonzero[w] = anyBits;
+            opaque[w] = opaqueBits;
+        }
+        nonzero += words;
+        opaque += words;
+    }
+    return (seenRest >> 24) != 0 || !hn::AllTrue(d, TopByteZero(d, seen));
+}
+
+void ClassifyRowsImpl(
+    const uint32_t* pixels, size_t n, size_t rows, uint64_t* nonzero, uint64_t* opaque, size_t words)
+{
+    for (size_t y = 0; y < rows; ++y)
+        ClassifyRow(pixels + y * n, n, nonzero + y * words, opaque + y * words, words);
+}
+
 } // namespace vcl::pixel::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -219,6 +324,8 @@ HWY_EXPORT(PremultiplyLEImpl);
 HWY_EXPORT(AnyAlphaLEImpl);
 HWY_EXPORT(ExpandNibblesImpl);
 HWY_EXPORT(ClassifyGroupsImpl);
+HWY_EXPORT(ClassifyRowsImpl);
+HWY_EXPORT(PremultiplyClassifyRowsLEImpl);
 HWY_EXPORT(CopyOpaqueImpl);
 HWY_EXPORT(AnyAlphaImpl);
 HWY_EXPORT(ExpandBitsImpl);
@@ -248,6 +355,19 @@ void ExpandNibbles(const uint8_t* indexes, uint32_t* out, size_t n, const uint32
 void ClassifyGroups(const uint32_t* pixels, size_t n, uint64_t* nonzero, uint64_t* opaque, size_t words)
 {
     HWY_DYNAMIC_DISPATCH(ClassifyGroupsImpl)(pixels, n, nonzero, opaque, words);
+}
+
+void ClassifyRows(
+    const uint32_t* pixels, size_t n, size_t rows, uint64_t* nonzero, uint64_t* opaque, size_t words)
+{
+    HWY_DYNAMIC_DISPATCH(ClassifyRowsImpl)(pixels, n, rows, nonzero, opaque, words);
+}
+
+bool PremultiplyClassifyRowsLE(const uint8_t* straight, ptrdiff_t stride, uint32_t* out, size_t n,
+    size_t rows, uint64_t* nonzero, uint64_t* opaque, size_t words)
+{
+    return HWY_DYNAMIC_DISPATCH(PremultiplyClassifyRowsLEImpl)(
+        straight, stride, out, n, rows, nonzero, opaque, words);
 }
 
 void CopyOpaque(uint32_t* to, const uint32_t* from, size_t n)

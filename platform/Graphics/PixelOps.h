@@ -44,5 +44,15 @@ void ExpandNibbles(const uint8_t* indexes, uint32_t* out, size_t n, const uint32
 // is not 0 and whether the top byte of every one is 0xFF: bit g % 64 of word g / 64 of nonzero
 // and of opaque, for n up to 64 * words * 8 pixels; the words beyond the last group are 0.
 void ClassifyGroups(const uint32_t* pixels, size_t n, uint64_t* nonzero, uint64_t* opaque, size_t words);
+// The same for rows of n pixels each that lie one after the other: row y's words at
+// y * words of nonzero and of opaque.
+void ClassifyRows(
+    const uint32_t* pixels, size_t n, size_t rows, uint64_t* nonzero, uint64_t* opaque, size_t words);
+
+// PremultiplyLE and ClassifyRows in one pass over rows of n pixels, row y read at straight +
+// y * stride bytes (a negative stride reads rows stored bottom-up) and written at out + y * n;
+// true when any pixel read has an alpha other than 0.
+bool PremultiplyClassifyRowsLE(const uint8_t* straight, ptrdiff_t stride, uint32_t* out, size_t n,
+    size_t rows, uint64_t* nonzero, uint64_t* opaque, size_t words);
 
 } // namespace vcl::pixel

@@ -6,6 +6,7 @@
 #include "platform/Graphics/PixelOps.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -18,52 +19,23 @@ namespace vcl {
 
 namespace {
 
-constexpr size_t SpanGroup = 8;
-constexpr size_t GroupWords = (MaxIconDimension / SpanGroup + 63) / 64;
+constexpr size_t SpanGroup = IconSpanGroup;
+constexpr size_t GroupWords = IconGroupWords;
 
-// The span of one row and its longest opaque run, as TIconImage::Span describes them, from
-// the row's groups of eight pixels: the span from the first group that holds a pixel other
-// than 0 to the end of the last, the run the longest one of groups whose pixels are all
-// opaque (a short last group counting as whole), at least eight pixels long.
-TIconImage::TRowGroups RowGroups(const uint32_t* row, size_t width)
-{
-    uint64_t nonzero[GroupWords], opaque[GroupWords];
-    pixel::ClassifyGroups(row, width, nonzero, opaque, GroupWords);
-    const size_t groups = (width + SpanGroup - 1) / SpanGroup;
-    auto bit = [](const uint64_t* words, size_t g) { return (words[g / 64] >> (g % 64)) & 1; };
-    size_t first = 0, last = groups;
-    while (first < groups && !bit(nonzero, first))
-        first += (first % 64 == 0 && nonzero[first / 64] == 0) ? 64 : 1;
-    if (first >= groups)
-        return {};
-    while (!bit(nonzero, last - 1))
-        --last;
-    size_t bestFirst = first, bestEnd = first, bestPixels = 0;
-    for (size_t g = first; g < last;) {
-        if (!bit(opaque, g)) {
-            ++g;
-            continue;
-        }
-        const size_t run = g;
-        while (g < last && bit(opaque, g))
-            ++g;
-        const size_t pixels = std::min(width, g * SpanGroup) - run * SpanGroup;
-        if (pixels > bestPixels) {
-            bestFirst = run;
-            bestEnd = g;
-            bestPixels = pixels;
-        }
-    }
-    if (bestPixels < SpanGroup)
-        bestFirst = bestEnd = first;
-    return { uint8_t(first), uint8_t(last), uint8_t(bestFirst), uint8_t(bestEnd) };
-}
-
+// The rows are classified a block at a time, their bits kept on the stack.
 std::vector<TIconImage::TRowGroups> RowSpans(const TPixelBuffer& colors, int width, int height)
 {
+    constexpr size_t BlockRows = 64;
+    const size_t columns = size_t(width), groups = (columns + SpanGroup - 1) / SpanGroup;
+    const size_t words = (groups + 63) / 64;
     std::vector<TIconImage::TRowGroups> spans(static_cast<size_t>(height));
-    for (size_t y = 0; y < spans.size(); ++y)
-        spans[y] = RowGroups(colors.data() + y * size_t(width), size_t(width));
+    uint64_t nonzero[BlockRows * GroupWords], opaque[BlockRows * GroupWords];
+    for (size_t y = 0; y < spans.size(); y += BlockRows) {
+        const size_t rows = std::min(BlockRows, spans.size() - y);
+        pixel::ClassifyRows(colors.data() + y * columns, columns, rows, nonzero, opaque, words);
+        for (size_t r = 0; r < rows; ++r)
+            spans[y + r] = RowGroupsOf(nonzero + r * words, opaque + r * words, words, columns);
+    }
     return spans;
 }
 
@@ -82,7 +54,8 @@ template <typename Pointer> Pointer Prepare(TDecodedIcon decoded, Pointer image)
     if (decoded.Alpha && !decoded.Premultiplied)
         pixel::Premultiply(decoded.Pixels.data(), decoded.Pixels.data(), decoded.Pixels.size());
     image->Colors = std::move(decoded.Pixels);
-    image->Groups = RowSpans(image->Colors, image->Width, image->Height);
+    image->Groups = decoded.Groups.empty() ? RowSpans(image->Colors, image->Width, image->Height)
+                                           : std::move(decoded.Groups);
     return image;
 }
 

@@ -61,12 +61,7 @@ struct TIconImage {
     }
     // The spans as they are kept, four bytes a row: in groups of eight pixels from the row's
     // start, a group whose first column lies past the width standing for the width.
-    struct TRowGroups {
-        uint8_t First = 0;
-        uint8_t End = 0;
-        uint8_t OpaqueFirst = 0;
-        uint8_t OpaqueEnd = 0;
-    };
+    using TRowGroups = TIconRowGroups;
     std::vector<TRowGroups> Groups;
 
     // Unpremultiplied 0xAARRGGBB pixels, rows top-down, for handing to a window system as a
