@@ -286,7 +286,8 @@ bool ReadPremultipliedRows(
         alpha |= pixel::PremultiplyClassifyRowsLE(last, -ptrdiff_t(layout.XorStride), pixels.data() + y * width,
             width, rows, nonzero, opaque, words);
         for (size_t r = 0; r < rows; ++r)
-            groups[y + r] = RowGroupsOf(nonzero + r * words, opaque + r * words, words, width);
+            groups[y + r] = words == 1 ? RowGroupsOfWord(nonzero[r], opaque[r], width)
+                                 : RowGroupsOf(nonzero + r * words, opaque + r * words, words, width);
     }
     return alpha;
 }

@@ -68,28 +68,8 @@ TIconImageSize SelectedIconImageSize(const uint8_t* data, size_t size, TIconType
 
 TIconRowGroups RowGroupsOf(const uint64_t* nonzero, const uint64_t* opaque, size_t words, size_t width)
 {
-    // A row of up to 64 groups has its bits in one word, where the runs are found by counting.
-    if (words == 1) {
-        const uint64_t any = nonzero[0];
-        if (any == 0)
-            return {};
-        const size_t first = size_t(std::countr_zero(any)), last = 64 - size_t(std::countl_zero(any));
-        size_t bestFirst = first, bestEnd = first, bestPixels = 0;
-        for (uint64_t runs = opaque[0]; runs != 0;) {
-            const size_t start = size_t(std::countr_zero(runs));
-            const size_t end = start + size_t(std::countr_one(runs >> start));
-            const size_t pixels = std::min(width, end * IconSpanGroup) - start * IconSpanGroup;
-            if (pixels > bestPixels) {
-                bestFirst = start;
-                bestEnd = end;
-                bestPixels = pixels;
-            }
-            runs = end >= 64 ? 0 : runs & (~uint64_t { 0 } << end);
-        }
-        if (bestPixels < IconSpanGroup)
-            bestFirst = bestEnd = first;
-        return { uint8_t(first), uint8_t(last), uint8_t(bestFirst), uint8_t(bestEnd) };
-    }
+    if (words == 1)
+        return RowGroupsOfWord(nonzero[0], opaque[0], width);
     size_t first = 0, last = 0;
     for (size_t w = 0; w < words; ++w)
         if (nonzero[w] != 0) {

@@ -6,6 +6,8 @@
 
 #include "platform/Graphics/PixelBuffer.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -90,6 +92,30 @@ constexpr size_t IconGroupWords = (size_t(MaxIconDimension) / IconSpanGroup + 63
 // last, the run the longest one of groups whose pixels are all opaque (a short last group
 // counting as whole), at least eight pixels long, the first of the longest on a tie.
 TIconRowGroups RowGroupsOf(const uint64_t* nonzero, const uint64_t* opaque, size_t words, size_t width);
+
+// The same for a row of up to 64 groups, whose bits lie in one word each: the runs are found by
+// counting bits.
+inline TIconRowGroups RowGroupsOfWord(uint64_t nonzero, uint64_t opaque, size_t width)
+{
+    if (nonzero == 0)
+        return {};
+    const size_t first = size_t(std::countr_zero(nonzero)), last = 64 - size_t(std::countl_zero(nonzero));
+    size_t bestFirst = first, bestEnd = first, bestPixels = 0;
+    for (uint64_t runs = opaque; runs != 0;) {
+        const size_t start = size_t(std::countr_zero(runs));
+        const size_t end = start + size_t(std::countr_one(runs >> start));
+        const size_t pixels = std::min(width, end * IconSpanGroup) - start * IconSpanGroup;
+        if (pixels > bestPixels) {
+            bestFirst = start;
+            bestEnd = end;
+            bestPixels = pixels;
+        }
+        runs = end >= 64 ? 0 : runs & (~uint64_t { 0 } << end);
+    }
+    if (bestPixels < IconSpanGroup)
+        bestFirst = bestEnd = first;
+    return { uint8_t(first), uint8_t(last), uint8_t(bestFirst), uint8_t(bestEnd) };
+}
 
 // One image as its decoder gives it, before TIcon prepares it for drawing.
 struct TDecodedIcon {

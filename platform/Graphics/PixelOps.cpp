@@ -259,6 +259,29 @@ bool PremultiplyClassifyRowsLEImpl(const uint8_t* straight, ptrdiff_t stride, ui
     const size_t whole = n / 8;
     auto seen = hn::Zero(d);
     uint32_t seenRest = 0;
+    // Rows of whole groups that fit one word, the common case, go without the bookkeeping of
+    // a short group and of words.
+    if (words == 1 && n % 8 == 0 && whole <= 64) {
+        for (size_t y = 0; y < rows; ++y, straight += stride, out += n) {
+            uint64_t anyBits = 0, opaqueBits = 0;
+            for (size_t group = 0; group < whole; ++group) {
+                auto any = hn::Zero(d), all = top;
+                for (size_t k = 0; k < 8; k += lanes) {
+                    const auto p = LoadLE(d, straight + 4 * (group * 8 + k));
+                    seen = hn::Or(seen, p);
+                    const auto v = PremultiplyVec(d, p);
+                    hn::StoreU(v, d, out + group * 8 + k);
+                    any = hn::Or(any, v);
+                    all = hn::And(all, v);
+                }
+                anyBits |= uint64_t { !hn::AllTrue(d, hn::Eq(any, hn::Zero(d))) } << group;
+                opaqueBits |= uint64_t { hn::AllTrue(d, hn::Eq(hn::And(all, top), top)) } << group;
+            }
+            nonzero[y] = anyBits;
+            opaque[y] = opaqueBits;
+        }
+        return !hn::AllTrue(d, TopByteZero(d, seen));
+    }
     for (size_t y = 0; y < rows; ++y, straight += stride, out += n) {
         size_t x = 0, group = 0;
         for (size_t w = 0; w < words; ++w) {

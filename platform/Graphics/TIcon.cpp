@@ -34,7 +34,8 @@ std::vector<TIconImage::TRowGroups> RowSpans(const TPixelBuffer& colors, int wid
         const size_t rows = std::min(BlockRows, spans.size() - y);
         pixel::ClassifyRows(colors.data() + y * columns, columns, rows, nonzero, opaque, words);
         for (size_t r = 0; r < rows; ++r)
-            spans[y + r] = RowGroupsOf(nonzero + r * words, opaque + r * words, words, columns);
+            spans[y + r] = words == 1 ? RowGroupsOfWord(nonzero[r], opaque[r], columns)
+                                 : RowGroupsOf(nonzero + r * words, opaque + r * words, words, columns);
     }
     return spans;
 }
