@@ -272,8 +272,8 @@ void FoldAndMask(const TImageBytes& bytes, const TBmpLayout& layout, TPixelBuffe
 // The XOR rows of a 32-bit image laid out as 0xAARRGGBB, premultiplied into pixels as they
 // are read, and the spans of the rows found meanwhile; false, with pixels and groups to be
 // written anew, when no alpha byte is set.
-bool ReadPremultipliedRows(
-    const TImageBytes& bytes, const TBmpLayout& layout, TPixelBuffer& pixels, std::vector<TIconRowGroups>& groups)
+bool ReadPremultipliedRows(const TImageBytes& bytes, const TBmpLayout& layout, TPixelBuffer& pixels,
+    std::vector<TIconRowGroups>& groups)
 {
     constexpr size_t BlockRows = 64;
     const size_t width = size_t(layout.Width), height = size_t(layout.Height);
@@ -283,11 +283,11 @@ bool ReadPremultipliedRows(
     for (size_t y = 0; y < height; y += BlockRows) {
         const size_t rows = std::min(BlockRows, height - y);
         const uint8_t* last = bytes.Data + layout.XorOffset + (height - 1 - y) * layout.XorStride;
-        alpha |= pixel::PremultiplyClassifyRowsLE(last, -ptrdiff_t(layout.XorStride), pixels.data() + y * width,
-            width, rows, nonzero, opaque, words);
+        alpha |= pixel::PremultiplyClassifyRowsLE(last, -ptrdiff_t(layout.XorStride),
+            pixels.data() + y * width, width, rows, nonzero, opaque, words);
         for (size_t r = 0; r < rows; ++r)
             groups[y + r] = words == 1 ? RowGroupsOfWord(nonzero[r], opaque[r], width)
-                                 : RowGroupsOf(nonzero + r * words, opaque + r * words, words, width);
+                                       : RowGroupsOf(nonzero + r * words, opaque + r * words, words, width);
     }
     return alpha;
 }

@@ -35,7 +35,7 @@ std::vector<TIconImage::TRowGroups> RowSpans(const TPixelBuffer& colors, int wid
         pixel::ClassifyRows(colors.data() + y * columns, columns, rows, nonzero, opaque, words);
         for (size_t r = 0; r < rows; ++r)
             spans[y + r] = words == 1 ? RowGroupsOfWord(nonzero[r], opaque[r], columns)
-                                 : RowGroupsOf(nonzero + r * words, opaque + r * words, words, columns);
+                                      : RowGroupsOf(nonzero + r * words, opaque + r * words, words, columns);
     }
     return spans;
 }
