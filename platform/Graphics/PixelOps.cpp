@@ -35,21 +35,6 @@ template <class D> HWY_INLINE hn::Vec<D> LoadLE(D d, const uint8_t* p)
 #endif
 }
 
-void PremultiplyLEImpl(const uint8_t* straight, uint32_t* out, size_t n)
-{
-    const hn::ScalableTag<uint32_t> d;
-    const size_t lanes = hn::Lanes(d);
-    size_t i = 0;
-    for (; i + lanes <= n; i += lanes)
-        hn::StoreU(PremultiplyVec(d, LoadLE(d, straight + 4 * i)), d, out + i);
-    for (; i < n; ++i) {
-        const hn::CappedTag<uint32_t, 1> one;
-        uint32_t pixel = 0;
-        std::memcpy(&pixel, straight + 4 * i, 4);
-        hn::StoreU(PremultiplyVec(one, hn::Set(one, pixel)), one, out + i);
-    }
-}
-
 void CopyOpaqueImpl(uint32_t* to, const uint32_t* from, size_t n)
 {
     EachVector(n, from, to, [](auto d, auto p, auto) HWY_ATTR { return hn::Or(p, hn::Set(d, Opaque)); });
@@ -67,20 +52,6 @@ bool AnyAlphaImpl(const uint32_t* pixels, size_t n)
     for (; i < n; ++i)
         rest |= pixels[i];
     return (rest >> 24) != 0 || !hn::AllTrue(d, TopByteZero(d, any));
-}
-
-bool AnyAlphaLEImpl(const uint8_t* pixels, size_t n)
-{
-    const hn::ScalableTag<uint32_t> d;
-    const size_t lanes = hn::Lanes(d);
-    auto any = hn::Zero(d);
-    size_t i = 0;
-    for (; i + lanes <= n; i += lanes)
-        any = hn::Or(any, LoadLE(d, pixels + 4 * i));
-    uint8_t rest = 0;
-    for (; i < n; ++i)
-        rest |= pixels[4 * i + 3];
-    return rest != 0 || !hn::AllTrue(d, TopByteZero(d, any));
 }
 
 // Bits go to lanes a vector at a time, never more lanes than a byte has bits, so that each
@@ -173,41 +144,6 @@ void ExpandNibblesImpl(const uint8_t* indexes, uint32_t* out, size_t n, const ui
         out[x] = palette[(x % 2 == 0 ? indexes[x / 2] >> 4 : indexes[x / 2]) & 0x0F];
 }
 
-void ClassifyGroupsImpl(const uint32_t* pixels, size_t n, uint64_t* nonzero, uint64_t* opaque, size_t words)
-{
-    std::fill(nonzero, nonzero + words, uint64_t { 0 });
-    std::fill(opaque, opaque + words, uint64_t { 0 });
-    const hn::CappedTag<uint32_t, 8> d;
-    const size_t lanes = hn::Lanes(d);
-    const auto top = hn::Set(d, Opaque);
-    size_t x = 0, group = 0;
-    for (; x + 8 <= n; x += 8, ++group) {
-        auto any = hn::Zero(d), all = top;
-        for (size_t k = 0; k < 8; k += lanes) {
-            const auto v = hn::LoadU(d, pixels + x + k);
-            any = hn::Or(any, v);
-            all = hn::And(all, v);
-        }
-        const uint64_t bit = uint64_t { 1 } << (group % 64);
-        if (!hn::AllTrue(d, hn::Eq(any, hn::Zero(d))))
-            nonzero[group / 64] |= bit;
-        if (hn::AllTrue(d, hn::Eq(hn::And(all, top), top)))
-            opaque[group / 64] |= bit;
-    }
-    if (x < n) {
-        uint32_t any = 0, all = Opaque;
-        for (; x < n; ++x) {
-            any |= pixels[x];
-            all &= pixels[x];
-        }
-        const uint64_t bit = uint64_t { 1 } << (group % 64);
-        if (any != 0)
-            nonzero[group / 64] |= bit;
-        if ((all & Opaque) == Opaque)
-            opaque[group / 64] |= bit;
-    }
-}
-
 // One row of ClassifyRows, without branches on the pixels: each group of eight is one vector of
 // eight lanes or two of four, reduced to its two bits, which gather in registers a word at a
 // time.
@@ -248,7 +184,7 @@ HWY_INLINE void ClassifyRow(const uint32_t* row, size_t n, uint64_t* nonzero, ui
     }
 }
 
-// PremultiplyLE and ClassifyRows at once over rows of n pixels, row y read at straight + y *
+// Premultiply and ClassifyRows at once over little-endian rows of n pixels, row y read at straight + y *
 // stride bytes; whether any pixel read had an alpha other than 0.
 bool PremultiplyClassifyRowsLEImpl(const uint8_t* straight, ptrdiff_t stride, uint32_t* out, size_t n,
     size_t rows, uint64_t* nonzero, uint64_t* opaque, size_t words)
@@ -343,10 +279,7 @@ HWY_AFTER_NAMESPACE();
 namespace vcl::pixel {
 
 HWY_EXPORT(PremultiplyImpl);
-HWY_EXPORT(PremultiplyLEImpl);
-HWY_EXPORT(AnyAlphaLEImpl);
 HWY_EXPORT(ExpandNibblesImpl);
-HWY_EXPORT(ClassifyGroupsImpl);
 HWY_EXPORT(ClassifyRowsImpl);
 HWY_EXPORT(PremultiplyClassifyRowsLEImpl);
 HWY_EXPORT(CopyOpaqueImpl);
@@ -360,24 +293,9 @@ void Premultiply(const uint32_t* straight, uint32_t* out, size_t n)
     HWY_DYNAMIC_DISPATCH(PremultiplyImpl)(straight, out, n);
 }
 
-void PremultiplyLE(const uint8_t* straight, uint32_t* out, size_t n)
-{
-    HWY_DYNAMIC_DISPATCH(PremultiplyLEImpl)(straight, out, n);
-}
-
-bool AnyAlphaLE(const uint8_t* pixels, size_t n)
-{
-    return HWY_DYNAMIC_DISPATCH(AnyAlphaLEImpl)(pixels, n);
-}
-
 void ExpandNibbles(const uint8_t* indexes, uint32_t* out, size_t n, const uint32_t* palette)
 {
     HWY_DYNAMIC_DISPATCH(ExpandNibblesImpl)(indexes, out, n, palette);
-}
-
-void ClassifyGroups(const uint32_t* pixels, size_t n, uint64_t* nonzero, uint64_t* opaque, size_t words)
-{
-    HWY_DYNAMIC_DISPATCH(ClassifyGroupsImpl)(pixels, n, nonzero, opaque, words);
 }
 
 void ClassifyRows(

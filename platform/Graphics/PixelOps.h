@@ -17,16 +17,11 @@ constexpr uint32_t OpaqueWhite = 0xFFFFFFFFu;
 // Straight 0xAARRGGBB pixels premultiplied: each channel becomes (c * a + 127) / 255.
 void Premultiply(const uint32_t* straight, uint32_t* out, size_t n);
 
-// The same from n pixels of 0xAARRGGBB stored little-endian, at any address (a file's bytes).
-void PremultiplyLE(const uint8_t* straight, uint32_t* out, size_t n);
-
 // Copies n pixels, making each opaque.
 void CopyOpaque(uint32_t* to, const uint32_t* from, size_t n);
 
-// Whether any of n pixels has a top byte other than 0; AnyAlphaLE of n pixels stored
-// little-endian at any address.
+// Whether any of n pixels has a top byte other than 0.
 bool AnyAlpha(const uint32_t* pixels, size_t n);
-bool AnyAlphaLE(const uint8_t* pixels, size_t n);
 
 // A row of n bits, most significant first, as pixels: one where the bit is 1, zero where it
 // is 0. OrWhereUnset ORs value into the pixels whose bit is 0 instead.
@@ -40,18 +35,17 @@ void ExpandBytes(const uint8_t* indexes, uint32_t* out, size_t n, const uint32_t
 // bytes are 0.
 void ExpandNibbles(const uint8_t* indexes, uint32_t* out, size_t n, const uint32_t* palette);
 
-// For each group of eight of n pixels (the last one may be shorter), whether any of its pixels
-// is not 0 and whether the top byte of every one is 0xFF: bit g % 64 of word g / 64 of nonzero
-// and of opaque, for n up to 64 * words * 8 pixels; the words beyond the last group are 0.
-void ClassifyGroups(const uint32_t* pixels, size_t n, uint64_t* nonzero, uint64_t* opaque, size_t words);
-// The same for rows of n pixels each that lie one after the other: row y's words at
-// y * words of nonzero and of opaque.
+// For each group of eight pixels of each of rows rows of n pixels that lie one after the other
+// (the last group of a row may be shorter), whether any of its pixels is not 0 and whether the
+// top byte of every one is 0xFF: bit g % 64 of word y * words + g / 64 of nonzero and of opaque,
+// for n up to 64 * words * 8 pixels; the words beyond a row's last group are 0.
 void ClassifyRows(
     const uint32_t* pixels, size_t n, size_t rows, uint64_t* nonzero, uint64_t* opaque, size_t words);
 
-// PremultiplyLE and ClassifyRows in one pass over rows of n pixels, row y read at straight +
-// y * stride bytes (a negative stride reads rows stored bottom-up) and written at out + y * n;
-// true when any pixel read has an alpha other than 0.
+// Premultiply and ClassifyRows in one pass over rows of n pixels of 0xAARRGGBB stored
+// little-endian at any address (a file's bytes), row y read at straight + y * stride bytes (a
+// negative stride reads rows stored bottom-up) and written at out + y * n; true when any pixel
+// read has an alpha other than 0.
 bool PremultiplyClassifyRowsLE(const uint8_t* straight, ptrdiff_t stride, uint32_t* out, size_t n,
     size_t rows, uint64_t* nonzero, uint64_t* opaque, size_t words);
 
