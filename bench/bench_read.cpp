@@ -314,11 +314,13 @@ int main(int argc, char** argv)
         auto exported = reporter.Seconds(name + repeated);
         if (!exported || !ours)
             continue;
-        std::printf("%s: %.0f cursors/s; reading and decoding alone: %.0f cursors/s; export takes %.2fx the "
-                    "time of reading (goal: 2x or less)",
-            name, files / *exported, files / *ours, *exported / *ours);
+        // Export decodes every image of every frame, so its floor is reading and decoding them all;
+        // the component's own read decodes one image a frame.
+        std::printf("%s: %.0f cursors/s; %.2fx the time of the component's read (%.0f cursors/s)", name,
+            files / *exported, *exported / *ours, files / *ours);
         if (everyImage)
-            std::printf(", %.2fx that of reading and decoding every image", *exported / *everyImage);
+            std::printf(", %.2fx that of reading and decoding every image (goal: 2x or less)",
+                *exported / *everyImage);
         std::printf("\n");
     }
     if (!ExportFolder().empty())
