@@ -108,6 +108,8 @@ class TColumnMap {
 public:
     TColumnMap(const TIconImage& icon, const TPlacement& place, size_t first, size_t count, bool spans)
         : FCount(count)
+        , FSourceWidth(uint32_t(icon.Width))
+        , FPictureWidth(uint32_t(place.PictureWidth))
         , FUnscaled(place.PictureWidth == icon.Width)
         , FEnlarged(place.PictureWidth > icon.Width)
         , FStride(!FEnlarged && icon.Width % place.PictureWidth == 0
@@ -147,6 +149,13 @@ public:
     uint32_t Source(size_t i) const { return FStride != 0 ? FFirst + uint32_t(i) * FStride : FIndex[i]; }
     // The source columns, listed where Stride() is 0.
     const uint32_t* Indexes() const { return FIndex; }
+    // Source(i + lanes) - Source(i) where that is the same for every i, as it is when lanes
+    // output columns take a whole number of source columns, else 0.
+    size_t Period(size_t lanes) const
+    {
+        const uint64_t source = uint64_t(lanes) * FSourceWidth;
+        return source % FPictureWidth == 0 ? size_t(source / FPictureWidth) : 0;
+    }
     // Source(i) - Source(0), listed for an enlargement.
     const uint32_t* Relative() const { return FRelative; }
     // The first output column whose source column is at least column (at most the image's
@@ -160,6 +169,7 @@ public:
 
 private:
     size_t FCount;
+    uint32_t FSourceWidth, FPictureWidth;
     bool FUnscaled, FEnlarged;
     uint32_t FStride;
     uint32_t FFirst = 0;
@@ -337,12 +347,37 @@ HWY_INLINE void SampleRow(
     SampleVectors(hn::CappedTag<uint32_t, 1>(), i, to, row, map, out, rule);
 }
 
+// Output vectors over columns [from, to), at least a vector of d, the last overlapping the one
+// before: out[i..] = rule(vec(i)), for a rule that does not read out.
+template <class D, class Vec, class Rule>
+HWY_INLINE void EachSampledVector(D d, size_t from, size_t to, uint32_t* out, const Vec vec, const Rule rule)
+{
+    const size_t lanes = hn::Lanes(d);
+    for (size_t i = from;; i += lanes) {
+        if (i + lanes > to)
+            i = to - lanes;
+        hn::StoreU(rule(d, vec(i), hn::Zero(d)), d, out + i);
+        if (i + lanes == to)
+            return;
+    }
+}
+
+// The source pixels of output columns i, i + 1, ... of a shrink by the whole factor Stride, one
+// by one at distances known to the compiler.
+template <uint32_t Stride, class D>
+HWY_INLINE hn::Vec<D> StridedVec(D d, const uint32_t* row, const TColumnMap& map, size_t i)
+{
+    return SampleVec(d, row + map.Source(i), [](size_t k) { return uint32_t(k) * Stride; });
+}
+
 // SampleRow for a rule that does not read out: the last vector may overlap the one before.
 // Where the picture is at least half the image's width but not by a whole factor, the eight
 // (or however many lanes) source pixels of an output vector lie within two vectors of the
 // image row from the first, and are taken from there by permutations of their lanes; that
 // needs the image row to be followed by at least one more row (reach, the pixels from the row
-// on, 0 where that is not so).
+// on, 0 where that is not so). When the source columns of a vector lie the same way from its
+// first one for every vector (the map has a period), the permutation is worked out once for
+// the row.
 template <class Rule>
 HWY_INLINE void SampleRowApart(const uint32_t* row, size_t reach, const TColumnMap& map, size_t from,
     size_t to, uint32_t* out, const Rule rule)
@@ -354,36 +389,60 @@ HWY_INLINE void SampleRowApart(const uint32_t* row, size_t reach, const TColumnM
         SampleRow(row, map, from, to, out, rule);
         return;
     }
+    const auto mapped = [row, &map, d](size_t i) { return MappedVec(d, row, map, i); };
     if (map.Stride() != 0 || reach == 0 || hn::MaxLanes(d) < 4) {
-        for (size_t i = from;; i += lanes) {
-            if (i + lanes > to)
-                i = to - lanes;
-            hn::StoreU(rule(d, MappedVec(d, row, map, i), hn::Zero(d)), d, out + i);
-            if (i + lanes == to)
-                return;
+        switch (map.Stride()) {
+        case 3:
+            EachSampledVector(
+                d, from, to, out, [row, &map, d](size_t i) { return StridedVec<3>(d, row, map, i); }, rule);
+            return;
+        case 8:
+            EachSampledVector(
+                d, from, to, out, [row, &map, d](size_t i) { return StridedVec<8>(d, row, map, i); }, rule);
+            return;
+        case 16:
+            EachSampledVector(
+                d, from, to, out, [row, &map, d](size_t i) { return StridedVec<16>(d, row, map, i); }, rule);
+            return;
+        default:
+            EachSampledVector(d, from, to, out, mapped, rule);
+            return;
         }
     }
     const uint32_t* index = map.Indexes();
     const auto laneMask = hn::Set(d, uint32_t(lanes - 1));
     const auto lanesCount = hn::Set(d, uint32_t(lanes));
-    for (size_t i = from;; i += lanes) {
-        if (i + lanes > to)
-            i = to - lanes;
-        const uint32_t start = index[i];
-        hn::Vec<decltype(d)> source;
-        if (start + 2 * lanes <= reach) {
-            const auto offsets = hn::Sub(hn::LoadU(d, index + i), hn::Set(d, start));
-            const auto within = hn::IndicesFromVec(d, hn::BitCast(di, hn::And(offsets, laneMask)));
-            source = hn::IfThenElse(hn::Lt(offsets, lanesCount),
-                hn::TableLookupLanes(hn::LoadU(d, row + start), within),
-                hn::TableLookupLanes(hn::LoadU(d, row + start + lanes), within));
-        } else {
-            source = MappedVec(d, row, map, i);
+    // The vector's pixels from the two vectors of the row at its first source column.
+    const auto permuted = [row, d, lanes](uint32_t start, auto within, auto low) {
+        return hn::IfThenElse(low, hn::TableLookupLanes(hn::LoadU(d, row + start), within),
+            hn::TableLookupLanes(hn::LoadU(d, row + start + lanes), within));
+    };
+    if (map.Period(lanes) != 0) {
+        const auto offsets = hn::Sub(hn::LoadU(d, index + from), hn::Set(d, index[from]));
+        const auto within = hn::IndicesFromVec(d, hn::BitCast(di, hn::And(offsets, laneMask)));
+        const auto low = hn::Lt(offsets, lanesCount);
+        const size_t whole = from + (to - from) / lanes * lanes;
+        size_t i = from;
+        for (; i < whole; i += lanes) {
+            const uint32_t start = index[i];
+            const auto source = start + 2 * lanes <= reach ? permuted(start, within, low) : mapped(i);
+            hn::StoreU(rule(d, source, hn::Zero(d)), d, out + i);
         }
-        hn::StoreU(rule(d, source, hn::Zero(d)), d, out + i);
-        if (i + lanes == to)
-            return;
+        if (i < to)
+            hn::StoreU(rule(d, mapped(to - lanes), hn::Zero(d)), d, out + to - lanes);
+        return;
     }
+    EachSampledVector(
+        d, from, to, out,
+        [&](size_t i) {
+            const uint32_t start = index[i];
+            if (start + 2 * lanes > reach)
+                return mapped(i);
+            const auto offsets = hn::Sub(hn::LoadU(d, index + i), hn::Set(d, start));
+            return permuted(start, hn::IndicesFromVec(d, hn::BitCast(di, hn::And(offsets, laneMask))),
+                hn::Lt(offsets, lanesCount));
+        },
+        rule);
 }
 
 // Room after the pixels of a spread row, so that a vector may start at its last pixel.
