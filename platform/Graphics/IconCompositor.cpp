@@ -392,6 +392,13 @@ HWY_INLINE void SampleRowApart(const uint32_t* row, size_t reach, const TColumnM
     const auto mapped = [row, &map, d](size_t i) { return MappedVec(d, row, map, i); };
     if (map.Stride() != 0 || reach == 0 || hn::MaxLanes(d) < 4) {
         switch (map.Stride()) {
+        case 2:
+        case 4:
+            EachSampledVector(
+                d, from, to, out,
+                [row, &map, d](size_t i) { return EvenStridedVec(d, row + map.Source(i), map.Stride()); },
+                rule);
+            return;
         case 3:
             EachSampledVector(
                 d, from, to, out, [row, &map, d](size_t i) { return StridedVec<3>(d, row, map, i); }, rule);
