@@ -192,6 +192,9 @@ public:
     TTarget& operator=(const TTarget&) = delete;
 
     bool Direct() const { return FSurface.Pixels != nullptr; }
+    // Whether rows of count pixels follow one another in the surface with nothing between, as
+    // when the visible block is as wide as the surface's rows.
+    bool BackToBack(size_t count) const { return Direct() && FSurface.Stride == count; }
     // Where output row j, from column first of the visible block, is written.
     uint32_t* Row(size_t j, size_t first)
     {
@@ -424,14 +427,13 @@ HWY_INLINE void SampleRowApart(const uint32_t* row, size_t reach, const TColumnM
         return hn::IfThenElse(low, hn::TableLookupLanes(hn::LoadU(d, row + start), within),
             hn::TableLookupLanes(hn::LoadU(d, row + start + lanes), within));
     };
-    if (map.Period(lanes) != 0) {
+    if (const size_t period = map.Period(lanes); period != 0) {
         const auto offsets = hn::Sub(hn::LoadU(d, index + from), hn::Set(d, index[from]));
         const auto within = hn::IndicesFromVec(d, hn::BitCast(di, hn::And(offsets, laneMask)));
         const auto low = hn::Lt(offsets, lanesCount);
         const size_t whole = from + (to - from) / lanes * lanes;
         size_t i = from;
-        for (; i < whole; i += lanes) {
-            const uint32_t start = index[i];
+        for (size_t start = index[from]; i < whole; i += lanes, start += period) {
             const auto source = start + 2 * lanes <= reach ? permuted(start, within, low) : mapped(i);
             hn::StoreU(rule(d, source, hn::Zero(d)), d, out + i);
         }
@@ -602,13 +604,23 @@ void ComposeEnlarged(TTarget& target, const TIconImage& icon, const TPlacement& 
 // A shrink through a rule that does not read the surface, rows short enough to go whole through
 // the rule: the source pixels of several rows are sampled into a block first and then put
 // through the rule, so that the loads of many rows are under way together (the pixels of a
-// shrink lie far apart in the image).
+// shrink lie far apart in the image); where the block's rows lie back to back on the surface
+// they go through the rule as one run.
 template <class Rule>
 void ComposeShrunk(TTarget& target, const TIconImage& icon, const TPlacement& place, const TColumnMap& map,
     size_t first, const Rule rule)
 {
     constexpr size_t BlockPixels = 2048;
-    HWY_ALIGN uint32_t block[BlockPixels];
+    // The block is placed so that, within a page, it lies 1024 bytes after the output: a load
+    // of the block whose address matches that of a store to the output still under way in its
+    // lower 12 bits waits for the store as if they were the same, and the rule's loads come
+    // right after its stores.
+    constexpr size_t Page = 4096 / sizeof(uint32_t), Lead = 1024 / sizeof(uint32_t);
+    HWY_ALIGN uint32_t room[BlockPixels + Page];
+    const auto pageOffset
+        = [](const uint32_t* p) { return (reinterpret_cast<uintptr_t>(p) / sizeof(uint32_t)) % Page; };
+    uint32_t* const block
+        = room + (pageOffset(target.Row(0, first)) + Lead + Page - pageOffset(room)) % Page / 16 * 16;
     const size_t count = map.Count(), rowsPerBlock = std::max<size_t>(1, BlockPixels / count);
     const bool halved = int64_t(place.PictureWidth) * 2 >= icon.Width;
     TNearestStep rows(place.OffsetY, icon.Height, place.PictureHeight);
@@ -620,6 +632,10 @@ void ComposeShrunk(TTarget& target, const TIconImage& icon, const TPlacement& pl
             // How far past the row the sampling of a shrink to half the width or more may read.
             const size_t reach = halved ? icon.Colors.size() - size_t(source) * size_t(icon.Width) : 0;
             MapRow<false>(row, reach, map, 0, count, block + (j - top) * count, TCopy {});
+        }
+        if (target.BackToBack(count)) {
+            EachVectorApart((end - top) * count, block, target.Row(top, first), rule);
+            continue;
         }
         for (size_t j = top; j < end; ++j) {
             EachVectorApart(count, block + (j - top) * count, target.Row(j, first), rule);
