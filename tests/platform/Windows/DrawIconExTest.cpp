@@ -327,7 +327,8 @@ uint32_t Expected(const TTestImage& image, size_t i, TDrawn drawn, uint32_t back
 }
 
 // Every way of drawing (unscaled, shrunk a little or a lot, enlarged by whole factors or not,
-// clipped), into a bitmap's pixels and through a device context that only puts rows, for each
+// clipped; shrunk by whole factors and by ratios whose vectors take whole source columns),
+// into a bitmap's pixels and through a device context that only puts rows, for each
 // composition of alpha and masked images: every pixel is the one that the index rule and the
 // composition's rule name. The images are wide enough for the rows' spans to matter.
 TEST(DrawIconEx, EveryPathGivesThePixelsOfTheRules)
@@ -337,13 +338,13 @@ TEST(DrawIconEx, EveryPathGivesThePixelsOfTheRules)
         = [](int x, int y) { return 0xFF000000u | (uint32_t(x * 37 + y * 101) * 2654435761u >> 8); };
     int checked = 0;
     for (bool alpha : { true, false })
-        for (int w : { 1, 7, 16, 33, 64, 100, 256 }) {
+        for (int w : { 1, 7, 16, 24, 33, 48, 64, 96, 100, 256 }) {
             const int h = w > 40 ? w / 2 + 3 : w;
             const TTestImage image = MakeImage(w, h, alpha);
             auto icon = Decode(alpha ? Ico().Bmp32(w, h, image.Argb).Bytes()
                                      : Ico().Bmp24(w, h, image.Argb, image.Mask).Bytes());
             ASSERT_EQ(icon->Alpha, alpha);
-            for (int cx : { 1, 5, 8, 16, 31, 64, 100, 256, 512 })
+            for (int cx : { 1, 5, 8, 12, 15, 16, 30, 31, 32, 64, 100, 256, 512 })
                 for (TDrawn drawn :
                     { TDrawn::OverBrush, TDrawn::OverSurface, TDrawn::ImageOnly, TDrawn::MaskOnly })
                     for (bool clipped : { false, true })
