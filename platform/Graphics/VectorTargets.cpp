@@ -2,7 +2,8 @@
 // pixel rules' dynamic dispatch (HWY_DYNAMIC_DISPATCH) asks. They are defined here instead of
 // being taken from libhwy, whose shared library calibrates its benchmark timer when it is
 // loaded: some 4 ms at the start of every program, more than anicursor needs to read and
-// describe a cursor. The pixel rules call nothing else of the library.
+// describe a cursor. The pixel rules call nothing else of the library but Abort, which its
+// assertions call in debug builds.
 //
 // A target is reported only when the processor has every instruction set the target compiles
 // with and the operating system saves the vector registers it uses; the targets that need
@@ -11,7 +12,10 @@
 
 #include <hwy/targets.h>
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #if HWY_ARCH_X86
 #include <cpuid.h>
@@ -96,6 +100,17 @@ ChosenTarget& GetChosenTarget()
 {
     static ChosenTarget chosen;
     return chosen;
+}
+
+void Abort(const char* file, int line, const char* format, ...)
+{
+    std::fprintf(stderr, "vector code failed at %s:%d: ", file, line);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+    std::abort();
 }
 
 } // namespace hwy
