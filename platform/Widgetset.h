@@ -188,7 +188,7 @@ public:
     // The caption of a form, button or label ('&' marks a button's access key).
     virtual void SetControlText(HWND control, const std::string& text) = 0;
     virtual void SetControlEnabled(HWND control, bool enabled) = 0;
-    virtual void SetControlFont(HWND control, const TFontSpec& font) = 0;
+    virtual void SetControlFont(HWND control, const TFontDescription& font) = 0;
     // The tip shown when the mouse rests on the control; empty for none.
     virtual void SetControlHint(HWND control, const std::string& hint) = 0;
     // A speed button's glyph: numGlyphs images side by side (enabled, disabled), each pixel of
@@ -224,10 +224,10 @@ public:
 
     // Text: a font's metrics, the width of one line of text, and drawing one line with its
     // top-left corner at (x, y) in colour (0xFFRRGGBB), only inside the clip rectangle.
-    virtual TTextMetric TextMetric(const TFontSpec& font) = 0;
-    virtual int TextWidth(const TFontSpec& font, const std::string& text) = 0;
-    virtual void TextOut(HDC dc, int x, int y, const TFontSpec& font, uint32_t color, const std::string& text,
-        int clipLeft, int clipTop, int clipRight, int clipBottom)
+    virtual TTextMetric TextMetric(const TFontDescription& font) = 0;
+    virtual int TextWidth(const TFontDescription& font, const std::string& text) = 0;
+    virtual void TextOut(HDC dc, int x, int y, const TFontDescription& font, uint32_t color,
+        const std::string& text, int clipLeft, int clipTop, int clipRight, int clipBottom)
         = 0;
 };
 

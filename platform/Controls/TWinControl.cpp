@@ -86,7 +86,7 @@ void TWinControl::InitializeHandle()
     TWidgetset& widgetset = Widgetset();
     widgetset.SetControlText(FHandle, FCaption);
     widgetset.SetControlEnabled(FHandle, FEnabled);
-    widgetset.SetControlFont(FHandle, DrawingFont().Spec());
+    widgetset.SetControlFont(FHandle, DrawingFont().Description());
     widgetset.SetControlHint(FHandle, HintShown() ? FHint : std::string());
 }
 

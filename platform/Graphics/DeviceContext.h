@@ -10,14 +10,14 @@ class TBitmap;
 
 // A font as a backend draws it: the face name (as forms give it; the backend substitutes what
 // it lacks), the character height in pixels (without internal leading) and the style.
-struct TFontSpec {
+struct TFontDescription {
     std::string Name = "MS Sans Serif";
     int PixelHeight = 11;
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;
     bool StrikeOut = false;
-    bool operator==(const TFontSpec&) const = default;
+    bool operator==(const TFontDescription&) const = default;
 };
 // A font's line height and the part of it above the base line, in pixels.
 struct TTextMetric {
@@ -45,7 +45,7 @@ public:
 
     // What text drawing on the context uses, as a canvas selects it into its handle: the font,
     // the text colour and the background behind the text (opaque in BkColor, or none).
-    TFontSpec Font;
+    TFontDescription Font;
     uint32_t TextColor = 0xFF000000u;
     uint32_t BkColor = 0xFFFFFFFFu;
     bool BkOpaque = true;

@@ -8,7 +8,7 @@ namespace vcl {
 HDC TCanvas::Handle() const
 {
     if (FHandle != nullptr) {
-        FHandle->Font = FFont.Spec();
+        FHandle->Font = FFont.Description();
         FHandle->TextColor = ColorToPixel(FFont.Color());
         FHandle->BkColor = FBrush.Pixel();
         FHandle->BkOpaque = FBrush.Style() == TBrushStyle::bsSolid;
@@ -45,12 +45,12 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
 
 int TCanvas::TextWidth(const std::string& text) const
 {
-    return Widgetset().TextWidth(FFont.Spec(), text);
+    return Widgetset().TextWidth(FFont.Description(), text);
 }
 
 int TCanvas::TextHeight(const std::string&) const
 {
-    return Widgetset().TextMetric(FFont.Spec()).Height;
+    return Widgetset().TextMetric(FFont.Description()).Height;
 }
 
 } // namespace vcl

@@ -40,17 +40,18 @@ bool TFont::operator==(const TFont& other) const
         && FColor == other.FColor && FStyle == other.FStyle;
 }
 
-TFontSpec TFont::Spec() const
+TFontDescription TFont::Description() const
 {
-    TFontSpec spec;
-    spec.Name = FName;
+    TFontDescription description;
+    description.Name = FName;
     // A cell height holds about two pixels of internal leading in every size used on forms.
-    spec.PixelHeight = FHeight < 0 ? -FHeight : (FHeight > 2 ? FHeight - 2 : (FHeight > 0 ? FHeight : 11));
-    spec.Bold = FStyle.Contains(fsBold);
-    spec.Italic = FStyle.Contains(fsItalic);
-    spec.Underline = FStyle.Contains(fsUnderline);
-    spec.StrikeOut = FStyle.Contains(fsStrikeOut);
-    return spec;
+    description.PixelHeight
+        = FHeight < 0 ? -FHeight : (FHeight > 2 ? FHeight - 2 : (FHeight > 0 ? FHeight : 11));
+    description.Bold = FStyle.Contains(fsBold);
+    description.Italic = FStyle.Contains(fsItalic);
+    description.Underline = FStyle.Contains(fsUnderline);
+    description.StrikeOut = FStyle.Contains(fsStrikeOut);
+    return description;
 }
 
 const TClassInfo& TFontClass()

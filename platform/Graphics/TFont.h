@@ -45,7 +45,7 @@ public:
     void Assign(const TFont& other);
     bool operator==(const TFont& other) const;
     // The font as a backend draws it.
-    TFontSpec Spec() const;
+    TFontDescription Description() const;
 
 private:
     std::string FName = "MS Sans Serif";

@@ -58,8 +58,8 @@ bool IsSpace(char c)
 }
 
 // Breaks one paragraph (no line feeds) into lines no wider than width, between words.
-void BreakParagraph(TWidgetset& widgetset, const TFontSpec& font, const TShownText& shown, size_t begin,
-    size_t end, int width, std::vector<TTextLine>& lines)
+void BreakParagraph(TWidgetset& widgetset, const TFontDescription& font, const TShownText& shown,
+    size_t begin, size_t end, int width, std::vector<TTextLine>& lines)
 {
     size_t start = begin;
     for (;;) {
@@ -92,7 +92,7 @@ void BreakParagraph(TWidgetset& widgetset, const TFontSpec& font, const TShownTe
 }
 
 std::vector<TTextLine> LayOut(
-    TWidgetset& widgetset, const TFontSpec& font, const TShownText& shown, unsigned format, int width)
+    TWidgetset& widgetset, const TFontDescription& font, const TShownText& shown, unsigned format, int width)
 {
     std::vector<TTextLine> lines;
     if (format & DT_SINGLELINE) {
@@ -125,7 +125,7 @@ int DrawTextA(HDC dc, const char* text, int count, TRect* rect, unsigned format)
         return 0;
     size_t length = count < 0 ? std::strlen(text) : static_cast<size_t>(count);
     TWidgetset& widgetset = Widgetset();
-    const TFontSpec font = dc->Font;
+    const TFontDescription font = dc->Font;
     TShownText shown = ResolvePrefixes(std::string(text, length), !(format & DT_NOPREFIX));
     std::vector<TTextLine> lines = LayOut(widgetset, font, shown, format, rect->Width());
     TTextMetric metric = widgetset.TextMetric(font);

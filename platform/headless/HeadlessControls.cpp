@@ -44,7 +44,7 @@ void THeadlessWidgetset::SetControlEnabled(HWND control, bool enabled)
     ControlOf(FWindows.Get(control, "SetControlEnabled"), "SetControlEnabled", {}).Enabled = enabled;
 }
 
-void THeadlessWidgetset::SetControlFont(HWND control, const TFontSpec& font)
+void THeadlessWidgetset::SetControlFont(HWND control, const TFontDescription& font)
 {
     ControlOf(FWindows.Get(control, "SetControlFont"), "SetControlFont", {}).Font = font;
 }
@@ -212,17 +212,17 @@ bool THeadlessWidgetset::OpenFileDialog(const TOpenFileRequest& request, std::ve
     return true;
 }
 
-TTextMetric THeadlessWidgetset::TextMetric(const TFontSpec& font)
+TTextMetric THeadlessWidgetset::TextMetric(const TFontDescription& font)
 {
     return { font.PixelHeight + 2, font.PixelHeight };
 }
 
-int THeadlessWidgetset::TextWidth(const TFontSpec& font, const std::string& text)
+int THeadlessWidgetset::TextWidth(const TFontDescription& font, const std::string& text)
 {
     return static_cast<int>(text.size()) * ((font.PixelHeight + 1) / 2);
 }
 
-void THeadlessWidgetset::TextOut(HDC dc, int x, int y, const TFontSpec& font, uint32_t color,
+void THeadlessWidgetset::TextOut(HDC dc, int x, int y, const TFontDescription& font, uint32_t color,
     const std::string& text, int clipLeft, int clipTop, int clipRight, int clipBottom)
 {
     if (dc == nullptr)

@@ -97,7 +97,7 @@ public:
         int width, int height) override;
     void SetControlText(HWND control, const std::string& text) override;
     void SetControlEnabled(HWND control, bool enabled) override;
-    void SetControlFont(HWND control, const TFontSpec& font) override;
+    void SetControlFont(HWND control, const TFontDescription& font) override;
     void SetControlHint(HWND control, const std::string& hint) override;
     void SetControlGlyph(HWND control, const TBitmap* glyph, int numGlyphs) override;
     void SetWindowFrame(HWND form, const TWindowFrame& frame) override;
@@ -118,9 +118,9 @@ public:
     void SimulateKey(HWND window, int key) override;
     void SimulateCloseBox(HWND window) override;
 
-    TTextMetric TextMetric(const TFontSpec& font) override;
-    int TextWidth(const TFontSpec& font, const std::string& text) override;
-    void TextOut(HDC dc, int x, int y, const TFontSpec& font, uint32_t color, const std::string& text,
+    TTextMetric TextMetric(const TFontDescription& font) override;
+    int TextWidth(const TFontDescription& font, const std::string& text) override;
+    void TextOut(HDC dc, int x, int y, const TFontDescription& font, uint32_t color, const std::string& text,
         int clipLeft, int clipTop, int clipRight, int clipBottom) override;
 
     // What a control window holds, as the platform set it.
@@ -128,7 +128,7 @@ public:
         std::optional<TControlKind> Kind;
         std::string Text;
         bool Enabled = true;
-        TFontSpec Font;
+        TFontDescription Font;
         std::string Hint;
         int GlyphWidth = 0;
         int GlyphHeight = 0;

@@ -198,14 +198,14 @@ private:
     QRect FBounds;
 };
 
-QFont FontFor(const TFontSpec& spec)
+QFont FontFor(const TFontDescription& description)
 {
-    QFont font(AnsiToQString(spec.Name));
-    font.setPixelSize(std::max(spec.PixelHeight, 1));
-    font.setBold(spec.Bold);
-    font.setItalic(spec.Italic);
-    font.setUnderline(spec.Underline);
-    font.setStrikeOut(spec.StrikeOut);
+    QFont font(AnsiToQString(description.Name));
+    font.setPixelSize(std::max(description.PixelHeight, 1));
+    font.setBold(description.Bold);
+    font.setItalic(description.Italic);
+    font.setUnderline(description.Underline);
+    font.setStrikeOut(description.StrikeOut);
     return font;
 }
 
@@ -235,8 +235,8 @@ Qt::Key KeyFor(int key)
     }
 }
 
-void DrawLine(QPainter& painter, int x, int y, const TFontSpec& font, uint32_t color, const std::string& text,
-    const QRect& clip)
+void DrawLine(QPainter& painter, int x, int y, const TFontDescription& font, uint32_t color,
+    const std::string& text, const QRect& clip)
 {
     QFont qfont = FontFor(font);
     painter.setFont(qfont);
@@ -399,7 +399,7 @@ void TQtWidgetset::SetControlEnabled(HWND control, bool enabled)
     Control(FWindows.Get(control, "SetControlEnabled"), "SetControlEnabled").Outer()->setEnabled(enabled);
 }
 
-void TQtWidgetset::SetControlFont(HWND control, const TFontSpec& font)
+void TQtWidgetset::SetControlFont(HWND control, const TFontDescription& font)
 {
     Control(FWindows.Get(control, "SetControlFont"), "SetControlFont").Outer()->setFont(FontFor(font));
 }
@@ -576,18 +576,18 @@ void TQtWidgetset::SimulateCloseBox(HWND window)
     record.Outer()->close();
 }
 
-TTextMetric TQtWidgetset::TextMetric(const TFontSpec& font)
+TTextMetric TQtWidgetset::TextMetric(const TFontDescription& font)
 {
     QFontMetrics metrics(FontFor(font));
     return { metrics.height(), metrics.ascent() };
 }
 
-int TQtWidgetset::TextWidth(const TFontSpec& font, const std::string& text)
+int TQtWidgetset::TextWidth(const TFontDescription& font, const std::string& text)
 {
     return QFontMetrics(FontFor(font)).horizontalAdvance(AnsiToQString(text));
 }
 
-void TQtWidgetset::TextOut(HDC dc, int x, int y, const TFontSpec& font, uint32_t color,
+void TQtWidgetset::TextOut(HDC dc, int x, int y, const TFontDescription& font, uint32_t color,
     const std::string& text, int clipLeft, int clipTop, int clipRight, int clipBottom)
 {
     QRect clip(clipLeft, clipTop, std::max(clipRight - clipLeft, 0), std::max(clipBottom - clipTop, 0));
