@@ -41,14 +41,9 @@ std::vector<std::string>& Files()
 
 bool FindFiles()
 {
-    std::filesystem::path corpus = std::filesystem::path(ANI_SHARED_DIR) / "corpus" / "ani";
-    if (!std::filesystem::is_directory(corpus))
+    const std::vector<std::string> all = anibench::CorpusFiles();
+    if (all.empty())
         return false;
-    std::vector<std::string> all;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
-        if (entry.is_regular_file() && entry.path().extension() == ".ani")
-            all.push_back(entry.path().string());
-    std::sort(all.begin(), all.end());
     TANICursorList probe(nullptr);
     probe.SetDesigning(true);
     std::vector<std::string> readable;

@@ -23,19 +23,6 @@
 
 namespace {
 
-std::vector<std::string> CorpusFiles()
-{
-    std::vector<std::string> files;
-    std::filesystem::path corpus = std::filesystem::path(ANI_SHARED_DIR) / "corpus" / "ani";
-    if (!std::filesystem::is_directory(corpus))
-        return files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
-        if (entry.is_regular_file() && entry.path().extension() == ".ani")
-            files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 int64_t HeapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -87,7 +74,7 @@ std::vector<TCursorCost>& Costs()
 
 void BM_HeldCursors(benchmark::State& state)
 {
-    std::vector<std::string> files = CorpusFiles();
+    std::vector<std::string> files = anibench::CorpusFiles();
     if (files.empty()) {
         state.SkipWithError("the shared corpus is not there");
         return;

@@ -127,18 +127,11 @@ bool GdkPixbufSurvives(const std::vector<uint8_t>& bytes, int steps)
 
 void LoadCorpus()
 {
-    std::filesystem::path dir = std::filesystem::path(ANI_SHARED_DIR) / "corpus" / "ani";
-    if (!std::filesystem::is_directory(dir))
-        return;
-    std::vector<std::filesystem::path> paths;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
-        if (entry.is_regular_file() && entry.path().extension() == ".ani")
-            paths.push_back(entry.path());
-    std::sort(paths.begin(), paths.end());
+    const std::vector<std::string> paths = anibench::CorpusFiles();
     int refusedByUs = 0, refusedByGdk = 0;
     for (const auto& path : paths) {
         std::ifstream in(path, std::ios::binary);
-        CorpusFile file { path.filename().string(),
+        CorpusFile file { std::filesystem::path(path).filename().string(),
             { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() }, 0 };
         file.Steps = ReadWithPackage(file.Bytes);
         if (file.Steps < 0) {
