@@ -117,8 +117,8 @@ inline TIconRowGroups RowGroupsOfWord(uint64_t nonzero, uint64_t opaque, size_t 
     return { uint8_t(first), uint8_t(last), uint8_t(bestFirst), uint8_t(bestEnd) };
 }
 
-// One image as its decoder gives it, before TIcon prepares it for drawing.
-struct TDecodedIcon {
+// What an image of an icon directory is, as its decoder found it and TIcon keeps it.
+struct TIconImageFacts {
     int Width = 0;
     int Height = 0;
     // From the directory entry when the file's type field is 2 (cursor), else 0.
@@ -132,6 +132,10 @@ struct TDecodedIcon {
     // True when the image is drawn by its alpha channel (PNG, or 32 bits with any non-zero
     // alpha byte); false when it is drawn by its AND mask and XOR colours.
     bool Alpha = false;
+};
+
+// One image as its decoder gives it, before TIcon prepares it for drawing.
+struct TDecodedIcon : TIconImageFacts {
     // Width x Height pixels, rows top-down: alpha images 0xAARRGGBB as stored, or already
     // premultiplied where Premultiplied says so; masked images as TIconImage keeps them (the
     // XOR colour, its top byte 0xFF where the AND bit is 0 and 0 where it is 1).

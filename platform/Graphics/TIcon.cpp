@@ -44,14 +44,7 @@ std::vector<TIconImage::TRowGroups> RowSpans(const TPixelBuffer& colors, int wid
 // lies, and the spans of every row, filled into image.
 template <typename Pointer> Pointer Prepare(TDecodedIcon decoded, Pointer image)
 {
-    image->Width = decoded.Width;
-    image->Height = decoded.Height;
-    image->HotspotX = decoded.HotspotX;
-    image->HotspotY = decoded.HotspotY;
-    image->Entry = decoded.Entry;
-    image->BitCount = decoded.BitCount;
-    image->Png = decoded.Png;
-    image->Alpha = decoded.Alpha;
+    static_cast<TIconImageFacts&>(*image) = decoded;
     if (decoded.Alpha && !decoded.Premultiplied)
         pixel::Premultiply(decoded.Pixels.data(), decoded.Pixels.data(), decoded.Pixels.size());
     image->Colors = std::move(decoded.Pixels);

@@ -18,21 +18,7 @@ class TStream;
 // at load time in the forms that drawing needs, so that every draw is a table lookup or two
 // logical operations per pixel. Nothing of a drawing is kept here: every draw computes its
 // picture afresh.
-struct TIconImage {
-    int Width = 0;
-    int Height = 0;
-    // From the directory entry when the file's type field is 2 (cursor), else 0.
-    int HotspotX = 0;
-    int HotspotY = 0;
-    // Index of the image in the file's directory, its bit count (biBitCount; 32 for PNG)
-    // and whether it was stored as PNG.
-    int Entry = 0;
-    int BitCount = 0;
-    bool Png = false;
-    // True when the image is drawn by its alpha channel (PNG, or 32 bits with any non-zero
-    // alpha byte); false when it is drawn by its AND mask and XOR colours.
-    bool Alpha = false;
-
+struct TIconImage : TIconImageFacts {
     // Width x Height pixels, rows top-down.
     // Alpha images: premultiplied 0xAARRGGBB, each channel (c * a + 127) / 255.
     // Masked images: the XOR colour 0x..RRGGBB, its top byte 0xFF where the AND bit is 0 (the
