@@ -144,6 +144,29 @@ void ExpandNibblesImpl(const uint8_t* indexes, uint32_t* out, size_t n, const ui
         out[x] = palette[(x % 2 == 0 ? indexes[x / 2] >> 4 : indexes[x / 2]) & 0x0F];
 }
 
+// The two bits of a group of eight pixels whose OR is any and AND is all: some pixel is not 0,
+// and every pixel's top byte is 0xFF; set at bit g % 64 of the words they go to.
+template <class D, class V>
+HWY_INLINE void AddGroupBits(D d, V any, V all, size_t group, uint64_t& anyBits, uint64_t& opaqueBits)
+{
+    const auto top = hn::Set(d, Opaque);
+    anyBits |= uint64_t { !hn::AllTrue(d, hn::Eq(any, hn::Zero(d))) } << (group % 64);
+    opaqueBits |= uint64_t { hn::AllTrue(d, hn::Eq(hn::And(all, top), top)) } << (group % 64);
+}
+
+// The same for the short last group of a row, pixels [first, n).
+HWY_INLINE void AddShortGroupBits(
+    const uint32_t* row, size_t first, size_t n, size_t group, uint64_t& anyBits, uint64_t& opaqueBits)
+{
+    uint32_t any = 0, all = Opaque;
+    for (size_t x = first; x < n; ++x) {
+        any |= row[x];
+        all &= row[x];
+    }
+    anyBits |= uint64_t { any != 0 } << (group % 64);
+    opaqueBits |= uint64_t { (all & Opaque) == Opaque } << (group % 64);
+}
+
 // One row of ClassifyRows, without branches on the pixels: each group of eight is one vector of
 // eight lanes or two of four, reduced to its two bits, which gather in registers a word at a
 // time.
@@ -151,7 +174,6 @@ HWY_INLINE void ClassifyRow(const uint32_t* row, size_t n, uint64_t* nonzero, ui
 {
     const hn::CappedTag<uint32_t, 8> d;
     const size_t lanes = hn::Lanes(d);
-    const auto top = hn::Set(d, Opaque);
     const size_t whole = n / 8;
     size_t x = 0, group = 0;
     for (size_t w = 0; w < words; ++w) {
@@ -164,19 +186,11 @@ HWY_INLINE void ClassifyRow(const uint32_t* row, size_t n, uint64_t* nonzero, ui
                 any = hn::Or(any, v);
                 all = hn::And(all, v);
             }
-            const uint64_t anySet = hn::AllTrue(d, hn::Eq(any, hn::Zero(d))) ? 0 : 1;
-            const uint64_t allOpaque = hn::AllTrue(d, hn::Eq(hn::And(all, top), top)) ? 1 : 0;
-            anyBits |= anySet << (group % 64);
-            opaqueBits |= allOpaque << (group % 64);
+            AddGroupBits(d, any, all, group, anyBits, opaqueBits);
         }
         if (group == whole && x < n && group < (w + 1) * 64) {
-            uint32_t any = 0, all = Opaque;
-            for (; x < n; ++x) {
-                any |= row[x];
-                all &= row[x];
-            }
-            anyBits |= uint64_t { any != 0 } << (group % 64);
-            opaqueBits |= uint64_t { (all & Opaque) == Opaque } << (group % 64);
+            AddShortGroupBits(row, x, n, group, anyBits, opaqueBits);
+            x = n;
             ++group;
         }
         nonzero[w] = anyBits;
@@ -210,8 +224,7 @@ bool PremultiplyClassifyRowsLEImpl(const uint8_t* straight, ptrdiff_t stride, ui
                     any = hn::Or(any, v);
                     all = hn::And(all, v);
                 }
-                anyBits |= uint64_t { !hn::AllTrue(d, hn::Eq(any, hn::Zero(d))) } << group;
-                opaqueBits |= uint64_t { hn::AllTrue(d, hn::Eq(hn::And(all, top), top)) } << group;
+                AddGroupBits(d, any, all, group, anyBits, opaqueBits);
             }
             nonzero[y] = anyBits;
             opaque[y] = opaqueBits;
@@ -233,27 +246,18 @@ bool PremultiplyClassifyRowsLEImpl(const uint8_t* straight, ptrdiff_t stride, ui
                     any = hn::Or(any, v);
                     all = hn::And(all, v);
                 }
-                const uint64_t anySet = hn::AllTrue(d, hn::Eq(any, hn::Zero(d))) ? 0 : 1;
-                const uint64_t allOpaque = hn::AllTrue(d, hn::Eq(hn::And(all, top), top)) ? 1 : 0;
-                anyBits |= anySet << (group % 64);
-                opaqueBits |= allOpaque << (group % 64);
+                AddGroupBits(d, any, all, group, anyBits, opaqueBits);
             }
             if (group == whole && x < n && group < (w + 1) * 64) {
-                const size_t first = x;
-                uint32_t any = 0, all = Opaque;
-                for (; x < n; ++x) {
+                for (size_t k = x; k < n; ++k) {
                     const hn::CappedTag<uint32_t, 1> one;
                     uint32_t pixel = 0;
-                    std::memcpy(&pixel, straight + 4 * x, 4);
+                    std::memcpy(&pixel, straight + 4 * k, 4);
                     seenRest |= pixel;
-                    hn::StoreU(PremultiplyVec(one, hn::Set(one, pixel)), one, out + x);
+                    hn::StoreU(PremultiplyVec(one, hn::Set(one, pixel)), one, out + k);
                 }
-                for (x = first; x < n; ++x) {
-                    any |= out[x];
-                    all &= out[x];
-                }
-                anyBits |= uint64_t { any != 0 } << (group % 64);
-                opaqueBits |= uint64_t { (all & Opaque) == Opaque } << (group % 64);
+                AddShortGroupBits(out, x, n, group, anyBits, opaqueBits);
+                x = n;
                 ++group;
             }
             nonzero[w] = anyBits;
