@@ -1,5 +1,6 @@
 #include "designer/FormDesigner.h"
 
+#include "platform/Classes/SysUtils.h"
 #include "platform/Classes/TClassInfo.h"
 #include "platform/Classes/TReader.h"
 #include "platform/Classes/TWriter.h"
@@ -8,18 +9,11 @@
 
 #include <QSaveFile>
 
-#include <strings.h>
-
 #include <cctype>
 
 namespace designer {
 
 namespace {
-
-bool SameText(const std::string& a, const std::string& b)
-{
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
 
 class TForm1 : public vcl::TForm {
 public:
@@ -126,7 +120,7 @@ std::string TFormDesigner::UniqueName(const std::string& className) const
         : className;
     for (int n = 1;; ++n) {
         std::string name = base + std::to_string(n);
-        if (FForm->FindComponent(name) == nullptr && !SameText(name, FForm->Name()))
+        if (FForm->FindComponent(name) == nullptr && !vcl::SameText(name, FForm->Name()))
             return name;
     }
 }
@@ -167,7 +161,7 @@ void TFormDesigner::RenameComponent(vcl::TComponent* component, const std::strin
         return;
     if (!IsIdentifier(name))
         throw vcl::EInvalidOperation("\"" + name + "\" is not a valid component name");
-    if (SameText(name, FForm->Name()))
+    if (vcl::SameText(name, FForm->Name()))
         throw vcl::EInvalidOperation("A component named " + name + " already exists");
     component->SetName(name);
     emit FormChanged();
@@ -214,7 +208,7 @@ bool TFormDesigner::UsesModule(vcl::HMODULE module) const
         for (const vcl::TPaletteEntry& entry : page.Components)
             if (entry.Module == module)
                 for (vcl::TComponent* component : Components())
-                    if (SameText(component->ClassName(), entry.Class->ClassName()))
+                    if (vcl::SameText(component->ClassName(), entry.Class->ClassName()))
                         return true;
     return false;
 }

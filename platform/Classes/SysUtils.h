@@ -50,8 +50,11 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 // Decimal text of a number, with a '-' when it is negative.
 std::string IntToStr(int64_t value);
-// The text with the ASCII letters a to z made capitals.
+// The text with the ASCII letters a to z made capitals; LowerCase the other way round.
 std::string UpperCase(const std::string& text);
+std::string LowerCase(const std::string& text);
+// Whether two texts are the same but for the case of ASCII letters, as names compare.
+bool SameText(const std::string& a, const std::string& b);
 
 // The file name without drive and directory: everything after the last '/' or '\' (or ':').
 std::string ExtractFileName(const std::string& fileName);

@@ -127,26 +127,15 @@ void TBinaryObjectWriter::WriteString(const std::string& value)
     Write(value.data(), static_cast<int64_t>(value.size()));
 }
 
-static bool SameWord(const std::string& a, const char* b)
-{
-    size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 void TBinaryObjectWriter::WriteIdent(const std::string& ident)
 {
-    if (SameWord(ident, "nil"))
+    if (SameText(ident, "nil"))
         WriteValue(vaNil);
-    else if (SameWord(ident, "False"))
+    else if (SameText(ident, "False"))
         WriteValue(vaFalse);
-    else if (SameWord(ident, "True"))
+    else if (SameText(ident, "True"))
         WriteValue(vaTrue);
-    else if (SameWord(ident, "Null"))
+    else if (SameText(ident, "Null"))
         WriteValue(vaNull);
     else {
         WriteValue(vaIdent);

@@ -1,16 +1,10 @@
 #include "platform/Classes/TClassInfo.h"
 
+#include "platform/Classes/SysUtils.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace vcl {
-
-static bool SameName(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 TClassInfo::TClassInfo(std::string className, const TClassInfo* parent, TFactory factory,
     const std::function<void(TClassInfo&)>& declare)
@@ -41,7 +35,7 @@ const TPropInfo* TClassInfo::FindProperty(const std::string& name) const
 {
     for (const TClassInfo* info = this; info != nullptr; info = info->FParent)
         for (const TPropInfo& property : info->FProperties)
-            if (SameName(property.Name, name))
+            if (SameText(property.Name, name))
                 return &property;
     return nullptr;
 }
@@ -50,7 +44,7 @@ const TMethodInfo* TClassInfo::FindMethod(const std::string& name) const
 {
     for (const TClassInfo* info = this; info != nullptr; info = info->FParent)
         for (const TMethodInfo& method : info->FMethods)
-            if (SameName(method.Name, name))
+            if (SameText(method.Name, name))
                 return &method;
     return nullptr;
 }
@@ -59,7 +53,7 @@ const TFieldInfo* TClassInfo::FindField(const std::string& name) const
 {
     for (const TClassInfo* info = this; info != nullptr; info = info->FParent)
         for (const TFieldInfo& field : info->FFields)
-            if (SameName(field.Name, name))
+            if (SameText(field.Name, name))
                 return &field;
     return nullptr;
 }
@@ -89,7 +83,7 @@ bool TClassInfo::IsRawProperty(const std::string& name) const
 {
     for (const TClassInfo* info = this; info != nullptr; info = info->FParent)
         for (const std::string& raw : info->FRawProperties)
-            if (SameName(raw, name))
+            if (SameText(raw, name))
                 return true;
     return false;
 }
@@ -171,7 +165,7 @@ void RegisterClass(const TClassInfo& info)
     for (const TClassInfo* known : classes) {
         if (known == &info)
             return;
-        if (SameName(known->ClassName(), info.ClassName()))
+        if (SameText(known->ClassName(), info.ClassName()))
             throw EFilerError(Format("A class named %s already exists", info.ClassName().c_str()));
     }
     classes.push_back(&info);
@@ -186,7 +180,7 @@ void UnRegisterClass(const TClassInfo& info)
 const TClassInfo* GetClass(const std::string& className)
 {
     for (const TClassInfo* known : ClassList().Classes)
-        if (SameName(known->ClassName(), className))
+        if (SameText(known->ClassName(), className))
             return known;
     return nullptr;
 }

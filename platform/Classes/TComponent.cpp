@@ -6,7 +6,6 @@
 #include "platform/Classes/TWriter.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace vcl {
 
@@ -29,21 +28,6 @@ TComponent::~TComponent()
         FOwner->RemoveComponent(this);
 }
 
-static bool SameText(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-static std::string NameKey(const std::string& name)
-{
-    std::string key = name;
-    for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return key;
-}
-
 void TComponent::SetName(const std::string& name)
 {
     if (name == FName)
@@ -57,7 +41,7 @@ void TComponent::SetName(const std::string& name)
         FOwner->ForgetName(this);
     FName = name;
     if (FOwner != nullptr && !FName.empty())
-        FOwner->FComponentsByName.emplace(NameKey(FName), this);
+        FOwner->FComponentsByName.emplace(LowerCase(FName), this);
 }
 
 // Takes the component's name out of the index; another component of the same name (the
@@ -66,7 +50,7 @@ void TComponent::ForgetName(TComponent* component)
 {
     if (component->FName.empty())
         return;
-    std::string key = NameKey(component->FName);
+    std::string key = LowerCase(component->FName);
     auto found = FComponentsByName.find(key);
     if (found == FComponentsByName.end() || found->second != component)
         return;
@@ -89,7 +73,7 @@ TComponent* TComponent::FindComponent(const std::string& name) const
 {
     if (name.empty())
         return nullptr;
-    auto found = FComponentsByName.find(NameKey(name));
+    auto found = FComponentsByName.find(LowerCase(name));
     return found == FComponentsByName.end() ? nullptr : found->second;
 }
 
@@ -100,7 +84,7 @@ void TComponent::InsertComponent(TComponent* component)
     FComponents.push_back(component);
     component->FOwner = this;
     if (!component->FName.empty())
-        FComponentsByName.emplace(NameKey(component->FName), component);
+        FComponentsByName.emplace(LowerCase(component->FName), component);
     if (FComponentState.Contains(csDesigning))
         component->SetDesigning(true);
 }

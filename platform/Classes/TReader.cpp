@@ -3,16 +3,8 @@
 #include "platform/Classes/SysUtils.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace vcl {
-
-static bool SameName(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 static std::vector<std::string> SplitPath(const std::string& path)
 {
@@ -166,7 +158,7 @@ void TReader::ResolveReferences()
     std::vector<TFixup> fixups;
     fixups.swap(FFixups);
     for (const TFixup& fixup : fixups) {
-        TComponent* target = SameName(fixup.Name, FRoot->Name()) ? FRoot : FRoot->FindComponent(fixup.Name);
+        TComponent* target = SameText(fixup.Name, FRoot->Name()) ? FRoot : FRoot->FindComponent(fixup.Name);
         try {
             if (target == nullptr)
                 throw EReadError(Format("No component named %s", fixup.Name.c_str()));
@@ -230,7 +222,7 @@ void TReader::ReadProperty(TComponent* component)
 static int64_t IdentValue(const TPropInfo& property, const std::string& ident)
 {
     for (const auto& [name, value] : property.Idents)
-        if (SameName(name, ident))
+        if (SameText(name, ident))
             return value;
     throw EReadError("Invalid value for property");
 }
@@ -256,7 +248,7 @@ void TReader::ReadPropValue(
     case tkEnumeration: {
         std::string ident = ReadIdent();
         for (size_t i = 0; i < property.Names.size(); ++i) {
-            if (SameName(property.Names[i], ident)) {
+            if (SameText(property.Names[i], ident)) {
                 property.SetOrd(instance, static_cast<int64_t>(i));
                 return;
             }
@@ -268,7 +260,7 @@ void TReader::ReadPropValue(
         uint64_t bits = 0;
         for (const std::string& member : FDriver->ReadSet()) {
             auto found = std::find_if(property.Names.begin(), property.Names.end(),
-                [&](const std::string& name) { return SameName(name, member); });
+                [&](const std::string& name) { return SameText(name, member); });
             if (found == property.Names.end() || found - property.Names.begin() >= 64)
                 throw EReadError("Invalid value for property");
             bits |= uint64_t { 1 } << (found - property.Names.begin());
@@ -319,7 +311,7 @@ void TReader::ReadMethod(
 
 void TReader::DefineProperty(const std::string& name, const TReaderProc& readData, const TWriterProc&, bool)
 {
-    if (!FPropFound && readData && SameName(name, FPropName)) {
+    if (!FPropFound && readData && SameText(name, FPropName)) {
         FPropFound = true;
         readData(this);
     }
@@ -328,7 +320,7 @@ void TReader::DefineProperty(const std::string& name, const TReaderProc& readDat
 void TReader::DefineBinaryProperty(
     const std::string& name, const TStreamProc& readData, const TStreamProc&, bool)
 {
-    if (FPropFound || !readData || !SameName(name, FPropName))
+    if (FPropFound || !readData || !SameText(name, FPropName))
         return;
     FPropFound = true;
     CheckValue(vaBinary);

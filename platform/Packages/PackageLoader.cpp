@@ -1,8 +1,7 @@
 #include "platform/Packages/PackageLoader.h"
 
+#include "platform/Classes/SysUtils.h"
 #include "platform/DesignIntf/ComponentEditors.h"
-
-#include <strings.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,11 +9,6 @@
 namespace vcl {
 
 namespace {
-
-bool SameText(const std::string& a, const std::string& b)
-{
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
 
 std::vector<TPackage*>& Packages()
 {

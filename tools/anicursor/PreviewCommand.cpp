@@ -1,5 +1,7 @@
 // anicursor preview: the animation at its stored rates as an animated GIF or WebP.
 #include "tools/anicursor/CliSupport.h"
+
+#include "platform/Classes/SysUtils.h"
 #include "tools/anicursor/Commands.h"
 #include "tools/anicursor/CursorImages.h"
 #include "tools/anicursor/OutputFile.h"
@@ -15,13 +17,6 @@ constexpr const char* PreviewUsage
     = "preview FILE -o OUT.gif|OUT.webp [--size N] [--brush RRGGBB] [--format gif|webp]";
 constexpr int MaxSize = 1024;
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return text;
-}
-
 int RunPreview(const std::vector<std::string>& args)
 {
     TArguments arguments({}, { "-o", "--size", "--brush", "--format" });
@@ -33,9 +28,9 @@ int RunPreview(const std::vector<std::string>& args)
     auto output = arguments.Value("-o");
     if (!output || output->empty())
         return UsageError(PreviewUsage, "no output file given (-o OUT.gif or -o OUT.webp)");
-    std::string format = Lower(arguments.Value("--format").value_or(""));
+    std::string format = vcl::LowerCase(arguments.Value("--format").value_or(""));
     if (format.empty()) {
-        std::string name = Lower(*output);
+        std::string name = vcl::LowerCase(*output);
         format = name.ends_with(".gif") ? "gif" : name.ends_with(".webp") ? "webp" : "";
     }
     if (format != "gif" && format != "webp")

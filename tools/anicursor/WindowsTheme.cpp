@@ -68,13 +68,6 @@ const std::vector<TRoleInfo>& RoleTable()
     return roles;
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return text;
-}
-
 std::string Trim(const std::string& text)
 {
     size_t begin = text.find_first_not_of(" \t\f\v\x1A");
@@ -268,7 +261,7 @@ public:
                 continue;
             if (line.front() == '[' && line.find(']') != std::string::npos) {
                 std::string name = Trim(line.substr(1, line.find(']') - 1));
-                section = Lower(name);
+                section = vcl::LowerCase(name);
                 FSetup.Sections[section];
                 FSetup.Names[section] = name;
                 inSection = true;
@@ -288,7 +281,7 @@ public:
                     line.Number, line.Text.c_str()));
                 continue;
             }
-            FSetup.Strings[Lower(Unquote(line.Text.substr(0, equals)))]
+            FSetup.Strings[vcl::LowerCase(Unquote(line.Text.substr(0, equals)))]
                 = Unquote(line.Text.substr(equals + 1));
         }
         for (const char* keyed : { "version", "defaultinstall", "destinationdirs" })
@@ -327,7 +320,7 @@ private:
                 out += '%';
             } else if (std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
                 // a folder number: the cursor's own folder stands in for it
-            } else if (auto found = FSetup.Strings.find(Lower(key)); found != FSetup.Strings.end()) {
+            } else if (auto found = FSetup.Strings.find(vcl::LowerCase(key)); found != FSetup.Strings.end()) {
                 out += found->second;
             } else {
                 Skip(vcl::Format("%s line %d: %%%s%% is in no [Strings] entry", FSetupName.c_str(),
@@ -342,11 +335,11 @@ private:
         std::vector<std::string> sections;
         for (const TLine& line : Section("defaultinstall")) {
             size_t equals = line.Text.find('=');
-            if (equals == std::string::npos || Lower(Trim(line.Text.substr(0, equals))) != "addreg")
+            if (equals == std::string::npos || vcl::LowerCase(Trim(line.Text.substr(0, equals))) != "addreg")
                 continue;
             for (const std::string& name : Fields(line.Text.substr(equals + 1)))
                 if (!name.empty())
-                    sections.push_back(Lower(name));
+                    sections.push_back(vcl::LowerCase(name));
         }
         if (sections.empty())
             for (const auto& [name, lines] : FSetup.Sections)
@@ -361,7 +354,7 @@ private:
             path.substr(path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1));
         if (name.empty())
             return;
-        auto found = FFiles.find(Lower(name));
+        auto found = FFiles.find(vcl::LowerCase(name));
         if (found == FFiles.end()) {
             Skip(vcl::Format("%s line %d: the %s cursor '%s' is not in the folder", FSetupName.c_str(),
                 lineNumber, RoleName(role), name.c_str()));
@@ -383,10 +376,10 @@ private:
                 std::vector<std::string> fields = Fields(line.Text);
                 if (fields.size() < 3)
                     continue;
-                std::string root = Lower(fields[0]);
+                std::string root = vcl::LowerCase(fields[0]);
                 if (root != "hkcu" && root != "hkey_current_user")
                     continue;
-                std::string key = Lower(Substitute(fields[1], line.Number));
+                std::string key = vcl::LowerCase(Substitute(fields[1], line.Number));
                 if (key == "control panel\\cursors\\schemes" && fields.size() >= 5 && !haveScheme) {
                     haveScheme = true;
                     FTheme.Name = Substitute(fields[2], line.Number);
@@ -406,9 +399,9 @@ private:
                         Assign(static_cast<TCursorRole>(role), paths[role], line.Number);
                     }
                 } else if (key == "control panel\\cursors" && fields.size() >= 5) {
-                    std::string role = Lower(Substitute(fields[2], line.Number));
+                    std::string role = vcl::LowerCase(Substitute(fields[2], line.Number));
                     for (int r = 0; r < CursorRoleCount; ++r)
-                        if (role == Lower(RoleTable()[static_cast<size_t>(r)].Name))
+                        if (role == vcl::LowerCase(RoleTable()[static_cast<size_t>(r)].Name))
                             Assign(
                                 static_cast<TCursorRole>(r), Substitute(fields[4], line.Number), line.Number);
                 }
@@ -421,22 +414,23 @@ private:
     {
         std::set<std::string> used;
         for (const TThemeCursor& cursor : FTheme.Cursors)
-            used.insert(Lower(cursor.File));
+            used.insert(vcl::LowerCase(cursor.File));
         for (const TLine& line : Section("defaultinstall")) {
             size_t equals = line.Text.find('=');
-            if (equals == std::string::npos || Lower(Trim(line.Text.substr(0, equals))) != "copyfiles")
+            if (equals == std::string::npos
+                || vcl::LowerCase(Trim(line.Text.substr(0, equals))) != "copyfiles")
                 continue;
             for (const std::string& name : Fields(line.Text.substr(equals + 1))) {
                 if (name.empty() || name[0] == '@')
                     continue;
-                if (FSetup.Sections.count(Lower(name)) == 0) {
+                if (FSetup.Sections.count(vcl::LowerCase(name)) == 0) {
                     Skip(vcl::Format("%s line %d: CopyFiles names [%s], which the file does not have",
                         FSetupName.c_str(), line.Number, name.c_str()));
                     continue;
                 }
-                for (const TLine& copy : Section(Lower(name))) {
+                for (const TLine& copy : Section(vcl::LowerCase(name))) {
                     std::string file = Unquote(Fields(copy.Text)[0]);
-                    if (!file.empty() && used.count(Lower(file)) == 0)
+                    if (!file.empty() && used.count(vcl::LowerCase(file)) == 0)
                         Skip(vcl::Format("%s line %d: '%s' is copied but the scheme gives it no role",
                             FSetupName.c_str(), copy.Number, file.c_str()));
                 }
@@ -490,15 +484,15 @@ TWindowsTheme ReadWindowsTheme(const std::string& folder)
     std::map<std::string, std::string> files;
     std::vector<std::string> setups;
     for (const std::string& name : names) {
-        files.emplace(Lower(name), name);
-        if (Lower(name).ends_with(".inf"))
+        files.emplace(vcl::LowerCase(name), name);
+        if (vcl::LowerCase(name).ends_with(".inf"))
             setups.push_back(name);
     }
     TWindowsTheme theme;
     if (!setups.empty()) {
         // install.inf where there are several, as the usual name of a cursor set's setup file.
-        auto chosen = std::find_if(
-            setups.begin(), setups.end(), [](const std::string& n) { return Lower(n) == "install.inf"; });
+        auto chosen = std::find_if(setups.begin(), setups.end(),
+            [](const std::string& n) { return vcl::LowerCase(n) == "install.inf"; });
         theme.SetupFile = chosen != setups.end() ? *chosen : setups.front();
         for (const std::string& other : setups)
             if (other != theme.SetupFile)

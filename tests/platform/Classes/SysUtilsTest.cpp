@@ -66,3 +66,16 @@ TEST(SysUtils, WhatWindows1252CannotHoldBecomesAQuestionMark)
     for (const Case& c : cases)
         EXPECT_EQ(Utf8ToAnsi(c.Utf8), c.Ansi) << c.What;
 }
+
+// Names compare and index without regard to the case of ASCII letters only: bytes beyond ASCII
+// (Windows-1252 letters) are left as they are, whatever the program's locale says of them.
+TEST(SysUtils, CaseOfAsciiLettersOnly)
+{
+    EXPECT_EQ(LowerCase("ANICursorList1_Z@["), "anicursorlist1_z@[");
+    EXPECT_EQ(UpperCase("anicursorlist1_z`{"), "ANICURSORLIST1_Z`{");
+    EXPECT_EQ(LowerCase("\xC4\xD6"), "\xC4\xD6");
+    EXPECT_TRUE(SameText("ButtonAdd", "BUTTONadd"));
+    EXPECT_FALSE(SameText("ButtonAdd", "ButtonAd"));
+    EXPECT_FALSE(SameText("@", "`"));
+    EXPECT_FALSE(SameText("\xC4", "\xE4"));
+}
