@@ -55,6 +55,14 @@ std::optional<std::string> TArguments::Value(const std::string& name) const
     return found->second;
 }
 
+bool TArguments::OneCursorFile()
+{
+    if (FOperands.size() == 1)
+        return true;
+    FError = FOperands.empty() ? "no cursor file given" : "more than one cursor file given";
+    return false;
+}
+
 bool TArguments::Integer(const std::string& name, int fallback, int& value)
 {
     auto text = Value(name);

@@ -28,6 +28,9 @@ public:
     const std::string& Error() const { return FError; }
 
     const std::vector<std::string>& Operands() const { return FOperands; }
+    // Whether exactly one operand, a cursor file, was given; false, with the reason in Error(),
+    // when none or more were.
+    bool OneCursorFile();
     bool Flag(const std::string& name) const { return FSetFlags.count(name) != 0; }
     std::optional<std::string> Value(const std::string& name) const;
 

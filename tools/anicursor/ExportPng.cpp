@@ -38,9 +38,8 @@ int ExportPng(const std::vector<std::string>& args)
     TArguments arguments({}, { "-o" });
     if (!arguments.Parse(args))
         return UsageError(ExportPngUsage, arguments.Error());
-    if (arguments.Operands().size() != 1)
-        return UsageError(ExportPngUsage,
-            arguments.Operands().empty() ? "no cursor file given" : "more than one cursor file given");
+    if (!arguments.OneCursorFile())
+        return UsageError(ExportPngUsage, arguments.Error());
     auto folder = arguments.Value("-o");
     if (!folder || folder->empty())
         return UsageError(ExportPngUsage, "no output folder given (-o DIR)");

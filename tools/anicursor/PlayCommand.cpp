@@ -187,9 +187,8 @@ int RunPlay(const std::vector<std::string>& args)
         {}, { "--x", "--y", "--width", "--height", "--brush", "--timeline", "--zoom", "--left", "--top" });
     if (!arguments.Parse(args))
         return UsageError(PlayUsage, arguments.Error());
-    if (arguments.Operands().size() != 1)
-        return UsageError(PlayUsage,
-            arguments.Operands().empty() ? "no cursor file given" : "more than one cursor file given");
+    if (!arguments.OneCursorFile())
+        return UsageError(PlayUsage, arguments.Error());
     TPlayOptions options;
     options.File = arguments.Operands()[0];
     if (!arguments.Integer("--x", 0, options.X) || !arguments.Integer("--y", 0, options.Y)

@@ -22,9 +22,8 @@ int RunPreview(const std::vector<std::string>& args)
     TArguments arguments({}, { "-o", "--size", "--brush", "--format" });
     if (!arguments.Parse(args))
         return UsageError(PreviewUsage, arguments.Error());
-    if (arguments.Operands().size() != 1)
-        return UsageError(PreviewUsage,
-            arguments.Operands().empty() ? "no cursor file given" : "more than one cursor file given");
+    if (!arguments.OneCursorFile())
+        return UsageError(PreviewUsage, arguments.Error());
     auto output = arguments.Value("-o");
     if (!output || output->empty())
         return UsageError(PreviewUsage, "no output file given (-o OUT.gif or -o OUT.webp)");

@@ -38,9 +38,8 @@ int RunRender(const std::vector<std::string>& args)
     TArguments arguments({}, { "-o", "--step", "--width", "--height", "--brush", "--size" });
     if (!arguments.Parse(args))
         return UsageError(RenderUsage, arguments.Error());
-    if (arguments.Operands().size() != 1)
-        return UsageError(RenderUsage,
-            arguments.Operands().empty() ? "no cursor file given" : "more than one cursor file given");
+    if (!arguments.OneCursorFile())
+        return UsageError(RenderUsage, arguments.Error());
     auto output = arguments.Value("-o");
     if (!output || output->empty())
         return UsageError(RenderUsage, "no output file given (-o OUT.png)");

@@ -73,9 +73,8 @@ int RunSheet(const std::vector<std::string>& args)
     TArguments arguments({}, { "-o", "--size", "--columns" });
     if (!arguments.Parse(args))
         return UsageError(SheetUsage, arguments.Error());
-    if (arguments.Operands().size() != 1)
-        return UsageError(SheetUsage,
-            arguments.Operands().empty() ? "no cursor file given" : "more than one cursor file given");
+    if (!arguments.OneCursorFile())
+        return UsageError(SheetUsage, arguments.Error());
     auto output = arguments.Value("-o");
     if (!output || output->empty())
         return UsageError(SheetUsage, "no output file given (-o OUT.png, or -o - for standard output)");
