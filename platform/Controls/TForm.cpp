@@ -103,16 +103,22 @@ int TCustomForm::ShowModal()
             Application()->HandleMessage();
     } catch (...) {
         FModal = false;
-        if (HandleAllocated()) {
-            widgetset.SetWindowModal(Handle(), false);
-            SetVisible(false);
-        }
+        if (HandleAllocated())
+            EndModal();
         throw;
     }
     FModal = false;
-    widgetset.SetWindowModal(Handle(), false);
-    SetVisible(false);
+    EndModal();
     return FModalResult;
+}
+
+void TCustomForm::EndModal()
+{
+    // Hidden first: a window system takes a window's modality as it is shown and hidden, and a
+    // modal window hidden after it stopped being modal would go on holding the other windows'
+    // input.
+    SetVisible(false);
+    Widgetset().SetWindowModal(Handle(), false);
 }
 
 void TCustomForm::WindowClosed()

@@ -81,6 +81,8 @@ protected:
 private:
     void PlaceOnScreen();
     void ShowWindow();
+    // Hides the form that a modal loop showed, and gives the other windows their input back.
+    void EndModal();
 
     TFormBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons { biSystemMenu, biMinimize, biMaximize };

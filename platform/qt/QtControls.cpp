@@ -520,8 +520,18 @@ void TQtWidgetset::CaptureWindow(HWND window, TBitmap& picture)
 
 void TQtWidgetset::SetWindowModal(HWND window, bool modal)
 {
-    Control(FWindows.Get(window, "SetWindowModal"), "SetWindowModal", ckForm)
-        .Native->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    QWidget* form = Control(FWindows.Get(window, "SetWindowModal"), "SetWindowModal", ckForm).Native;
+    Qt::WindowModality modality = modal ? Qt::ApplicationModal : Qt::NonModal;
+    if (form->windowModality() == modality)
+        return;
+    // Qt takes a window's modality when it is shown and hidden: changed while the window is
+    // shown, the window would go on blocking the others' mouse input after it is hidden.
+    bool shown = form->isVisible();
+    if (shown)
+        form->hide();
+    form->setWindowModality(modality);
+    if (shown)
+        form->show();
 }
 
 void TQtWidgetset::PostCall(std::function<void()> call)
