@@ -152,6 +152,13 @@ public:
         viewport()->update();
     }
 
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        TQtPaintScope scope(this);
+        QTableView::paintEvent(event);
+    }
+
 private:
     IWindowClient* FClient;
     TQtGridModel FModel;

@@ -1,5 +1,6 @@
 #include "platform/qt/QtAnsi.h"
 #include "platform/qt/QtWidgetset.h"
+#include "platform/qt/QtWindow.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -44,8 +45,36 @@ static QString CaptionOf(TMsgDlgType type)
     return QCoreApplication::applicationName();
 }
 
-int TQtWidgetset::MessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int)
+// The answer of a box that nobody answers now: its OK where it has one (the only button of an
+// error box), as if cancelled otherwise.
+static int UnansweredResult(TMsgDlgButtons buttons)
 {
+    return buttons.Contains(mbOK) || buttons.Empty() ? mrOk : mrCancel;
+}
+
+int TQtWidgetset::MessageBox(
+    const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)
+{
+    if (QWidget* painting = TQtPaintScope::Painting()) {
+        // A box asked for while a window paints opens after the painting. A window whose
+        // painting failed fails the same way at every paint: each text is shown once a window.
+        static const char* const shownProperty = "vclPaintingMessages";
+        QString key = AnsiToQString(text);
+        QStringList shown = painting->property(shownProperty).toStringList();
+        if (!shown.contains(key)) {
+            shown << key;
+            painting->setProperty(shownProperty, shown);
+            PostCall(
+                [this, text, type, buttons, helpContext] { MessageBox(text, type, buttons, helpContext); });
+        }
+        return UnansweredResult(buttons);
+    }
+    if (FUnattended) {
+        ++FUnattendedMessages;
+        FUnattended(text);
+        return UnansweredResult(buttons);
+    }
+
     struct TChoice {
         TMsgDlgBtn Button;
         QMessageBox::StandardButton Standard;

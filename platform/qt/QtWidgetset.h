@@ -3,6 +3,7 @@
 #include "platform/Widgetset.h"
 #include "platform/WindowTable.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -48,8 +49,20 @@ public:
 
     void ShowCursor(int number, HCURSOR cursor) override;
 
+    // A message box asked for while a window paints opens after that painting, once for each
+    // text a window asks for (the next paints of a window that failed fail again); the caller
+    // gets the box's OK (or Cancel where it has no OK) at once.
     int MessageBox(
         const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) override;
+    // For a program that runs with nobody to answer (measuring, taking pictures): message boxes
+    // are not shown but their texts given to report, answered with their OK (or Cancel where
+    // they have no OK), and counted, so that the program can end with a failure. An empty
+    // report shows them again.
+    void SetUnattended(std::function<void(const std::string& text)> report)
+    {
+        FUnattended = std::move(report);
+    }
+    int UnattendedMessages() const { return FUnattendedMessages; }
 
     // The widget of a window made by this backend (for tests and the designer); null for
     // an unknown handle.
@@ -104,6 +117,8 @@ private:
         std::vector<std::string> Files;
     };
     std::vector<TFileDialogAnswer> FFileDialogAnswers;
+    std::function<void(const std::string& text)> FUnattended;
+    int FUnattendedMessages = 0;
 
     TWindowTable<TQtWindowRecord, TQtOverlayDC> FWindows;
     std::unique_ptr<QObject> FTimerOwner;

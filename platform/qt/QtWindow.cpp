@@ -23,6 +23,32 @@ void TQtPaintDC::FillRect(int x, int y, int w, int h, uint32_t pixel)
         FPainter->fillRect(x, y, w, h, QColor::fromRgb(pixel));
 }
 
+namespace {
+
+QPointer<QWidget>& PaintingWidget()
+{
+    static QPointer<QWidget> painting;
+    return painting;
+}
+
+} // namespace
+
+TQtPaintScope::TQtPaintScope(QWidget* widget)
+    : FPrevious(PaintingWidget())
+{
+    PaintingWidget() = widget;
+}
+
+TQtPaintScope::~TQtPaintScope()
+{
+    PaintingWidget() = FPrevious;
+}
+
+QWidget* TQtPaintScope::Painting()
+{
+    return PaintingWidget().data();
+}
+
 TQtWindow::TQtWindow(IWindowClient* client, QWidget* parent)
     : QWidget(parent)
     , FClient(client)
@@ -75,6 +101,7 @@ void TQtWindow::paintEvent(QPaintEvent* event)
         ClearOverlay();
     QPainter painter(this);
     TQtPaintDC dc(&painter, width(), height());
+    TQtPaintScope scope(this);
     FPainting = true;
     FClient->PaintClient(&dc);
     FPainting = false;

@@ -4,6 +4,7 @@
 #include "platform/Widgetset.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -43,6 +44,22 @@ public:
 private:
     QPainter* FPainter;
     int FWidth, FHeight;
+};
+
+// Marks the widget whose paint event runs now. What must not happen inside a paint waits until
+// after it: a message box runs a loop of its own, which would paint again while this paint's
+// painter is active (Qt's backing store then stops painting the window at all).
+class TQtPaintScope {
+public:
+    explicit TQtPaintScope(QWidget* widget);
+    ~TQtPaintScope();
+    TQtPaintScope(const TQtPaintScope&) = delete;
+    TQtPaintScope& operator=(const TQtPaintScope&) = delete;
+    // The widget being painted; null outside painting.
+    static QWidget* Painting();
+
+private:
+    QPointer<QWidget> FPrevious;
 };
 
 // The widget of one window: its client paints it, and the overlay of what was painted into
