@@ -7,6 +7,7 @@
 #include "platform/Controls/TForm.h"
 #include "platform/qt/QtAnsi.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cctype>
@@ -37,6 +38,19 @@ bool IsIdentifier(const std::string& name)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
             return false;
     return true;
+}
+
+// The registry's "Class X not found", told as what the user can do about it.
+std::string UnregisteredClassText(const QString& fileName, const std::string& message)
+{
+    static const QRegularExpression registryText(QStringLiteral("^Class (\\S+) not found$"));
+    QRegularExpressionMatch match = registryText.match(vcl::AnsiToQString(message));
+    std::string file = vcl::QStringToAnsi(fileName);
+    if (!match.hasMatch())
+        return "Cannot open " + file + ": " + message;
+    return "Cannot open " + file + ": it holds a component of class " + vcl::QStringToAnsi(match.captured(1))
+        + ", which no installed package registers. Install the package that registers it with "
+          "Component > Install Packages, then open the form again.";
 }
 
 } // namespace
@@ -85,7 +99,12 @@ void TFormDesigner::OpenForm(const QString& fileName)
     vcl::TFileStream file(vcl::QStringToAnsi(fileName), vcl::fmOpenRead);
     vcl::TReader reader(&file);
     reader.SetDesigning(true);
-    std::unique_ptr<vcl::TComponent> form(reader.ReadRootComponent());
+    std::unique_ptr<vcl::TComponent> form;
+    try {
+        form.reset(reader.ReadRootComponent());
+    } catch (const vcl::EClassNotFound& error) {
+        throw vcl::EClassNotFound(UnregisteredClassText(fileName, error.Message()));
+    }
     if (form->ClassName() != "TForm1")
         throw vcl::EReadError("The form's class is " + form->ClassName() + ", not TForm1");
     ReplaceForm(std::move(form), fileName);

@@ -56,10 +56,7 @@ TMainWindow::TMainWindow(TPackageHost* packages, QWidget* parent)
         return QFileDialog::getOpenFileName(
             this, QStringLiteral("Open Form"), QString(), QStringLiteral("Forms (*.dfm);;All files (*)"));
     };
-    ChooseSaveFile = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save Form As"), QStringLiteral("Form1.dfm"),
-            QStringLiteral("Forms (*.dfm);;All files (*)"));
-    };
+    ChooseSaveFile = [this] { return AskSaveFileName(); };
     RunnerProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/runform");
 
     auto* central = new QWidget;
@@ -118,8 +115,6 @@ TMainWindow::~TMainWindow()
         FRun->kill();
         FRun->waitForFinished(2000);
     }
-    if (!FRunFile.isEmpty())
-        QFile::remove(FRunFile);
     // The form's components are the packages' code: they go before the packages do.
     delete FDesigner;
 }
@@ -158,6 +153,27 @@ void TMainWindow::BuildMenus()
     QMenu* run = menuBar()->addMenu(QStringLiteral("&Run"));
     add(run, QStringLiteral("RunRun"), QStringLiteral("&Run"), QKeySequence(Qt::Key_F9),
         [this] { RunForm(); });
+}
+
+QString TMainWindow::AskSaveFileName()
+{
+    const QString forms = QStringLiteral("Forms (*.dfm)");
+    QFileDialog dialog(this, QStringLiteral("Save Form As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({ forms, QStringLiteral("All files (*)") });
+    // A name typed without an extension gets the forms' one while their filter is chosen (the
+    // dialog asks before replacing the file of the whole name); under "All files" it stays as typed.
+    dialog.setDefaultSuffix(QStringLiteral("dfm"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, forms](const QString& filter) {
+        dialog.setDefaultSuffix(filter == forms ? QStringLiteral("dfm") : QString());
+    });
+    if (!FDesigner->FileName().isEmpty())
+        dialog.selectFile(FDesigner->FileName());
+    else
+        dialog.selectFile(QStringLiteral("Form1.dfm"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
 }
 
 QAction* TMainWindow::Action(const QString& name) const
@@ -238,20 +254,27 @@ QProcess* TMainWindow::RunForm()
     }
     delete FRun;
     FRun = nullptr;
-    if (FRunFile.isEmpty()) {
-        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/designer-run-XXXXXX.dfm"));
-        file.setAutoRemove(false);
-        if (!file.open()) {
+    if (FRunFile == nullptr) {
+        // Made anew under a name nobody had (and kept open): every run rewrites it through this
+        // descriptor, never by its name, which someone may have replaced since.
+        auto file
+            = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/designer-run-XXXXXX.dfm"));
+        if (!file->open()) {
             ReportError(
-                this, QStringLiteral("Cannot make a file to run the form from: ") + file.errorString());
+                this, QStringLiteral("Cannot make a file to run the form from: ") + file->errorString());
             return nullptr;
         }
-        FRunFile = file.fileName();
+        FRunFile = std::move(file);
     }
     try {
         vcl::TMemoryStream bytes;
         FDesigner->WriteForm(&bytes);
-        bytes.SaveToFile(vcl::QStringToAnsi(FRunFile));
+        auto size = static_cast<qint64>(bytes.Size());
+        if (!FRunFile->resize(0) || !FRunFile->seek(0)
+            || FRunFile->write(reinterpret_cast<const char*>(bytes.Memory()), size) != size
+            || !FRunFile->flush())
+            throw vcl::EWriteError("Cannot write file \"" + vcl::QStringToAnsi(FRunFile->fileName())
+                + "\": " + vcl::QStringToAnsi(FRunFile->errorString()));
     } catch (const std::exception& error) {
         ReportError(this, ErrorText(error));
         return nullptr;
@@ -265,7 +288,7 @@ QProcess* TMainWindow::RunForm()
                 QStringLiteral("Cannot run the form: ") + RunnerProgram + QStringLiteral(": ")
                     + FRun->errorString());
     });
-    FRun->start(RunnerProgram, RunnerArguments + QStringList { FRunFile });
+    FRun->start(RunnerProgram, RunnerArguments + QStringList { FRunFile->fileName() });
     return FRun;
 }
 

@@ -8,8 +8,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QProcess;
+class QTemporaryFile;
 class QToolButton;
 
 namespace designer {
@@ -58,6 +60,8 @@ protected:
 
 private:
     void BuildMenus();
+    // The file dialog of Save As: the chosen file's name, empty when cancelled.
+    QString AskSaveFileName();
     void UpdateTitle();
     // Asks before changes are lost: false when the user cancels or saving failed.
     bool SaveChangesFirst();
@@ -71,7 +75,8 @@ private:
     TObjectInspector* FInspector;
     TPackagesDialog* FPackagesDialog = nullptr;
     QProcess* FRun = nullptr;
-    QString FRunFile;
+    // The form as Run last wrote it for runform; removed with the window.
+    std::unique_ptr<QTemporaryFile> FRunFile;
 };
 
 } // namespace designer

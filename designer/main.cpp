@@ -15,6 +15,7 @@
 #include "platform/Controls/TApplication.h"
 #include "platform/Controls/TScreen.h"
 #include "platform/headless/HeadlessWidgetset.h"
+#include "platform/qt/QtAnsi.h"
 #include "platform/qt/QtWidgetset.h"
 
 #include <QApplication>
@@ -155,8 +156,22 @@ private:
 int RunDesigner(int argc, char** argv, const TOptions& options)
 {
     QApplication application(argc, argv);
-    vcl::SetWidgetset(std::make_unique<vcl::TQtWidgetset>());
+    auto backend = std::make_unique<vcl::TQtWidgetset>();
+    vcl::TQtWidgetset* qt = backend.get();
+    vcl::SetWidgetset(std::move(backend));
     int status = 0;
+    // Measuring the start has nobody to answer a message box: its text goes to stderr and the
+    // designer fails.
+    bool reported = false;
+    if (options.ExitWhenPainted) {
+        designer::SetErrorReporter([&reported](const QString& text) {
+            reported = true;
+            std::fprintf(stderr, "designer: %s\n", text.toLocal8Bit().constData());
+        });
+        qt->SetUnattended([](const std::string& text) {
+            std::fprintf(stderr, "designer: %s\n", vcl::AnsiToQString(text).toLocal8Bit().constData());
+        });
+    }
     {
         designer::TPackageHost packages;
         std::vector<std::string> files = options.Packages;
@@ -180,6 +195,8 @@ int RunDesigner(int argc, char** argv, const TOptions& options)
             status = opened ? Pictures(window, options.Screenshots) : 1;
             // Nothing is asked on the way out of a picture run.
             window.Designer()->NewForm();
+        } else if (options.ExitWhenPainted && !opened) {
+            status = 1;
         } else {
             TQuitWhenPainted quit;
             if (options.ExitWhenPainted)
@@ -187,7 +204,10 @@ int RunDesigner(int argc, char** argv, const TOptions& options)
             window.show();
             status = application.exec();
         }
+        if (options.ExitWhenPainted && (reported || qt->UnattendedMessages() > 0))
+            status = 1;
     }
+    designer::SetErrorReporter(nullptr);
     vcl::FreeApplication();
     vcl::FreeScreen();
     vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());

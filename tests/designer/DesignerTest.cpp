@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +31,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 using designer::TMainWindow;
@@ -155,6 +157,23 @@ private:
         int exitCode = 0;
         RunProgram(QStringLiteral(ANICURSOR_PROGRAM), arguments, &exitCode);
         return exitCode == 0 ? form : QString();
+    }
+
+    // A packed sample form with its first bytes "from" made "to", written as name.
+    QString PatchedSampleForm(const char* from, const char* to, const QString& name)
+    {
+        QFile packed(PackSampleForm({ QStringLiteral("spinner.ani") }));
+        if (!packed.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray bytes = packed.readAll();
+        qsizetype at = bytes.indexOf(from);
+        if (at < 0)
+            return {};
+        bytes.replace(at, qsizetype(std::strlen(from)), to);
+        QFile out(FDir.filePath(name));
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return {};
+        return out.fileName();
     }
 
     // QTest runs the private slots as the tests.
@@ -432,6 +451,93 @@ private slots: // NOLINT(readability-redundant-access-specifiers)
         output = RunProgram(QStringLiteral(DESIGNER_PROGRAM),
             { QStringLiteral("--list-packages"), QString::fromUtf8(PellmoorLibraryPath) }, &exitCode);
         QCOMPARE(exitCode, 0);
+    }
+
+    void openingAFormOfAnUnregisteredClassSaysWhatToDo()
+    {
+        // The class of the form's component is one that no package registers.
+        QString form
+            = PatchedSampleForm("TANICursorList", "TANICursorLisX", QStringLiteral("unregistered.dfm"));
+        QVERIFY(!form.isEmpty());
+        Drop(QPoint(60, 60));
+        QVERIFY(!FWindow->OpenForm(form));
+        QCOMPARE(FErrors.size(), 1);
+        QCOMPARE(FErrors.front(),
+            QStringLiteral("Cannot open ") + form
+                + QStringLiteral(": it holds a component of class TANICursorLisX, which no installed package "
+                                 "registers. Install the package that registers it with Component > Install "
+                                 "Packages, then open the form again."));
+        QCOMPARE(Designer()->Components().size(), size_t(1));
+    }
+
+    void exitWhenPaintedEndsOnARefusedFormWithTheError()
+    {
+        QString form = PackSampleForm({ QStringLiteral("spinner.ani") });
+        QVERIFY(!form.isEmpty());
+        const QStringList withPackage { QStringLiteral("--no-packages-folder"), QStringLiteral("--package"),
+            QString::fromUtf8(PellmoorLibraryPath), QStringLiteral("--exit-when-painted") };
+        int exitCode = 0;
+        QString errors;
+        // Painted and ended.
+        RunProgram(QStringLiteral(DESIGNER_PROGRAM), withPackage + QStringList { form }, &exitCode, &errors);
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(!errors.contains(QStringLiteral("designer: ")), qPrintable(errors));
+        // Without the package the form's class is unknown.
+        RunProgram(QStringLiteral(DESIGNER_PROGRAM),
+            { QStringLiteral("--no-packages-folder"), QStringLiteral("--exit-when-painted"), form },
+            &exitCode, &errors);
+        QCOMPARE(exitCode, 1);
+        QVERIFY2(errors.contains(QStringLiteral("designer: Cannot open ") + form), qPrintable(errors));
+        QVERIFY2(errors.contains(QStringLiteral("class TANICursorList,")), qPrintable(errors));
+        // A cursor that the reader refuses: its message box (the platform's) waits for nobody.
+        QString refused = PatchedSampleForm("ACON", "ACOX", QStringLiteral("refused.dfm"));
+        QVERIFY(!refused.isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        RunProgram(
+            QStringLiteral(DESIGNER_PROGRAM), withPackage + QStringList { refused }, &exitCode, &errors);
+        QCOMPARE(exitCode, 1);
+        QVERIFY2(clock.elapsed() < 30000, "the designer waited for an answer");
+        QVERIFY2(
+            errors.contains(QStringLiteral("designer: Error reading cursor file\n")), qPrintable(errors));
+        QVERIFY2(errors.contains(QStringLiteral("designer: Error reading ANICursorList1.Cursors")),
+            qPrintable(errors));
+    }
+
+    void runRewritesItsFileThroughTheDescriptorThatMadeIt()
+    {
+        Drop(QPoint(60, 60));
+        FWindow->RunnerProgram = QStringLiteral("/bin/true");
+        QProcess* run = FWindow->RunForm();
+        QVERIFY(run != nullptr);
+        QString runFile = run->arguments().last();
+        QVERIFY(QFileInfo(runFile).fileName().startsWith(QStringLiteral("designer-run-")));
+        QVERIFY(run->waitForFinished(10000));
+        QFile written(runFile);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().startsWith("TPF0"));
+        written.close();
+        // Someone puts a link where the file was: the next run does not write through it.
+        QString victim = FDir.filePath(QStringLiteral("victim"));
+        QFile victimFile(victim);
+        QVERIFY(victimFile.open(QIODevice::WriteOnly));
+        victimFile.write("untouched");
+        victimFile.close();
+        QVERIFY(QFile::remove(runFile));
+        QVERIFY(QFile::link(victim, runFile));
+        run = FWindow->RunForm();
+        QVERIFY(run != nullptr);
+        QCOMPARE(run->arguments().last(), runFile);
+        QVERIFY(run->waitForFinished(10000));
+        QVERIFY(victimFile.open(QIODevice::ReadOnly));
+        QCOMPARE(victimFile.readAll(), QByteArray("untouched"));
+        victimFile.close();
+        QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join(QStringLiteral("; "))));
+        // The file's name goes with the window.
+        FWindow.reset();
+        QVERIFY(!QFileInfo(runFile).exists() && !QFileInfo(runFile).isSymLink());
+        QVERIFY(QFileInfo::exists(victim));
+        FWindow = std::make_unique<TMainWindow>(FPackages.get());
     }
 
     void editsCursorsThroughTheContextMenuSavesAndFindsThemAgain()
