@@ -16,10 +16,12 @@
 #include "platform/qt/QtWidgetset.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -301,6 +303,9 @@ protected:
         ASSERT_TRUE(why.isEmpty()) << why.toStdString();
         qputenv("DISPLAY", FDisplay.Name().toLatin1());
         qputenv("QT_QPA_PLATFORM", "xcb");
+        // No session bus: Qt's desktop integration would look for one, and libdbus keeps memory
+        // to the end that the leak checker reports.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         ASSERT_TRUE(FDir.isValid());
         FPictures = qEnvironmentVariable("DESIGNER_X_PICTURES");
         if (!FPictures.isEmpty())
@@ -415,7 +420,7 @@ TEST_F(DesignerXInput, TheMainWindowAnswersTheMouseAfterTheEditorCloses)
 
 TEST_F(DesignerXInput, SaveAsGivesANameWithoutExtensionTheFormsExtension)
 {
-    auto saveAs = [this](const QString& name) {
+    auto saveAs = [this](const QString& name, bool allFiles = false) {
         std::vector<TScenario::TStep> steps;
         steps.push_back({ QStringLiteral("a click on File opens its menu"), [this] { ClickAt(FileTitle()); },
             [this] { return OpenMenu() == FileMenu(); } });
@@ -425,8 +430,29 @@ TEST_F(DesignerXInput, SaveAsGivesANameWithoutExtensionTheFormsExtension)
                 ClickAt(FileMenu()->mapToGlobal(FileMenu()->actionGeometry(action).center()));
             },
             [] { return ShownWindowOf<QFileDialog>() != nullptr; } });
+        if (allFiles) {
+            steps.push_back({ QStringLiteral("a click on the file types opens their list"),
+                [] {
+                    ClickAt(CentreOf(ShownWindowOf<QFileDialog>()->findChild<QComboBox*>(
+                        QStringLiteral("fileTypeCombo"))));
+                },
+                [] { return QApplication::activePopupWidget() != nullptr; } });
+            steps.push_back({ QStringLiteral("the keys choose All files"),
+                [] {
+                    Key(QStringLiteral("Down"));
+                    Key(QStringLiteral("Return"));
+                },
+                [] {
+                    QFileDialog* dialog = ShownWindowOf<QFileDialog>();
+                    return dialog != nullptr
+                        && dialog->selectedNameFilter() == QStringLiteral("All files (*)")
+                        && QApplication::activePopupWidget() == nullptr;
+                } });
+        }
         steps.push_back({ QStringLiteral("the name typed saves the form"),
             [name] {
+                ClickAt(CentreOf(
+                    ShownWindowOf<QFileDialog>()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))));
                 Key(QStringLiteral("ctrl+a"));
                 XInput({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), name });
                 Key(QStringLiteral("Return"));
@@ -445,6 +471,11 @@ TEST_F(DesignerXInput, SaveAsGivesANameWithoutExtensionTheFormsExtension)
     failed = saveAs(QStringLiteral("other.form"));
     ASSERT_TRUE(failed.isEmpty()) << "not seen: " << failed.toStdString();
     EXPECT_TRUE(QFileInfo::exists(FDir.filePath(QStringLiteral("other.form"))));
+    // Under "All files" a name is kept as typed.
+    failed = saveAs(QStringLiteral("bare"), true);
+    ASSERT_TRUE(failed.isEmpty()) << "not seen: " << failed.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(FDir.filePath(QStringLiteral("bare"))));
+    EXPECT_FALSE(QFileInfo::exists(FDir.filePath(QStringLiteral("bare.dfm"))));
     EXPECT_TRUE(FErrors.isEmpty()) << FErrors.join(QLatin1Char('\n')).toStdString();
 }
 
