@@ -358,6 +358,15 @@ protected:
         return bar->mapToGlobal(bar->actionGeometry(bar->actions().front()).center());
     }
     static QWidget* Editor() { return ShownWindowTitled(QStringLiteral("ANICursorList editor")); }
+    // The close box that openbox draws at the right end of the title bar, a square as high as
+    // the bar less its margins.
+    static void ClickCloseBox()
+    {
+        QWidget* editor = Editor();
+        QRect frame = editor->frameGeometry();
+        int title = editor->geometry().top() - frame.top();
+        ClickAt(QPoint(frame.right() - title / 2 - 2, frame.top() + title / 2));
+    }
     static void ClickClose()
     {
         for (QPushButton* button : Editor()->findChildren<QPushButton*>())
@@ -407,11 +416,13 @@ TEST_F(DesignerXInput, TheMainWindowAnswersTheMouseAfterTheEditorCloses)
     MenusAnswer(steps, QStringLiteral("nothing was edited"));
     EditorRound(steps, QStringLiteral("its Close button"), ClickClose);
     MenusAnswer(steps, QStringLiteral("the editor was closed by its Close button"));
-    // The close box of the frame: the window manager asks the window to close (WM_DELETE_WINDOW),
-    // as it does for the close button it draws.
-    EditorRound(steps, QStringLiteral("the window manager's close"), [] { Key(QStringLiteral("alt+F4")); });
-    MenusAnswer(steps, QStringLiteral("the editor was closed by the window manager"));
-    EditorRound(steps, QStringLiteral("its Close button, a third time"), ClickClose);
+    EditorRound(steps, QStringLiteral("the close box of its frame"), ClickCloseBox);
+    MenusAnswer(steps, QStringLiteral("the editor was closed by the close box of its frame"));
+    // The window manager's own close (its key), which asks the window to close as its close box does.
+    EditorRound(
+        steps, QStringLiteral("the window manager's close key"), [] { Key(QStringLiteral("alt+F4")); });
+    MenusAnswer(steps, QStringLiteral("the editor was closed by the window manager's key"));
+    EditorRound(steps, QStringLiteral("its Close button, once more"), ClickClose);
     TScenario scenario(std::move(steps), FPictures);
     QString failed = scenario.Run();
     EXPECT_TRUE(failed.isEmpty()) << "not seen: " << failed.toStdString();
