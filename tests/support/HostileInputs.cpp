@@ -214,7 +214,8 @@ namespace {
 
 // Half of bytes spent on count references "name," and half on lines of line(i).
 template <typename TLineOf>
-void FanOut(std::string& setup, const std::string& reference, size_t bytes, TLineOf line, std::string tail)
+void FanOut(
+    std::string& setup, const std::string& reference, size_t bytes, TLineOf line, const std::string& tail)
 {
     for (size_t spent = 0; spent < bytes / 2; spent += reference.size() + 1)
         setup += reference + ",";
@@ -226,33 +227,33 @@ void FanOut(std::string& setup, const std::string& reference, size_t bytes, TLin
     }
 }
 
-const std::string SetupHead = "[Version]\r\nsignature=\"$CHICAGO$\"\r\n[DefaultInstall]\r\n";
-const std::string SchemeLine = "HKCU,\"Control Panel\\Cursors\\Schemes\",\"Fan\",,\"arrow.cur\"\r\n";
+constexpr const char* SetupHead = "[Version]\r\nsignature=\"$CHICAGO$\"\r\n[DefaultInstall]\r\n";
+constexpr const char* SchemeLine = "HKCU,\"Control Panel\\Cursors\\Schemes\",\"Fan\",,\"arrow.cur\"\r\n";
 
 } // namespace
 
 std::string CopyFilesFanOut(size_t bytes)
 {
-    std::string setup = SetupHead + "AddReg = R\r\nCopyFiles = ";
+    std::string setup = std::string(SetupHead) + "AddReg = R\r\nCopyFiles = ";
     FanOut(
         setup, "C", bytes, [](size_t i) { return "copied" + std::to_string(i) + ".cur"; },
-        "[R]\r\n" + SchemeLine + "[C]\r\n");
+        "[R]\r\n" + std::string(SchemeLine) + "[C]\r\n");
     return setup;
 }
 
 std::string AddRegFanOut(size_t bytes)
 {
-    std::string setup = SetupHead + "AddReg = ";
+    std::string setup = std::string(SetupHead) + "AddReg = ";
     FanOut(
         setup, "R", bytes, [](size_t i) { return "HKCU,\"%k" + std::to_string(i) + "%\",x"; },
-        "[R]\r\n" + SchemeLine);
+        "[R]\r\n" + std::string(SchemeLine));
     return setup;
 }
 
 std::string StringsFanOut(size_t bytes)
 {
-    std::string setup = SetupHead + "AddReg = R\r\n[Strings]\r\nwide = \"" + std::string(60000, 'w')
-        + "\"\r\n[R]\r\nHKCU,\"Control Panel\\Cursors\\Schemes\",\"";
+    std::string setup = std::string(SetupHead) + "AddReg = R\r\n[Strings]\r\nwide = \""
+        + std::string(60000, 'w') + "\"\r\n[R]\r\nHKCU,\"Control Panel\\Cursors\\Schemes\",\"";
     while (setup.size() + 20 < bytes)
         setup += "%wide%";
     return setup + "\",,\"arrow.cur\"\r\n";

@@ -54,6 +54,7 @@ TBoundedRun RunBounded(
     std::vector<std::string> argv { anitest::AnicursorPath() };
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (std::string& arg : argv)
         pointers.push_back(arg.data());
     pointers.push_back(nullptr);
@@ -175,11 +176,11 @@ protected:
     }
 };
 
-const std::string SchemeInf = "[Version]\r\nsignature=\"$CHICAGO$\"\r\n[DefaultInstall]\r\n"
-                              "CopyFiles = Scheme.Cur\r\nAddReg = Scheme.Reg\r\n"
-                              "[Scheme.Reg]\r\nHKCU,\"Control Panel\\Cursors\\Schemes\",\"Set\",,"
-                              "\"%10%\\arrow.cur,help.cur,,wait.ani\"\r\n"
-                              "[Scheme.Cur]\r\narrow.cur\r\nhelp.cur\r\nwait.ani\r\n";
+constexpr const char* SchemeInf = "[Version]\r\nsignature=\"$CHICAGO$\"\r\n[DefaultInstall]\r\n"
+                                  "CopyFiles = Scheme.Cur\r\nAddReg = Scheme.Reg\r\n"
+                                  "[Scheme.Reg]\r\nHKCU,\"Control Panel\\Cursors\\Schemes\",\"Set\",,"
+                                  "\"%10%\\arrow.cur,help.cur,,wait.ani\"\r\n"
+                                  "[Scheme.Cur]\r\narrow.cur\r\nhelp.cur\r\nwait.ani\r\n";
 
 // A section named thousands of times by CopyFiles or by AddReg is read once, and what it skips is
 // said once: each of these took 20 to 40 s and gigabytes when every reference walked it again.
@@ -190,9 +191,9 @@ TEST_F(ExportHostile, SetupFilesThatNameOneSectionThousandsOfTimesAreReadOnce)
         std::string Inf;
     };
     const std::vector<TCase> cases = {
-        { "copyfiles", anitest::hostile::CopyFilesFanOut(36 * 1000) },
-        { "addreg", anitest::hostile::AddRegFanOut(208 * 1000) },
-        { "strings", anitest::hostile::StringsFanOut(1000 * 1000) },
+        { "copyfiles", anitest::hostile::CopyFilesFanOut(size_t { 36 } * 1000) },
+        { "addreg", anitest::hostile::AddRegFanOut(size_t { 208 } * 1000) },
+        { "strings", anitest::hostile::StringsFanOut(size_t { 1000 } * 1000) },
     };
     for (const TCase& fanOut : cases) {
         SCOPED_TRACE(fanOut.Name);
@@ -356,11 +357,11 @@ TEST_F(ExportHostile, ThemesArePutInPlaceWholeAndNeverThroughALink)
     fs::path big = Set("big", {});
     anitest::WriteBytes(big / "arrow.cur", Ani().Anih(1, 6).Frame(8, 8, 0xFF00FF00u).Bytes());
     anitest::WriteBytes(big / "help.cur", Ani().Anih(1, 6).Frame(256, 256, 0xFF00FF00u).Bytes());
-    TBoundedRun cut = Export({ "theme", big.string(), "-o", Path("out") }, 64 * 1024);
+    TBoundedRun cut = Export({ "theme", big.string(), "-o", Path("out") }, rlim_t { 64 } * 1024);
     EXPECT_BOUNDED(cut);
     EXPECT_EQ(cut.Result.Exit, 1) << cut.Result.Err;
     EXPECT_EQ(Tree(FDir / "out"), before);
-    TBoundedRun newCut = Export({ "theme", big.string(), "-o", Path("new") }, 64 * 1024);
+    TBoundedRun newCut = Export({ "theme", big.string(), "-o", Path("new") }, rlim_t { 64 } * 1024);
     EXPECT_EQ(newCut.Result.Exit, 1);
     fs::path broken = Set("broken", {});
     anitest::WriteBytes(broken / "arrow.cur", { 'R', 'I', 'F', 'F' });

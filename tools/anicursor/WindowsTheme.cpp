@@ -726,7 +726,8 @@ TWindowsTheme ReadWindowsTheme(const std::string& folder)
         chosen = install != setups.end() ? *install : setups.front();
         for (const std::string& other : setups)
             if (other != chosen)
-                skipped.push_back(other + ": another setup file; " + chosen + " was read");
+                skipped.push_back(
+                    vcl::Format("%s: another setup file; %s was read", other.c_str(), chosen.c_str()));
         try {
             if (std::optional<std::string> bytes = ReadSetupBytes(handle, chosen, skipped))
                 theme = ReadSetup(chosen, *bytes, files);
