@@ -275,6 +275,16 @@ TEST_F(ExportHostile, OnlyTheSetsOwnRegularFilesAreRead)
             << bounded.Result.Err;
         EXPECT_NE(bounded.Result.Out.find("left_ptr (Arrow, arrow.cur)"), std::string::npos);
     }
+
+    // A cursor of the set that is a sparse file of 3 GiB is passed over before it is read.
+    fs::path sparse = Set("sparse", { "arrow.cur" });
+    anitest::WriteBytes(sparse / "help.cur", CursorBytes());
+    fs::resize_file(sparse / "help.cur", uintmax_t { 3 } << 30);
+    TBoundedRun large = Export({ "theme", sparse.string(), "-o", Path("sparse-out") });
+    EXPECT_BOUNDED(large);
+    EXPECT_EQ(large.Result.Exit, 0) << large.Result.Err;
+    EXPECT_NE(large.Result.Err.find("help.cur: it is larger than the 2 GiB"), std::string::npos)
+        << large.Result.Err;
 }
 
 // Texts from the set reach the terminal escaped, and index.theme holds printable text only.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -117,6 +118,11 @@ int ExportTheme(const std::vector<std::string>& args)
                 file = OpenThemeFile(theme, cursor.File);
             } catch (const vcl::Exception& error) {
                 skipped.push_back(cursor.File + ": " + error.Message());
+                continue;
+            }
+            // No cursor file may pass what a 32-bit RIFF size can say; it is refused before it is read.
+            if (file->Size() > std::numeric_limits<int32_t>::max()) {
+                skipped.push_back(cursor.File + ": it is larger than the 2 GiB that a cursor file may have");
                 continue;
             }
             // The reader's own message of a file it refuses starts on a clean line.
