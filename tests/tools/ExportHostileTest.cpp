@@ -337,6 +337,13 @@ TEST_F(ExportHostile, ThemesArePutInPlaceWholeAndNeverThroughALink)
         XcursorImagesDestroy(images);
     EXPECT_TRUE(Hidden().empty()) << Hidden().front();
 
+    // A link above the theme's folder is the user's own path, and is followed.
+    fs::create_directories(FDir / "real-icons");
+    fs::create_symlink("real-icons", FDir / "icons");
+    TBoundedRun above = Export({ "theme", set.string(), "-o", Path("icons/T") });
+    EXPECT_EQ(above.Result.Exit, 0) << above.Result.Err;
+    EXPECT_TRUE(fs::is_regular_file(FDir / "real-icons" / "T" / "index.theme"));
+
     // Links and files where the theme's folders should be, and a folder that is no theme.
     fs::create_directories(FDir / "linked-cursors");
     fs::create_symlink("../other", FDir / "linked-cursors" / "cursors");

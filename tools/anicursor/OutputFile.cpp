@@ -299,7 +299,11 @@ void WriteOutputFileWith(const std::string& fileName, const std::function<void(c
     file.Commit(fileName, target);
 }
 
-void MakeOutputFolder(const std::string& folder)
+namespace {
+
+// Makes the folder and those above it; links on the way are followed, the folder's own name
+// only with followOwnName.
+void MakeFolders(const std::string& folder, bool followOwnName)
 {
     if (folder.empty())
         CannotWrite(folder, "no folder name");
@@ -314,7 +318,7 @@ void MakeOutputFolder(const std::string& folder)
         start = slash + 1;
         if (path.empty() || path == "." || path == "..")
             continue;
-        const bool last = slash == own.size();
+        const bool last = slash == own.size() && !followOwnName;
         struct stat info { };
         if ((last ? ::lstat(path.c_str(), &info) : ::stat(path.c_str(), &info)) == 0) {
             if (S_ISLNK(info.st_mode))
@@ -331,6 +335,13 @@ void MakeOutputFolder(const std::string& folder)
     }
 }
 
+} // namespace
+
+void MakeOutputFolder(const std::string& folder)
+{
+    MakeFolders(folder, false);
+}
+
 TNewFolder::TNewFolder(const std::string& folder)
     : FFolder(folder)
 {
@@ -342,7 +353,7 @@ TNewFolder::TNewFolder(const std::string& folder)
         CannotWrite(folder, "the root folder is never replaced");
     CheckFolderReplaceable(folder, name);
     std::string parent = vcl::ExtractFilePath(name);
-    MakeOutputFolder(parent);
+    MakeFolders(parent, true);
     FFolder = name;
     FPath = parent + "." + vcl::ExtractFileName(name) + ".XXXXXX";
     if (::mkdtemp(FPath.data()) == nullptr)
