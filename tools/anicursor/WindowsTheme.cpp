@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -249,9 +250,14 @@ struct TLine {
     std::string_view Text;
 };
 
+struct TSection {
+    // As written.
+    std::string Name;
+    std::vector<TLine> Lines;
+};
+
 struct TSetupFile {
-    std::map<std::string, std::vector<TLine>> Sections; // by lower-case name
-    std::map<std::string, std::string> Names; // lower-case name -> as written
+    std::map<std::string, TSection> Sections; // by lower-case name
     std::map<std::string, std::string> Strings; // lower-case key -> value
 };
 
@@ -290,23 +296,26 @@ public:
             if (line.front() == '[' && line.find(']') != std::string_view::npos) {
                 std::string_view name = Trim(line.substr(1, line.find(']') - 1));
                 section = Lower(name);
-                FSetup.Sections[section];
-                FSetup.Names[section] = std::string(name);
+                FSetup.Sections[section].Name = std::string(name);
                 inSection = true;
                 continue;
             }
             if (!inSection) {
-                Skip(vcl::Format("%s line %d: '%s' stands before any section", FSetupName.c_str(), number,
-                    Excerpt(line).c_str()));
+                Skip([&] {
+                    return vcl::Format("%s line %d: '%s' stands before any section", FSetupName.c_str(),
+                        number, Excerpt(line).c_str());
+                });
                 continue;
             }
-            FSetup.Sections[section].push_back({ number, line });
+            FSetup.Sections[section].Lines.push_back({ number, line });
         }
         for (const TLine& line : Section("strings")) {
             size_t equals = line.Text.find('=');
             if (equals == std::string_view::npos) {
-                Skip(vcl::Format("%s line %d in [Strings]: '%s' is no KEY = VALUE", FSetupName.c_str(),
-                    line.Number, Excerpt(line.Text).c_str()));
+                Skip([&] {
+                    return vcl::Format("%s line %d in [Strings]: '%s' is no KEY = VALUE", FSetupName.c_str(),
+                        line.Number, Excerpt(line.Text).c_str());
+                });
                 continue;
             }
             FSetup.Strings[Lower(Unquote(line.Text.substr(0, equals)))]
@@ -315,8 +324,10 @@ public:
         for (const char* keyed : { "version", "defaultinstall", "destinationdirs" })
             for (const TLine& line : Section(keyed))
                 if (line.Text.find('=') == std::string_view::npos)
-                    Skip(vcl::Format("%s line %d in [%s]: '%s' is no KEY = VALUE", FSetupName.c_str(),
-                        line.Number, FSetup.Names[keyed].c_str(), Excerpt(line.Text).c_str()));
+                    Skip([&] {
+                        return vcl::Format("%s line %d in [%s]: '%s' is no KEY = VALUE", FSetupName.c_str(),
+                            line.Number, FSetup.Sections[keyed].Name.c_str(), Excerpt(line.Text).c_str());
+                    });
         ReadRoles();
         NoteUnusedCopies();
         if (FUnsaid > 0)
@@ -329,10 +340,19 @@ private:
     {
         static const std::vector<TLine> none;
         auto found = FSetup.Sections.find(name);
-        return found == FSetup.Sections.end() ? none : found->second;
+        return found == FSetup.Sections.end() ? none : found->second.Lines;
     }
 
-    // Each thing passed over is said once, and only so many are listed.
+    // Each thing passed over is said once, and only so many are listed; a message of what is
+    // not listed is not even made.
+    void Skip(const std::function<std::string()>& what)
+    {
+        if (FSaid.size() >= MaxSkippedLines)
+            ++FUnsaid;
+        else
+            Skip(what());
+    }
+
     void Skip(std::string what)
     {
         if (FSaid.count(what) != 0)
@@ -381,8 +401,10 @@ private:
             } else if (auto found = FSetup.Strings.find(vcl::LowerCase(key)); found != FSetup.Strings.end()) {
                 out.append(found->second, 0, std::min(found->second.size(), MaxSubstitutedBytes + 1));
             } else {
-                Skip(vcl::Format("%s line %d: %%%s%% is in no [Strings] entry", FSetupName.c_str(),
-                    lineNumber, Excerpt(key).c_str()));
+                Skip([&] {
+                    return vcl::Format("%s line %d: %%%s%% is in no [Strings] entry", FSetupName.c_str(),
+                        lineNumber, Excerpt(key).c_str());
+                });
             }
         }
         if (out.size() <= MaxSubstitutedBytes)
@@ -504,8 +526,10 @@ private:
             for (const TLine& copy : Section(vcl::LowerCase(name))) {
                 std::string file = Unquote(Fields(copy.Text)[0]);
                 if (!file.empty() && used.insert(vcl::LowerCase(file)).second)
-                    Skip(vcl::Format("%s line %d: '%s' is copied but the scheme gives it no role",
-                        FSetupName.c_str(), copy.Number, Excerpt(file).c_str()));
+                    Skip([&] {
+                        return vcl::Format("%s line %d: '%s' is copied but the scheme gives it no role",
+                            FSetupName.c_str(), copy.Number, Excerpt(file).c_str());
+                    });
             }
         }
     }
