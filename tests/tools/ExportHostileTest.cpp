@@ -414,6 +414,22 @@ TEST_F(ExportHostile, FolderExportsReplaceLinksAndNeverWriteThroughThem)
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(FDir / "p" / "frame00-008x008-32bpp.png")));
     EXPECT_EQ(anitest::ReadText(FDir / "elsewhere" / "victim"), "v");
 
+    // A write that fails half-way leaves none of the images whose index was not written.
+    std::vector<uint32_t> noise(size_t { 256 } * 256);
+    uint32_t seed = 1;
+    for (uint32_t& pixel : noise)
+        pixel = (seed = seed * 1664525u + 1013904223u) | 0xFF000000u;
+    std::string two = Write("two.ani",
+        Ani()
+            .Anih(2, 6)
+            .Icon(Ico().Bmp32(8, 8, std::vector<uint32_t>(64, 0xFF00FF00u)).Bytes())
+            .Icon(Ico().Bmp32(256, 256, noise).Bytes())
+            .Bytes());
+    TBoundedRun cut = Export({ "png", two, "-o", Path("cut") }, rlim_t { 64 } * 1024);
+    EXPECT_BOUNDED(cut);
+    EXPECT_EQ(cut.Result.Exit, 1) << cut.Result.Err;
+    EXPECT_EQ(Tree(FDir / "cut"), std::vector<std::string> {});
+
     for (const char* form : { "xcursor", "png" }) {
         SCOPED_TRACE(form);
         TBoundedRun linked = Export({ form, cursor, "-o", Path("linked") });
