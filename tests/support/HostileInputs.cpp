@@ -210,6 +210,55 @@ std::string WideText(size_t bytes)
     return text + "end\n";
 }
 
+namespace {
+
+// Half of bytes spent on count references "name," and half on lines of line(i).
+template <typename TLineOf>
+void FanOut(
+    std::string& setup, const std::string& reference, size_t bytes, TLineOf line, const std::string& tail)
+{
+    for (size_t spent = 0; spent < bytes / 2; spent += reference.size() + 1)
+        setup += reference + ",";
+    setup += "\r\n" + tail;
+    for (size_t i = 0, spent = 0; spent < bytes / 2; ++i) {
+        std::string text = line(i) + "\r\n";
+        spent += text.size();
+        setup += text;
+    }
+}
+
+constexpr const char* SetupHead = "[Version]\r\nsignature=\"$CHICAGO$\"\r\n[DefaultInstall]\r\n";
+constexpr const char* SchemeLine = "HKCU,\"Control Panel\\Cursors\\Schemes\",\"Fan\",,\"arrow.cur\"\r\n";
+
+} // namespace
+
+std::string CopyFilesFanOut(size_t bytes)
+{
+    std::string setup = std::string(SetupHead) + "AddReg = R\r\nCopyFiles = ";
+    FanOut(
+        setup, "C", bytes, [](size_t i) { return "copied" + std::to_string(i) + ".cur"; },
+        "[R]\r\n" + std::string(SchemeLine) + "[C]\r\n");
+    return setup;
+}
+
+std::string AddRegFanOut(size_t bytes)
+{
+    std::string setup = std::string(SetupHead) + "AddReg = ";
+    FanOut(
+        setup, "R", bytes, [](size_t i) { return "HKCU,\"%k" + std::to_string(i) + "%\",x"; },
+        "[R]\r\n" + std::string(SchemeLine));
+    return setup;
+}
+
+std::string StringsFanOut(size_t bytes)
+{
+    std::string setup = std::string(SetupHead) + "AddReg = R\r\n[Strings]\r\nwide = \""
+        + std::string(60000, 'w') + "\"\r\n[R]\r\nHKCU,\"Control Panel\\Cursors\\Schemes\",\"";
+    while (setup.size() + 20 < bytes)
+        setup += "%wide%";
+    return setup + "\",,\"arrow.cur\"\r\n";
+}
+
 std::vector<TInput> FuzzInputs(size_t bytes)
 {
     auto text = [](const std::string& value) { return Bytes(value.begin(), value.end()); };
@@ -232,6 +281,9 @@ std::vector<TInput> FuzzInputs(size_t bytes)
         { "fuzz_form_text", "deep-lists.txt", text(DeepListsText(bytes)) },
         { "fuzz_form_text", "wide-collection.txt", text(WideCollectionText(bytes)) },
         { "fuzz_form_text", "wide.txt", text(WideText(bytes)) },
+        { "fuzz_install_inf", "copyfiles-fan-out.inf", text(CopyFilesFanOut(bytes)) },
+        { "fuzz_install_inf", "addreg-fan-out.inf", text(AddRegFanOut(bytes)) },
+        { "fuzz_install_inf", "strings-fan-out.inf", text(StringsFanOut(bytes)) },
     };
 }
 

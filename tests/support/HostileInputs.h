@@ -44,6 +44,13 @@ std::string DeepListsText(size_t bytes);
 std::string WideCollectionText(size_t bytes);
 std::string WideText(size_t bytes);
 
+// Windows cursor setup files (install.inf) of about bytes that fan out: CopyFiles naming one
+// section of many files thousands of times, AddReg naming one section of many lines thousands
+// of times, and a scheme line of thousands of %KEY%s that each stand for 60 KB.
+std::string CopyFilesFanOut(size_t bytes);
+std::string AddRegFanOut(size_t bytes);
+std::string StringsFanOut(size_t bytes);
+
 // An input for one fuzz entry (fuzz_ani, fuzz_form…) and the file name it is written under.
 struct TInput {
     std::string Entry;

@@ -127,10 +127,22 @@ std::string ReaderMessage(const std::exception& error)
 
 TLoadedCursor LoadCursorFile(const std::string& fileName, bool iconFiles)
 {
+    std::unique_ptr<vcl::TFileStream> file;
+    try {
+        file = std::make_unique<vcl::TFileStream>(fileName, vcl::fmOpenRead);
+    } catch (const std::exception& error) {
+        TLoadedCursor loaded;
+        loaded.Error = loaded.Reason = error.what();
+        return loaded;
+    }
+    return LoadCursorFile(*file, iconFiles);
+}
+
+TLoadedCursor LoadCursorFile(vcl::TStream& file, bool iconFiles)
+{
     TLoadedCursor loaded;
     auto cursor = std::make_unique<ANICursorList::TANICursor>();
     try {
-        vcl::TFileStream file(fileName, vcl::fmOpenRead);
         cursor->LoadData(&file);
         if (iconFiles && IsIconFile(cursor->DataBytes(), static_cast<size_t>(cursor->DataSize()))) {
             std::vector<uint8_t> ani
@@ -264,6 +276,30 @@ std::string JsonString(const std::string& utf8)
         }
     }
     return out + "\"";
+}
+
+std::string PrintableLine(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        size_t length = Utf8Sequence(utf8, i);
+        auto lead = static_cast<unsigned char>(utf8[i]);
+        auto second = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        auto third = i + 2 < utf8.size() ? static_cast<unsigned char>(utf8[i + 2]) : 0;
+        bool control = length == 1 ? lead < 0x20 || lead == 0x7F
+            : length == 2          ? lead == 0xC2 && second <= 0x9F
+            : length == 3          ? lead == 0xE2 && second == 0x80 && (third == 0xA8 || third == 0xA9)
+                                   : false;
+        if (length == 0)
+            out += "\xEF\xBF\xBD";
+        else if (control)
+            out += ' ';
+        else
+            out.append(utf8, i, length);
+        i += length == 0 ? 1 : length;
+    }
+    return out;
 }
 
 } // namespace anicursor

@@ -5,6 +5,7 @@
 
 #include "ANICursorList/TANICursor.h"
 #include "platform/Classes/SysUtils.h"
+#include "platform/Classes/TStream.h"
 
 #include <exception>
 #include <map>
@@ -76,6 +77,8 @@ struct TLoadedCursor {
 };
 // With iconFiles, a static .cur or .ico file is read as a cursor of one step and one frame.
 TLoadedCursor LoadCursorFile(const std::string& fileName, bool iconFiles = false);
+// The same for a file that the caller opened, read from where it stands to its end.
+TLoadedCursor LoadCursorFile(vcl::TStream& file, bool iconFiles = false);
 // The reader's message for a failure: "Error reading cursor file", and the reason after a
 // colon when the exception carries one.
 std::string ReaderMessage(const std::exception& error);
@@ -91,5 +94,9 @@ std::string PrintableText(const std::string& text);
 std::string QuotedText(const std::string& utf8);
 // A JSON string literal of UTF-8 text; bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(const std::string& utf8);
+// UTF-8 text of printable characters only, for files that others show (a theme's name): each
+// control character (C0, DEL, C1, the line and paragraph separators) becomes a space, bytes
+// that are not UTF-8 become U+FFFD.
+std::string PrintableLine(const std::string& utf8);
 
 } // namespace anicursor

@@ -42,6 +42,11 @@ const CommandRegistrar Registrar({ "export", ExportUsage,
     "      an Xcursor theme in DIR: cursors/ with the standard X cursor names and their aliases\n"
     "      (left_ptr, watch, progress, text, hand2, ...) and index.theme. NAME defaults to the scheme\n"
     "      name of the setup file, else the folder's name. Says on stderr what it skipped and why.\n"
+    "      Only the set's own regular files are read. The theme is made beside DIR and put in its\n"
+    "      place whole: a theme already there is replaced, a folder that holds no theme and a link\n"
+    "      at DIR or DIR/cursors are refused.\n"
+    "  In the folder of png and xcursor, a link where a file goes is replaced by the file; a link\n"
+    "  at DIR itself is refused.\n"
     "  Install a theme by copying DIR to ~/.icons/NAME (or ~/.local/share/icons/NAME).",
     &RunExport });
 

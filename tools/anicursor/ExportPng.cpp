@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <set>
+#include <unistd.h>
 
 namespace anicursor {
 
@@ -48,9 +49,11 @@ int ExportPng(const std::vector<std::string>& args)
     TLoadedCursor loaded = LoadCursorFile(file, true);
     if (!loaded.Cursor)
         return Refused(file + ": " + loaded.Reason);
+    std::vector<std::string> written;
     try {
         std::vector<vcl::TIconImageSet> frames = ReadFrameImages(*loaded.Cursor);
         MakeOutputFolder(*folder);
+        // A link at a file's name is replaced, never written through: the files stay in the folder.
         int digits = frames.size() > 100 ? int(std::to_string(frames.size() - 1).size()) : 2;
         std::string framesJson;
         for (size_t k = 0; k < frames.size(); ++k) {
@@ -69,8 +72,10 @@ int ExportPng(const std::vector<std::string>& args)
                     : std::string("\"hotspot\":null,");
                 entry += std::string("\"drawn\":") + (image.Index == set.Drawn ? "true" : "false");
                 if (!image.Image) {
-                    std::fprintf(stderr, "anicursor: %s: frame %zu image %d skipped: %s\n", file.c_str(), k,
-                        image.Index, image.Error.c_str());
+                    std::fprintf(stderr, "anicursor: %s\n",
+                        PrintableText(vcl::Format("%s: frame %zu image %d skipped: %s", file.c_str(), k,
+                                          image.Index, image.Error.c_str()))
+                            .c_str());
                     imagesJson += (imagesJson.empty() ? "" : ",") + entry
                         + ",\"file\":null,\"error\":" + JsonString(image.Error) + "}";
                     continue;
@@ -81,7 +86,8 @@ int ExportPng(const std::vector<std::string>& args)
                     name += vcl::Format("-%d", image.Index);
                 name += ".png";
                 TPicture picture { image.Width, image.Height, image.Image->StraightArgb() };
-                WriteOutputFile(*folder + "/" + name, EncodePngRgba(picture));
+                WriteOutputFile(*folder + "/" + name, EncodePngRgba(picture), TLinkPolicy::Replace);
+                written.push_back(*folder + "/" + name);
                 imagesJson += (imagesJson.empty() ? "" : ",") + entry + ",\"file\":" + JsonString(name) + "}";
             }
             framesJson += vcl::Format("%s{\"frame\":%zu,\"images\":[", k ? "," : "", k) + imagesJson + "]}";
@@ -90,8 +96,11 @@ int ExportPng(const std::vector<std::string>& args)
             + ",\"title\":" + JsonString(AnsiToUtf8(loaded.Cursor->GetTitle()))
             + ",\"author\":" + JsonString(AnsiToUtf8(loaded.Cursor->GetAuthor())) + ",\"frames\":["
             + framesJson + "],\"steps\":[" + StepsJson(*loaded.Cursor) + "]}\n";
-        WriteOutputFile(*folder + "/index.json", index);
+        WriteOutputFile(*folder + "/index.json", index, TLinkPolicy::Replace);
     } catch (const std::exception& error) {
+        // The images are one export with their index: without it, none of them is left.
+        for (const std::string& name : written)
+            ::unlink(name.c_str());
         return Refused(file + ": " + error.what());
     }
     return ExitOk;

@@ -8,8 +8,14 @@
 #include "tools/anicursor/WindowsTheme.h"
 #include "tools/anicursor/XcursorFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
 #include <set>
+#include <sys/stat.h>
 
 namespace anicursor {
 
@@ -23,13 +29,35 @@ std::string FolderName(std::string folder)
     return vcl::ExtractFileName(folder);
 }
 
-// A name for index.theme: one line, no control characters.
-std::string ThemeText(const std::string& text)
+// The folder that the theme will replace: absent, empty or a theme already, and itself, its
+// cursors folder too, no link, so that nothing outside it is ever written or removed.
+void CheckThemeFolder(std::string folder)
 {
-    std::string out;
-    for (char c : text)
-        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
-    return out;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    struct stat info { };
+    if (::lstat(folder.c_str(), &info) != 0)
+        return;
+    if (S_ISLNK(info.st_mode))
+        throw vcl::Exception("'" + folder
+            + "' is a symbolic link; a theme is written only in place of a folder, never through a link");
+    if (!S_ISDIR(info.st_mode))
+        throw vcl::Exception("'" + folder + "' exists and is no folder");
+    std::string cursors = folder + "/cursors";
+    bool haveCursors = ::lstat(cursors.c_str(), &info) == 0;
+    if (haveCursors && S_ISLNK(info.st_mode))
+        throw vcl::Exception(
+            "'" + cursors + "' is a symbolic link; a theme whose cursors lie elsewhere is not replaced");
+    if (haveCursors && !S_ISDIR(info.st_mode))
+        throw vcl::Exception("'" + cursors + "' exists and is no folder");
+    std::string index = folder + "/index.theme";
+    if (haveCursors || ::lstat(index.c_str(), &info) == 0)
+        return;
+    std::error_code error;
+    if (!std::filesystem::is_empty(folder, error) || error)
+        throw vcl::Exception("'" + folder
+            + "' is a folder that holds no cursor theme (no index.theme, no cursors/); a theme replaces "
+              "only a theme or an empty folder");
 }
 
 } // namespace
@@ -58,8 +86,23 @@ int ExportTheme(const std::vector<std::string>& args)
         = arguments.Value("--name").value_or(!theme.Name.empty() ? theme.Name : FolderName(source));
     std::vector<std::string> skipped = theme.Skipped;
     std::vector<std::string> written;
+    std::unique_ptr<TNewFolder> themeFolder;
+    std::string folder;
     try {
-        MakeOutputFolder(*output + "/cursors");
+        CheckThemeFolder(*output);
+        themeFolder = std::make_unique<TNewFolder>(*output);
+        folder = themeFolder->Path() + "/cursors/";
+        if (::mkdir(folder.c_str(), 0777) != 0)
+            throw vcl::EFCreateError(vcl::Format(
+                "Cannot create file \"%s\": %s", (*output + "/cursors").c_str(), std::strerror(errno)));
+    } catch (const std::exception& error) {
+        return Refused(error.what());
+    }
+    auto sayWhatWasSkipped = [&] {
+        for (const std::string& line : skipped)
+            std::fprintf(stderr, "anicursor: skipped: %s\n", PrintableText(line).c_str());
+    };
+    try {
         TProgress progress("export theme", theme.Cursors.size());
         std::set<std::string> made;
         for (const TThemeCursor& cursor : theme.Cursors) {
@@ -70,9 +113,21 @@ int ExportTheme(const std::vector<std::string>& args)
                     + " cursor has no X cursor name");
                 continue;
             }
+            std::unique_ptr<vcl::TStream> file;
+            try {
+                file = OpenThemeFile(theme, cursor.File);
+            } catch (const vcl::Exception& error) {
+                skipped.push_back(cursor.File + ": " + error.Message());
+                continue;
+            }
+            // No cursor file may pass what a 32-bit RIFF size can say; it is refused before it is read.
+            if (file->Size() > std::numeric_limits<int32_t>::max()) {
+                skipped.push_back(cursor.File + ": it is larger than the 2 GiB that a cursor file may have");
+                continue;
+            }
             // The reader's own message of a file it refuses starts on a clean line.
             progress.Clear();
-            TLoadedCursor loaded = LoadCursorFile(source + "/" + cursor.File, true);
+            TLoadedCursor loaded = LoadCursorFile(*file, true);
             progress.Show();
             if (!loaded.Cursor) {
                 skipped.push_back(cursor.File + ": " + loaded.Reason);
@@ -85,8 +140,7 @@ int ExportTheme(const std::vector<std::string>& args)
                 skipped.push_back(cursor.File + ": " + error.Message());
                 continue;
             }
-            std::string folder = *output + "/cursors/";
-            WriteXcursorFile(folder + names[0], images);
+            WriteXcursorFile(folder + names[0], images, TLinkPolicy::Replace);
             made.insert(names[0]);
             for (size_t i = 1; i < names.size(); ++i)
                 if (made.insert(names[i]).second)
@@ -96,21 +150,21 @@ int ExportTheme(const std::vector<std::string>& args)
         }
         progress.Clear();
         if (written.empty())
-            throw vcl::Exception("no cursor of the set could be converted");
-        std::string index = "[Icon Theme]\nName=" + ThemeText(name) + "\nComment="
-            + ThemeText("Converted by anicursor from the Windows cursor set " + FolderName(source)) + "\n";
-        WriteOutputFile(*output + "/index.theme", index);
+            throw vcl::Exception("no cursor of the set could be converted; nothing written");
+        std::string index = "[Icon Theme]\nName=" + PrintableLine(name) + "\nComment="
+            + PrintableLine("Converted by anicursor from the Windows cursor set " + FolderName(source))
+            + "\n";
+        WriteOutputFile(themeFolder->Path() + "/index.theme", index, TLinkPolicy::Replace);
+        themeFolder->Commit();
     } catch (const std::exception& error) {
-        for (const std::string& line : skipped)
-            std::fprintf(stderr, "anicursor: skipped: %s\n", line.c_str());
+        sayWhatWasSkipped();
         return Refused(source + ": " + error.what());
     }
-    for (const std::string& line : skipped)
-        std::fprintf(stderr, "anicursor: skipped: %s\n", line.c_str());
-    std::printf(
-        "theme \"%s\" in %s: %zu cursors\n", ThemeText(name).c_str(), output->c_str(), written.size());
+    sayWhatWasSkipped();
+    std::printf("theme %s in %s: %zu cursors\n", QuotedText(PrintableLine(name)).c_str(),
+        PrintableText(*output).c_str(), written.size());
     for (const std::string& line : written)
-        std::printf("  %s\n", line.c_str());
+        std::printf("  %s\n", PrintableText(line).c_str());
     return ExitOk;
 }
 

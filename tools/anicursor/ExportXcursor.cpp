@@ -57,7 +57,8 @@ int ExportXcursor(const std::vector<std::string>& args)
             if (auto earlier = writtenFrom.find(name); earlier != writtenFrom.end())
                 throw vcl::Exception("its Xcursor file '" + name + "' was just written from "
                     + earlier->second + "; export it into another folder");
-            WriteXcursorFile(*folder + "/" + name, XcursorImagesOf(*loaded.Cursor));
+            // A link at the name is replaced, never written through: the folder's files stay in it.
+            WriteXcursorFile(*folder + "/" + name, XcursorImagesOf(*loaded.Cursor), TLinkPolicy::Replace);
             writtenFrom.emplace(name, file);
         } catch (const std::exception& error) {
             progress.Clear();

@@ -138,6 +138,29 @@ void CheckReplaceable(const std::string& fileName, const std::string& target)
     CannotWrite(fileName, std::string(KindOf(info.st_mode)) + "; nothing written");
 }
 
+std::string WithoutTrailingSlashes(std::string name)
+{
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    return name;
+}
+
+// A folder may be replaced by a new one when it is absent or a folder; the name of a link is
+// refused, so that what it points at is never replaced or filled.
+void CheckFolderReplaceable(const std::string& given, const std::string& folder)
+{
+    struct stat info { };
+    if (::lstat(folder.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return;
+        CannotWrite(given, std::strerror(errno));
+    }
+    if (S_ISLNK(info.st_mode))
+        CannotWrite(given, "it is a symbolic link; a folder is written only in place of a folder");
+    if (!S_ISDIR(info.st_mode))
+        CannotWrite(given, "it exists and is no folder");
+}
+
 // A link's own name may be replaced when it is a file or a link.
 void CheckLinkReplaceable(const std::string& linkName)
 {
@@ -235,28 +258,34 @@ void WriteOutputFile(
     file.Commit(fileName, target);
 }
 
-void WriteOutputFile(const std::string& fileName, const std::vector<uint8_t>& bytes)
+void WriteOutputFile(const std::string& fileName, const std::vector<uint8_t>& bytes, TLinkPolicy links)
 {
-    WriteOutputFile(fileName, [&](vcl::TStream& out) {
-        for (size_t done = 0; done < bytes.size();) {
-            auto count = static_cast<int32_t>(std::min<size_t>(bytes.size() - done, INT32_MAX));
-            out.WriteBuffer(bytes.data() + done, count);
-            done += size_t(count);
-        }
-    });
+    WriteOutputFile(
+        fileName,
+        [&](vcl::TStream& out) {
+            for (size_t done = 0; done < bytes.size();) {
+                auto count = static_cast<int32_t>(std::min<size_t>(bytes.size() - done, INT32_MAX));
+                out.WriteBuffer(bytes.data() + done, count);
+                done += size_t(count);
+            }
+        },
+        links);
 }
 
-void WriteOutputFile(const std::string& fileName, const std::vector<TOutputPart>& parts)
+void WriteOutputFile(const std::string& fileName, const std::vector<TOutputPart>& parts, TLinkPolicy links)
 {
-    WriteOutputFile(fileName, [&](vcl::TStream& out) {
-        // The writer is always given one of ours.
-        dynamic_cast<TOutputStream&>(out).WriteParts(parts.data(), parts.size());
-    });
+    WriteOutputFile(
+        fileName,
+        [&](vcl::TStream& out) {
+            // The writer is always given one of ours.
+            dynamic_cast<TOutputStream&>(out).WriteParts(parts.data(), parts.size());
+        },
+        links);
 }
 
-void WriteOutputFile(const std::string& fileName, const std::string& bytes)
+void WriteOutputFile(const std::string& fileName, const std::string& bytes, TLinkPolicy links)
 {
-    WriteOutputFile(fileName, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    WriteOutputFile(fileName, std::vector<uint8_t>(bytes.begin(), bytes.end()), links);
 }
 
 void WriteOutputFileWith(const std::string& fileName, const std::function<void(const std::string&)>& write)
@@ -270,29 +299,110 @@ void WriteOutputFileWith(const std::string& fileName, const std::function<void(c
     file.Commit(fileName, target);
 }
 
-void MakeOutputFolder(const std::string& folder)
+namespace {
+
+// Makes the folder and those above it; links on the way are followed, the folder's own name
+// only with followOwnName.
+void MakeFolders(const std::string& folder, bool followOwnName)
 {
     if (folder.empty())
         CannotWrite(folder, "no folder name");
+    const std::string own = WithoutTrailingSlashes(folder);
     std::string path;
     size_t start = 0;
-    while (start <= folder.size()) {
-        size_t slash = folder.find('/', start);
+    while (start <= own.size()) {
+        size_t slash = own.find('/', start);
         if (slash == std::string::npos)
-            slash = folder.size();
-        path = folder.substr(0, slash);
+            slash = own.size();
+        path = own.substr(0, slash);
         start = slash + 1;
         if (path.empty() || path == "." || path == "..")
             continue;
+        const bool last = slash == own.size() && !followOwnName;
         struct stat info { };
-        if (::stat(path.c_str(), &info) == 0) {
+        if ((last ? ::lstat(path.c_str(), &info) : ::stat(path.c_str(), &info)) == 0) {
+            if (S_ISLNK(info.st_mode))
+                CannotWrite(folder, "it is a symbolic link; files are written only into the folder itself");
             if (!S_ISDIR(info.st_mode))
                 CannotWrite(folder, "'" + path + "' exists and is no folder");
             continue;
         }
         if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
             CannotWrite(folder, std::strerror(errno));
+        // A name made by another in the meantime is looked at as one that was there.
+        if (last && (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
+            CannotWrite(folder, "it was replaced by something that is no folder");
     }
+}
+
+} // namespace
+
+void MakeOutputFolder(const std::string& folder)
+{
+    MakeFolders(folder, false);
+}
+
+TNewFolder::TNewFolder(const std::string& folder)
+    : FFolder(folder)
+{
+    if (folder.empty())
+        CannotWrite(folder, "no folder name");
+    std::filesystem::path own = std::filesystem::absolute(folder).lexically_normal();
+    std::string name = WithoutTrailingSlashes(own.string());
+    if (name == "/")
+        CannotWrite(folder, "the root folder is never replaced");
+    CheckFolderReplaceable(folder, name);
+    std::string parent = vcl::ExtractFilePath(name);
+    MakeFolders(parent, true);
+    FFolder = name;
+    FPath = parent + "." + vcl::ExtractFileName(name) + ".XXXXXX";
+    if (::mkdtemp(FPath.data()) == nullptr)
+        CannotWrite(folder, std::strerror(errno));
+}
+
+TNewFolder::~TNewFolder()
+{
+    if (!FCommitted) {
+        std::error_code error;
+        std::filesystem::remove_all(FPath, error);
+    }
+}
+
+void TNewFolder::Commit()
+{
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::chmod(FPath.c_str(), 0777 & ~mask) != 0)
+        CannotWrite(FFolder, std::strerror(errno));
+    // The folder's name is looked at again just before it is replaced.
+    CheckFolderReplaceable(FFolder, FFolder);
+    struct stat info { };
+    bool replacing = ::lstat(FFolder.c_str(), &info) == 0;
+    if (!replacing) {
+        if (::renameat2(AT_FDCWD, FPath.c_str(), AT_FDCWD, FFolder.c_str(), RENAME_NOREPLACE) != 0
+            && ((errno != EINVAL && errno != ENOSYS) || std::rename(FPath.c_str(), FFolder.c_str()) != 0))
+            CannotWrite(FFolder, std::strerror(errno));
+        FCommitted = true;
+        return;
+    }
+    std::string old = FPath;
+    if (::renameat2(AT_FDCWD, FPath.c_str(), AT_FDCWD, FFolder.c_str(), RENAME_EXCHANGE) != 0) {
+        // A file system that cannot swap two names: the old folder steps aside first.
+        if (errno != EINVAL && errno != ENOSYS)
+            CannotWrite(FFolder, std::strerror(errno));
+        old = FPath + "-old";
+        if (::renameat2(AT_FDCWD, FFolder.c_str(), AT_FDCWD, old.c_str(), RENAME_NOREPLACE) != 0
+            && ((errno != EINVAL && errno != ENOSYS) || std::rename(FFolder.c_str(), old.c_str()) != 0))
+            CannotWrite(FFolder, std::strerror(errno));
+        if (std::rename(FPath.c_str(), FFolder.c_str()) != 0) {
+            int error = errno;
+            std::rename(old.c_str(), FFolder.c_str());
+            CannotWrite(FFolder, std::strerror(error));
+        }
+    }
+    FCommitted = true;
+    std::error_code error;
+    std::filesystem::remove_all(old, error);
 }
 
 void WriteOutputLink(const std::string& linkName, const std::string& target)

@@ -34,8 +34,10 @@ inline bool IsStandardOutput(const std::string& fileName)
 }
 
 // Writes bytes as WriteOutputFile writes what a writer puts into its stream.
-void WriteOutputFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
-void WriteOutputFile(const std::string& fileName, const std::string& bytes);
+void WriteOutputFile(
+    const std::string& fileName, const std::vector<uint8_t>& bytes, TLinkPolicy links = TLinkPolicy::Follow);
+void WriteOutputFile(
+    const std::string& fileName, const std::string& bytes, TLinkPolicy links = TLinkPolicy::Follow);
 
 // Size bytes at Data, which stay as they are until the write has ended.
 struct TOutputPart {
@@ -44,15 +46,39 @@ struct TOutputPart {
 };
 // Writes the parts one after the other, handing many at once to the system, as
 // WriteOutputFile writes bytes: for files of many pieces that lie where they were made.
-void WriteOutputFile(const std::string& fileName, const std::vector<TOutputPart>& parts);
+void WriteOutputFile(const std::string& fileName, const std::vector<TOutputPart>& parts,
+    TLinkPolicy links = TLinkPolicy::Follow);
 
 // The same for a writer that wants a file name: write gets the new file's name. Standard
 // output is not offered to such a writer.
 void WriteOutputFileWith(const std::string& fileName, const std::function<void(const std::string&)>& write);
 
 // Makes the folder (and the folders above it) unless it exists; refuses a name that exists and
-// is no folder.
+// is no folder, and a symbolic link at the folder's own name: the files written into it stay
+// inside the folder that was named. (Links in the folders above it are the user's own.)
 void MakeOutputFolder(const std::string& folder);
+
+// A folder written whole or not at all, as a file is: its contents are made in a new private
+// folder beside it (Path()), and Commit puts that in the folder's place in one step, the old
+// folder removed only then. A new folder that is not committed is removed with everything in
+// it. The folder's name must be absent or a folder; a symbolic link there is refused.
+class TNewFolder {
+public:
+    explicit TNewFolder(const std::string& folder);
+    ~TNewFolder();
+    TNewFolder(const TNewFolder&) = delete;
+    TNewFolder& operator=(const TNewFolder&) = delete;
+
+    // The new folder, made for this process's user alone until Commit.
+    const std::string& Path() const { return FPath; }
+    // Gives the new folder the permissions a new folder gets and puts it in place.
+    void Commit();
+
+private:
+    std::string FFolder;
+    std::string FPath;
+    bool FCommitted = false;
+};
 
 // A symbolic link at linkName that points to target (a name in the same folder), made beside
 // it and renamed over it; refuses a linkName that exists and is neither a file nor a link.

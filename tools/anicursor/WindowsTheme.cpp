@@ -1,15 +1,20 @@
 #include "tools/anicursor/WindowsTheme.h"
 
 #include "platform/Classes/SysUtils.h"
-#include "tools/anicursor/CliSupport.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace anicursor {
 
@@ -68,21 +73,28 @@ const std::vector<TRoleInfo>& RoleTable()
     return roles;
 }
 
-std::string Trim(const std::string& text)
+constexpr std::string_view Blanks = " \t\f\v\x1A";
+
+std::string_view Trim(std::string_view text)
 {
-    size_t begin = text.find_first_not_of(" \t\f\v\x1A");
-    if (begin == std::string::npos)
-        return "";
-    size_t end = text.find_last_not_of(" \t\f\v\x1A");
+    size_t begin = text.find_first_not_of(Blanks);
+    if (begin == std::string_view::npos)
+        return {};
+    size_t end = text.find_last_not_of(Blanks);
     return text.substr(begin, end - begin + 1);
 }
 
-// A value without its surrounding quotes; "" inside a quoted value stands for one quote.
-std::string Unquote(const std::string& text)
+std::string Lower(std::string_view text)
 {
-    std::string value = Trim(text);
+    return vcl::LowerCase(std::string(text));
+}
+
+// A value without its surrounding quotes; "" inside a quoted value stands for one quote.
+std::string Unquote(std::string_view text)
+{
+    std::string_view value = Trim(text);
     if (value.size() < 2 || value.front() != '"' || value.back() != '"')
-        return value;
+        return std::string(value);
     std::string out;
     for (size_t i = 1; i + 1 < value.size(); ++i) {
         out += value[i];
@@ -90,6 +102,18 @@ std::string Unquote(const std::string& text)
             ++i;
     }
     return out;
+}
+
+// A text from the file as a message quotes it: a long one cut short, at a character's start.
+std::string Excerpt(std::string_view text)
+{
+    constexpr size_t Longest = 120;
+    if (text.size() <= Longest)
+        return std::string(text);
+    size_t end = Longest;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(text.substr(0, end)) + "...";
 }
 
 void AppendUtf8(std::string& out, char32_t code)
@@ -111,20 +135,24 @@ void AppendUtf8(std::string& out, char32_t code)
     }
 }
 
+// A surrogate without its other half becomes U+FFFD, so that the text is UTF-8 throughout.
 std::string Utf16ToUtf8(const std::string& bytes, size_t start, bool bigEndian)
 {
     std::string out;
+    out.reserve(bytes.size());
     auto unit = [&](size_t i) {
         auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
         return static_cast<char32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
     };
     for (size_t i = start; i + 1 < bytes.size(); i += 2) {
         char32_t code = unit(i);
-        if (code >= 0xD800 && code < 0xDC00 && i + 3 < bytes.size()) {
-            char32_t low = unit(i + 2);
+        if (code >= 0xD800 && code < 0xE000) {
+            char32_t low = code < 0xDC00 && i + 3 < bytes.size() ? unit(i + 2) : 0;
             if (low >= 0xDC00 && low < 0xE000) {
                 code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 i += 2;
+            } else {
+                code = 0xFFFD;
             }
         }
         AppendUtf8(out, code);
@@ -151,53 +179,42 @@ bool ValidUtf8(const std::string& text)
     return true;
 }
 
-// The setup file's text as UTF-8, whichever encoding it came in; says which in encoding.
-std::string SetupText(const std::string& bytes, std::string& encoding)
+// The setup file's text as UTF-8, whichever encoding it came in.
+std::string SetupText(const std::string& bytes)
 {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF
-        && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        encoding = "UTF-16LE";
+        && static_cast<unsigned char>(bytes[1]) == 0xFE)
         return Utf16ToUtf8(bytes, 2, false);
-    }
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE
-        && static_cast<unsigned char>(bytes[1]) == 0xFF) {
-        encoding = "UTF-16BE";
+        && static_cast<unsigned char>(bytes[1]) == 0xFF)
         return Utf16ToUtf8(bytes, 2, true);
-    }
-    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
-        encoding = "UTF-8";
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
         return bytes.substr(3);
-    }
-    if (ValidUtf8(bytes)) {
-        encoding = "UTF-8";
+    if (ValidUtf8(bytes))
         return bytes;
-    }
-    encoding = "ANSI";
-    return AnsiToUtf8(bytes);
+    return vcl::AnsiToUtf8(bytes);
 }
 
-std::vector<std::string> Lines(const std::string& text)
+std::vector<std::string_view> Lines(std::string_view text)
 {
-    std::vector<std::string> lines;
-    std::string line;
+    std::vector<std::string_view> lines;
+    size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            line += c;
-        }
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.push_back(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
     }
-    if (!line.empty())
-        lines.push_back(line);
+    if (start < text.size())
+        lines.push_back(text.substr(start));
     return lines;
 }
 
 // The line without its comment: a ';' outside quotes starts one.
-std::string WithoutComment(const std::string& line)
+std::string_view WithoutComment(std::string_view line)
 {
     bool quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -210,105 +227,166 @@ std::string WithoutComment(const std::string& line)
 }
 
 // Fields separated by commas outside quotes, each unquoted.
-std::vector<std::string> Fields(const std::string& line)
+std::vector<std::string> Fields(std::string_view line)
 {
     std::vector<std::string> fields;
-    std::string field;
+    size_t start = 0;
     bool quoted = false;
-    for (char c : line) {
-        if (c == '"')
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
             quoted = !quoted;
-        if (c == ',' && !quoted) {
-            fields.push_back(Unquote(field));
-            field.clear();
-        } else {
-            field += c;
+        else if (line[i] == ',' && !quoted) {
+            fields.push_back(Unquote(line.substr(start, i - start)));
+            start = i + 1;
         }
     }
-    fields.push_back(Unquote(field));
+    fields.push_back(Unquote(line.substr(start)));
     return fields;
 }
 
 struct TLine {
     int Number = 0;
-    std::string Text;
+    // A view of the reader's text.
+    std::string_view Text;
+};
+
+struct TSection {
+    // As written.
+    std::string Name;
+    std::vector<TLine> Lines;
 };
 
 struct TSetupFile {
-    std::map<std::string, std::vector<TLine>> Sections; // by lower-case name
-    std::map<std::string, std::string> Names; // lower-case name -> as written
+    std::map<std::string, TSection> Sections; // by lower-case name
     std::map<std::string, std::string> Strings; // lower-case key -> value
 };
 
+// The files of the set's folder that may be read, and why the others are not.
+struct TFolderFiles {
+    // Lower-case name -> the regular file of the folder that is read for it.
+    std::map<std::string, std::string> Files;
+    // Lower-case name -> why it is not read ("'wait.ani' is a link to '/etc/passwd', ...").
+    std::map<std::string, std::string> Passed;
+};
+
+// No line of a real setup file comes near this once its %KEY%s are put in; a line that would
+// pass it is passed over rather than grown.
+constexpr size_t MaxSubstitutedBytes = size_t { 64 } << 10;
+
 class TSetupReader {
 public:
-    TSetupReader(TWindowsTheme& theme, std::map<std::string, std::string> files)
+    TSetupReader(TWindowsTheme& theme, const TFolderFiles& files)
         : FTheme(theme)
-        , FFiles(std::move(files))
+        , FFiles(files)
     {
     }
 
     void Read(const std::string& setupName, const std::string& bytes)
     {
-        std::string encoding;
-        std::vector<std::string> lines = Lines(SetupText(bytes, encoding));
+        FSetupName = setupName;
+        FText = SetupText(bytes);
+        std::vector<std::string_view> lines = Lines(FText);
         std::string section;
         bool inSection = false;
         for (size_t i = 0; i < lines.size(); ++i) {
             int number = static_cast<int>(i) + 1;
-            std::string line = Trim(WithoutComment(lines[i]));
+            std::string_view line = Trim(WithoutComment(lines[i]));
             if (line.empty())
                 continue;
-            if (line.front() == '[' && line.find(']') != std::string::npos) {
-                std::string name = Trim(line.substr(1, line.find(']') - 1));
-                section = vcl::LowerCase(name);
-                FSetup.Sections[section];
-                FSetup.Names[section] = name;
+            if (line.front() == '[' && line.find(']') != std::string_view::npos) {
+                std::string_view name = Trim(line.substr(1, line.find(']') - 1));
+                section = Lower(name);
+                FSetup.Sections[section].Name = std::string(name);
                 inSection = true;
                 continue;
             }
             if (!inSection) {
-                Skip(vcl::Format(
-                    "%s line %d: '%s' stands before any section", setupName.c_str(), number, line.c_str()));
+                Skip([&] {
+                    return vcl::Format("%s line %d: '%s' stands before any section", FSetupName.c_str(),
+                        number, Excerpt(line).c_str());
+                });
                 continue;
             }
-            FSetup.Sections[section].push_back({ number, line });
+            FSetup.Sections[section].Lines.push_back({ number, line });
         }
         for (const TLine& line : Section("strings")) {
             size_t equals = line.Text.find('=');
-            if (equals == std::string::npos) {
-                Skip(vcl::Format("%s line %d in [Strings]: '%s' is no KEY = VALUE", setupName.c_str(),
-                    line.Number, line.Text.c_str()));
+            if (equals == std::string_view::npos) {
+                Skip([&] {
+                    return vcl::Format("%s line %d in [Strings]: '%s' is no KEY = VALUE", FSetupName.c_str(),
+                        line.Number, Excerpt(line.Text).c_str());
+                });
                 continue;
             }
-            FSetup.Strings[vcl::LowerCase(Unquote(line.Text.substr(0, equals)))]
+            FSetup.Strings[Lower(Unquote(line.Text.substr(0, equals)))]
                 = Unquote(line.Text.substr(equals + 1));
         }
         for (const char* keyed : { "version", "defaultinstall", "destinationdirs" })
             for (const TLine& line : Section(keyed))
-                if (line.Text.find('=') == std::string::npos)
-                    Skip(vcl::Format("%s line %d in [%s]: '%s' is no KEY = VALUE", setupName.c_str(),
-                        line.Number, FSetup.Names[keyed].c_str(), line.Text.c_str()));
-        FSetupName = setupName;
+                if (line.Text.find('=') == std::string_view::npos)
+                    Skip([&] {
+                        return vcl::Format("%s line %d in [%s]: '%s' is no KEY = VALUE", FSetupName.c_str(),
+                            line.Number, FSetup.Sections[keyed].Name.c_str(), Excerpt(line.Text).c_str());
+                    });
         ReadRoles();
         NoteUnusedCopies();
+        if (FUnsaid > 0)
+            FTheme.Skipped.push_back(vcl::Format(
+                "%s: %zu more parts passed over, not listed one by one", FSetupName.c_str(), FUnsaid));
     }
 
 private:
-    const std::vector<TLine>& Section(const std::string& name)
+    const std::vector<TLine>& Section(const std::string& name) const
     {
         static const std::vector<TLine> none;
         auto found = FSetup.Sections.find(name);
-        return found == FSetup.Sections.end() ? none : found->second;
+        return found == FSetup.Sections.end() ? none : found->second.Lines;
     }
 
-    void Skip(const std::string& what) { FTheme.Skipped.push_back(what); }
+    // Each thing passed over is said once, and only so many are listed; a message of what is
+    // not listed is not even made.
+    void Skip(const std::function<std::string()>& what)
+    {
+        if (FSaid.size() >= MaxSkippedLines)
+            ++FUnsaid;
+        else
+            Skip(what());
+    }
+
+    void Skip(std::string what)
+    {
+        if (FSaid.count(what) != 0)
+            return;
+        if (FSaid.size() >= MaxSkippedLines) {
+            ++FUnsaid;
+            return;
+        }
+        FSaid.insert(what);
+        FTheme.Skipped.push_back(std::move(what));
+    }
+
+    // The names listed after KEY = in the lines of [DefaultInstall], each once, lower-case.
+    std::vector<std::string> ListedSections(const std::string& key) const
+    {
+        std::vector<std::string> sections;
+        std::set<std::string> seen;
+        for (const TLine& line : Section("defaultinstall")) {
+            size_t equals = line.Text.find('=');
+            if (equals == std::string_view::npos || Lower(Trim(line.Text.substr(0, equals))) != key)
+                continue;
+            for (const std::string& name : Fields(line.Text.substr(equals + 1)))
+                if (!name.empty() && seen.insert(vcl::LowerCase(name)).second)
+                    sections.push_back(name);
+        }
+        return sections;
+    }
 
     // %KEY% from [Strings], any case; %NN% (a folder number, 10 the Windows folder) is empty.
-    std::string Substitute(const std::string& text, int lineNumber)
+    // Nothing when the line would grow past MaxSubstitutedBytes.
+    std::optional<std::string> Substitute(const std::string& text, int lineNumber)
     {
         std::string out;
-        for (size_t i = 0; i < text.size(); ++i) {
+        for (size_t i = 0; i < text.size() && out.size() <= MaxSubstitutedBytes; ++i) {
             size_t end = text[i] == '%' ? text.find('%', i + 1) : std::string::npos;
             if (end == std::string::npos) {
                 out += text[i];
@@ -321,43 +399,39 @@ private:
             } else if (std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
                 // a folder number: the cursor's own folder stands in for it
             } else if (auto found = FSetup.Strings.find(vcl::LowerCase(key)); found != FSetup.Strings.end()) {
-                out += found->second;
+                out.append(found->second, 0, std::min(found->second.size(), MaxSubstitutedBytes + 1));
             } else {
-                Skip(vcl::Format("%s line %d: %%%s%% is in no [Strings] entry", FSetupName.c_str(),
-                    lineNumber, key.c_str()));
+                Skip([&] {
+                    return vcl::Format("%s line %d: %%%s%% is in no [Strings] entry", FSetupName.c_str(),
+                        lineNumber, Excerpt(key).c_str());
+                });
             }
         }
-        return out;
-    }
-
-    std::vector<std::string> AddRegSections()
-    {
-        std::vector<std::string> sections;
-        for (const TLine& line : Section("defaultinstall")) {
-            size_t equals = line.Text.find('=');
-            if (equals == std::string::npos || vcl::LowerCase(Trim(line.Text.substr(0, equals))) != "addreg")
-                continue;
-            for (const std::string& name : Fields(line.Text.substr(equals + 1)))
-                if (!name.empty())
-                    sections.push_back(vcl::LowerCase(name));
-        }
-        if (sections.empty())
-            for (const auto& [name, lines] : FSetup.Sections)
-                sections.push_back(name);
-        return sections;
+        if (out.size() <= MaxSubstitutedBytes)
+            return out;
+        Skip(vcl::Format(
+            "%s line %d: the line passes %zu KiB once its %%KEY%%s are put in; it was passed over",
+            FSetupName.c_str(), lineNumber, MaxSubstitutedBytes >> 10));
+        return std::nullopt;
     }
 
     // The file for a path of the setup file: its last part, found in the folder in any case.
     void Assign(TCursorRole role, const std::string& path, int lineNumber)
     {
-        std::string name = Trim(
-            path.substr(path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1));
+        size_t slash = path.find_last_of("\\/");
+        std::string name(Trim(std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1)));
         if (name.empty())
             return;
-        auto found = FFiles.find(vcl::LowerCase(name));
-        if (found == FFiles.end()) {
-            Skip(vcl::Format("%s line %d: the %s cursor '%s' is not in the folder", FSetupName.c_str(),
-                lineNumber, RoleName(role), name.c_str()));
+        std::string key = vcl::LowerCase(name);
+        auto found = FFiles.Files.find(key);
+        if (found == FFiles.Files.end()) {
+            FNamed.insert(key);
+            auto passed = FFiles.Passed.find(key);
+            Skip(passed != FFiles.Passed.end()
+                    ? vcl::Format("%s line %d: the %s cursor %s; it was not read", FSetupName.c_str(),
+                        lineNumber, RoleName(role), passed->second.c_str())
+                    : vcl::Format("%s line %d: the %s cursor '%s' is not in the folder", FSetupName.c_str(),
+                        lineNumber, RoleName(role), Excerpt(name).c_str()));
             return;
         }
         for (TThemeCursor& cursor : FTheme.Cursors)
@@ -371,88 +445,261 @@ private:
     void ReadRoles()
     {
         bool haveScheme = false;
-        for (const std::string& sectionName : AddRegSections())
-            for (const TLine& line : Section(sectionName)) {
+        std::vector<std::string> sections = ListedSections("addreg");
+        if (sections.empty())
+            for (const auto& [name, lines] : FSetup.Sections)
+                sections.push_back(name);
+        for (const std::string& sectionName : sections)
+            for (const TLine& line : Section(vcl::LowerCase(sectionName))) {
                 std::vector<std::string> fields = Fields(line.Text);
                 if (fields.size() < 3)
                     continue;
                 std::string root = vcl::LowerCase(fields[0]);
                 if (root != "hkcu" && root != "hkey_current_user")
                     continue;
-                std::string key = vcl::LowerCase(Substitute(fields[1], line.Number));
-                if (key == "control panel\\cursors\\schemes" && fields.size() >= 5 && !haveScheme) {
-                    haveScheme = true;
-                    FTheme.Name = Substitute(fields[2], line.Number);
+                std::optional<std::string> key = Substitute(fields[1], line.Number);
+                if (!key)
+                    continue;
+                *key = vcl::LowerCase(*key);
+                if (*key == "control panel\\cursors\\schemes" && fields.size() >= 5 && !haveScheme) {
                     // An unquoted value runs to the end of the line.
                     std::string value = fields[4];
                     for (size_t i = 5; i < fields.size(); ++i)
                         value += "," + fields[i];
-                    std::vector<std::string> paths = Fields(Substitute(value, line.Number));
-                    for (size_t role = 0; role < paths.size(); ++role) {
-                        if (role >= static_cast<size_t>(CursorRoleCount)) {
-                            Skip(vcl::Format(
-                                "%s line %d: the scheme names %zu cursors; those after the %d roles "
-                                "Windows knows are passed over",
-                                FSetupName.c_str(), line.Number, paths.size(), CursorRoleCount));
-                            break;
-                        }
-                        Assign(static_cast<TCursorRole>(role), paths[role], line.Number);
-                    }
-                } else if (key == "control panel\\cursors" && fields.size() >= 5) {
-                    std::string role = vcl::LowerCase(Substitute(fields[2], line.Number));
+                    std::optional<std::string> name = Substitute(fields[2], line.Number);
+                    std::optional<std::string> paths = Substitute(value, line.Number);
+                    if (!name || !paths)
+                        continue;
+                    haveScheme = true;
+                    FTheme.Name = *name;
+                    AssignScheme(Fields(*paths), line.Number);
+                } else if (*key == "control panel\\cursors" && fields.size() >= 5) {
+                    std::optional<std::string> role = Substitute(fields[2], line.Number);
+                    if (!role)
+                        continue;
+                    *role = vcl::LowerCase(*role);
                     for (int r = 0; r < CursorRoleCount; ++r)
-                        if (role == vcl::LowerCase(RoleTable()[static_cast<size_t>(r)].Name))
-                            Assign(
-                                static_cast<TCursorRole>(r), Substitute(fields[4], line.Number), line.Number);
+                        if (*role == vcl::LowerCase(RoleTable()[static_cast<size_t>(r)].Name))
+                            if (std::optional<std::string> path = Substitute(fields[4], line.Number))
+                                Assign(static_cast<TCursorRole>(r), *path, line.Number);
                 }
             }
         if (!haveScheme && FTheme.Cursors.empty())
             Skip(FSetupName + ": no cursor scheme (HKCU, \"Control Panel\\Cursors\\Schemes\") found");
     }
 
+    void AssignScheme(const std::vector<std::string>& paths, int lineNumber)
+    {
+        for (size_t role = 0; role < paths.size(); ++role) {
+            if (role >= static_cast<size_t>(CursorRoleCount)) {
+                Skip(vcl::Format("%s line %d: the scheme names %zu cursors; those after the %d roles "
+                                 "Windows knows are passed over",
+                    FSetupName.c_str(), lineNumber, paths.size(), CursorRoleCount));
+                break;
+            }
+            Assign(static_cast<TCursorRole>(role), paths[role], lineNumber);
+        }
+    }
+
+    // Each copy section named by CopyFiles is walked once, however often it is named.
     void NoteUnusedCopies()
     {
-        std::set<std::string> used;
+        std::set<std::string> used = FNamed;
         for (const TThemeCursor& cursor : FTheme.Cursors)
             used.insert(vcl::LowerCase(cursor.File));
+        int copyLine = 0;
         for (const TLine& line : Section("defaultinstall")) {
             size_t equals = line.Text.find('=');
-            if (equals == std::string::npos
-                || vcl::LowerCase(Trim(line.Text.substr(0, equals))) != "copyfiles")
+            if (equals != std::string_view::npos && Lower(Trim(line.Text.substr(0, equals))) == "copyfiles") {
+                copyLine = line.Number;
+                break;
+            }
+        }
+        for (const std::string& name : ListedSections("copyfiles")) {
+            if (name[0] == '@')
                 continue;
-            for (const std::string& name : Fields(line.Text.substr(equals + 1))) {
-                if (name.empty() || name[0] == '@')
-                    continue;
-                if (FSetup.Sections.count(vcl::LowerCase(name)) == 0) {
-                    Skip(vcl::Format("%s line %d: CopyFiles names [%s], which the file does not have",
-                        FSetupName.c_str(), line.Number, name.c_str()));
-                    continue;
-                }
-                for (const TLine& copy : Section(vcl::LowerCase(name))) {
-                    std::string file = Unquote(Fields(copy.Text)[0]);
-                    if (!file.empty() && used.count(vcl::LowerCase(file)) == 0)
-                        Skip(vcl::Format("%s line %d: '%s' is copied but the scheme gives it no role",
-                            FSetupName.c_str(), copy.Number, file.c_str()));
-                }
+            if (FSetup.Sections.count(vcl::LowerCase(name)) == 0) {
+                Skip(vcl::Format("%s line %d: CopyFiles names [%s], which the file does not have",
+                    FSetupName.c_str(), copyLine, Excerpt(name).c_str()));
+                continue;
+            }
+            for (const TLine& copy : Section(vcl::LowerCase(name))) {
+                std::string file = Unquote(Fields(copy.Text)[0]);
+                if (!file.empty() && used.insert(vcl::LowerCase(file)).second)
+                    Skip([&] {
+                        return vcl::Format("%s line %d: '%s' is copied but the scheme gives it no role",
+                            FSetupName.c_str(), copy.Number, Excerpt(file).c_str());
+                    });
             }
         }
     }
 
     TWindowsTheme& FTheme;
-    std::map<std::string, std::string> FFiles;
-    TSetupFile FSetup;
+    const TFolderFiles& FFiles;
     std::string FSetupName;
+    // The setup file as UTF-8, which the lines of FSetup view.
+    std::string FText;
+    TSetupFile FSetup;
+    std::set<std::string> FSaid;
+    size_t FUnsaid = 0;
+    // The files the scheme names that the folder does not give, already said.
+    std::set<std::string> FNamed;
 };
 
-std::string Slurp(const std::string& fileName)
+const char* KindOf(mode_t mode)
 {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        throw vcl::Exception("cannot read " + fileName);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a pipe (FIFO)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "no regular file";
+}
+
+// Opens a file of the folder: a regular file only, never through a link, and without waiting
+// on what is no file.
+int OpenSetFile(int folder, const std::string& name)
+{
+    int handle = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0)
+        throw vcl::EFOpenError(vcl::Format("Cannot open file \"%s\". %s", name.c_str(),
+            errno == ELOOP ? "It is a symbolic link" : std::strerror(errno)));
+    struct stat info { };
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::string why
+            = S_ISREG(info.st_mode) ? std::strerror(errno) : std::string("It is ") + KindOf(info.st_mode);
+        ::close(handle);
+        throw vcl::EFOpenError(vcl::Format("Cannot open file \"%s\". %s", name.c_str(), why.c_str()));
+    }
+    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    return handle;
+}
+
+// A file of the set, closed with the stream.
+class TSetFileStream : public vcl::THandleStream {
+public:
+    explicit TSetFileStream(int handle)
+        : vcl::THandleStream(handle)
+    {
+    }
+    ~TSetFileStream() override { ::close(FHandle); }
+    TSetFileStream(const TSetFileStream&) = delete;
+    TSetFileStream& operator=(const TSetFileStream&) = delete;
+};
+
+// The setup file's bytes, or nothing (and why in skipped) when it is larger than any real one.
+std::optional<std::string> ReadSetupBytes(
+    int folder, const std::string& name, std::vector<std::string>& skipped)
+{
+    TSetFileStream file(OpenSetFile(folder, name));
+    std::string bytes;
+    struct stat info { };
+    bool tooLarge
+        = ::fstat(file.Handle(), &info) == 0 && static_cast<uint64_t>(info.st_size) > MaxSetupFileBytes;
+    while (!tooLarge) {
+        char buffer[65536];
+        ssize_t got = ::read(file.Handle(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw vcl::EReadError(vcl::Format("Cannot read \"%s\". %s", name.c_str(), std::strerror(errno)));
+        if (got == 0)
+            return bytes;
+        bytes.append(buffer, static_cast<size_t>(got));
+        tooLarge = bytes.size() > MaxSetupFileBytes;
+    }
+    skipped.push_back(
+        vcl::Format("%s: it is larger than the %zu MiB that a setup file may have; it was not read",
+            name.c_str(), MaxSetupFileBytes >> 20));
+    return std::nullopt;
+}
+
+// The folder's entries: its regular files, the links to regular files beside them, and why
+// each other entry is not read.
+TFolderFiles ListFolder(int folder)
+{
+    int listing = ::dup(folder);
+    DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (dir == nullptr) {
+        if (listing >= 0)
+            ::close(listing);
+        throw vcl::Exception(std::string("the folder cannot be listed: ") + std::strerror(errno));
+    }
+    std::vector<std::string> regular, links;
+    TFolderFiles files;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        struct stat info { };
+        if (name == "." || name == ".." || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(info.st_mode))
+            regular.push_back(name);
+        else if (S_ISLNK(info.st_mode))
+            links.push_back(name);
+        else if (!S_ISDIR(info.st_mode))
+            files.Passed.emplace(vcl::LowerCase(name), "'" + name + "' is " + KindOf(info.st_mode));
+    }
+    ::closedir(dir);
+    std::sort(regular.begin(), regular.end());
+    std::sort(links.begin(), links.end());
+    for (const std::string& name : regular)
+        files.Files.emplace(vcl::LowerCase(name), name);
+    for (const std::string& name : links) {
+        char target[PATH_MAX];
+        ssize_t length = ::readlinkat(folder, name.c_str(), target, sizeof target - 1);
+        std::string to = length < 0 ? std::string() : std::string(target, static_cast<size_t>(length));
+        struct stat info { };
+        bool beside = !to.empty() && to.find('/') == std::string::npos && to != "." && to != ".."
+            && ::fstatat(folder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+        std::string key = vcl::LowerCase(name);
+        if (beside)
+            files.Files.emplace(key, to);
+        else if (files.Files.count(key) == 0)
+            files.Passed.emplace(
+                key, "'" + name + "' is a link to '" + Excerpt(to) + "', " + "not to a file of the set");
+    }
+    return files;
+}
+
+TWindowsTheme ReadSetup(const std::string& setupName, const std::string& bytes, const TFolderFiles& files)
+{
+    TWindowsTheme theme;
+    theme.SetupFile = setupName;
+    TSetupReader(theme, files).Read(setupName, bytes);
+    return theme;
+}
+
+// Without a setup file that gives roles: the first usual file name of each role in the folder.
+void TakeUsualNames(TWindowsTheme& theme, const TFolderFiles& files)
+{
+    for (int role = 0; role < CursorRoleCount; ++role)
+        for (const char* stem : RoleTable()[static_cast<size_t>(role)].UsualStems) {
+            bool found = false;
+            for (const char* extension : { ".ani", ".cur" }) {
+                std::string key = std::string(stem) + extension;
+                if (auto file = files.Files.find(key); file != files.Files.end()) {
+                    theme.Cursors.push_back({ static_cast<TCursorRole>(role), file->second });
+                    found = true;
+                    break;
+                }
+                if (auto passed = files.Passed.find(key); passed != files.Passed.end())
+                    theme.Skipped.push_back(std::string("the ") + RoleName(static_cast<TCursorRole>(role))
+                        + " cursor " + passed->second + "; it was not read");
+            }
+            if (found)
+                break;
+        }
 }
 
 } // namespace
+
+TSetFolder::~TSetFolder()
+{
+    ::close(FHandle);
+}
 
 const char* RoleName(TCursorRole role)
 {
@@ -464,56 +711,60 @@ const std::vector<const char*>& XCursorNames(TCursorRole role)
     return RoleTable()[static_cast<size_t>(role)].XNames;
 }
 
+TWindowsTheme ReadWindowsSetup(
+    const std::string& setupName, const std::string& bytes, const std::vector<std::string>& files)
+{
+    TFolderFiles folder;
+    for (const std::string& name : files)
+        folder.Files.emplace(vcl::LowerCase(name), name);
+    return ReadSetup(setupName, bytes, folder);
+}
+
+std::unique_ptr<vcl::TStream> OpenThemeFile(const TWindowsTheme& theme, const std::string& file)
+{
+    if (!theme.Folder)
+        throw vcl::EFOpenError(vcl::Format("Cannot open file \"%s\". The theme has no folder", file.c_str()));
+    return std::make_unique<TSetFileStream>(OpenSetFile(theme.Folder->Handle(), file));
+}
+
 TWindowsTheme ReadWindowsTheme(const std::string& folder)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
+    int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
         throw vcl::Exception("'" + folder + "' is no folder that can be read");
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        std::string path = folder;
-        path += '/';
-        path += name;
-        struct stat info { };
-        if (name != "." && name != ".." && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    std::map<std::string, std::string> files;
-    std::vector<std::string> setups;
-    for (const std::string& name : names) {
-        files.emplace(vcl::LowerCase(name), name);
-        if (vcl::LowerCase(name).ends_with(".inf"))
+    auto setFolder = std::make_shared<const TSetFolder>(handle);
+    TFolderFiles files = ListFolder(handle);
+    std::vector<std::string> setups, skipped;
+    for (const auto& [key, name] : files.Files)
+        if (key.ends_with(".inf") && std::find(setups.begin(), setups.end(), name) == setups.end())
             setups.push_back(name);
-    }
+    for (const auto& [key, why] : files.Passed)
+        if (key.ends_with(".inf"))
+            skipped.push_back(why + "; it was not read");
     TWindowsTheme theme;
+    std::string chosen;
     if (!setups.empty()) {
         // install.inf where there are several, as the usual name of a cursor set's setup file.
-        auto chosen = std::find_if(setups.begin(), setups.end(),
+        auto install = std::find_if(setups.begin(), setups.end(),
             [](const std::string& n) { return vcl::LowerCase(n) == "install.inf"; });
-        theme.SetupFile = chosen != setups.end() ? *chosen : setups.front();
+        chosen = install != setups.end() ? *install : setups.front();
         for (const std::string& other : setups)
-            if (other != theme.SetupFile)
-                theme.Skipped.push_back(other + ": another setup file; " + theme.SetupFile + " was read");
-        TSetupReader(theme, files).Read(theme.SetupFile, Slurp(folder + "/" + theme.SetupFile));
+            if (other != chosen)
+                skipped.push_back(
+                    vcl::Format("%s: another setup file; %s was read", other.c_str(), chosen.c_str()));
+        try {
+            if (std::optional<std::string> bytes = ReadSetupBytes(handle, chosen, skipped))
+                theme = ReadSetup(chosen, *bytes, files);
+        } catch (const vcl::Exception& error) {
+            skipped.push_back(chosen + ": " + error.Message() + "; it was not read");
+        }
     }
+    theme.Skipped.insert(theme.Skipped.begin(), skipped.begin(), skipped.end());
     if (theme.Cursors.empty()) {
-        if (!setups.empty())
+        if (!theme.SetupFile.empty())
             theme.Skipped.push_back(
                 theme.SetupFile + ": it gives no cursor a role; the usual file names were taken");
-        for (int role = 0; role < CursorRoleCount; ++role)
-            for (const char* stem : RoleTable()[static_cast<size_t>(role)].UsualStems) {
-                auto found = std::find_if(files.begin(), files.end(), [&](const auto& file) {
-                    return file.first == std::string(stem) + ".ani"
-                        || file.first == std::string(stem) + ".cur";
-                });
-                if (found != files.end()) {
-                    theme.Cursors.push_back({ static_cast<TCursorRole>(role), found->second });
-                    break;
-                }
-            }
+        TakeUsualNames(theme, files);
     }
     if (theme.Cursors.empty())
         throw vcl::Exception("'" + folder
@@ -521,6 +772,7 @@ TWindowsTheme ReadWindowsTheme(const std::string& folder)
               "and none of the usual file names)");
     std::sort(theme.Cursors.begin(), theme.Cursors.end(),
         [](const TThemeCursor& a, const TThemeCursor& b) { return a.Role < b.Role; });
+    theme.Folder = std::move(setFolder);
     return theme;
 }
 

@@ -240,7 +240,7 @@ void CheckXcursorFileSize(const TXcursorImages& images)
             images.Images().size(), static_cast<unsigned long long>(size)));
 }
 
-void WriteXcursorFile(const std::string& fileName, const TXcursorImages& images)
+void WriteXcursorFile(const std::string& fileName, const TXcursorImages& images, TLinkPolicy links)
 {
     CheckXcursorFileSize(images);
     const std::vector<TXcursorImage>& list = images.Images();
@@ -289,7 +289,7 @@ void WriteXcursorFile(const std::string& fileName, const TXcursorImages& images)
             { swapped.empty() ? static_cast<const void*>(picture.Pixels) : swapped[image.Picture].data(),
                 bytes });
     }
-    WriteOutputFile(fileName, parts);
+    WriteOutputFile(fileName, parts, links);
 }
 
 } // namespace anicursor

@@ -5,6 +5,7 @@
 
 #include "ANICursorList/TANICursor.h"
 #include "platform/Graphics/PixelBuffer.h"
+#include "tools/anicursor/OutputFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,7 +78,9 @@ uint64_t XcursorFileSize(const TXcursorImages& images);
 void CheckXcursorFileSize(const TXcursorImages& images);
 
 // Writes the images as an Xcursor file, byte for byte as libXcursor writes one (the header,
-// the table of contents, then each image's chunk, little-endian), whole or not at all.
-void WriteXcursorFile(const std::string& fileName, const TXcursorImages& images);
+// the table of contents, then each image's chunk, little-endian), whole or not at all, as
+// WriteOutputFile writes a file.
+void WriteXcursorFile(
+    const std::string& fileName, const TXcursorImages& images, TLinkPolicy links = TLinkPolicy::Follow);
 
 } // namespace anicursor
