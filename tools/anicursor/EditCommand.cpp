@@ -29,7 +29,7 @@ namespace {
 using ANICursorList::TANICursorList;
 using ANICursorListDlg::TANICursorListEditorDlg;
 
-constexpr const char* EditUsage = "edit FORM.dfm [--actions \"ACTION; ...\"] [--screenshot OUT.png]";
+constexpr const char* EditUsage = "edit FORM.dfm [--actions \"ACTION; ...\" [--screenshot OUT.png]]";
 
 // One action of --actions: add FILE..., cancel-add, select N, up, down, delete, close,
 // close-box.
@@ -125,6 +125,9 @@ public:
             return "action '" + FActions[FNext].Name + "' comes after the dialog was closed";
         return FError;
     }
+    // Whether an action failed on what it worked with (a file that could not be written, say)
+    // rather than being wrong for the editor.
+    bool Refusal() const { return FRefusal; }
 
 private:
     void PostNext()
@@ -144,9 +147,11 @@ private:
         try {
             Do(action);
         } catch (const std::exception& error) {
+            FRefusal = true;
             Fail("action '" + action.Name + "' failed: " + error.what());
             return;
         }
+        ReportShownMessages(action);
         if (!FError.empty())
             return;
         PrintState(action.Name);
@@ -221,6 +226,20 @@ private:
         picture.SaveToPngFile(FScreenshot);
     }
 
+    // What the editor reported in message boxes (a file that the list did not take), as one
+    // line naming the action.
+    static void ReportShownMessages(const TAction& action)
+    {
+        std::string shown = TakeMessageBoxes();
+        if (shown.empty())
+            return;
+        std::string named = action.Name;
+        for (const std::string& file : action.Files)
+            named += " " + file;
+        std::fprintf(stderr, "anicursor: action '%s': %s\n", PrintableText(named).c_str(),
+            PrintableText(shown).c_str());
+    }
+
     void Fail(const std::string& error)
     {
         FError = error;
@@ -233,6 +252,7 @@ private:
     std::string FScreenshot;
     size_t FNext = 0;
     std::string FError;
+    bool FRefusal = false;
 };
 
 struct TEditOptions {
@@ -249,13 +269,14 @@ int EditForm(const TEditOptions& options)
     try {
         form = ReadFormFile(options.Form);
     } catch (const vcl::Exception& error) {
-        return Refused(options.Form + ": " + error.Message());
+        return Refused(error.Message());
     }
     TANICursorList* list = FindCursorList(form.get());
     if (list == nullptr)
         return Refused(options.Form + ": the form holds no TANICursorList");
     TEditDesigner designer;
     std::string error;
+    bool refusal = false;
     try {
         auto dialog = std::make_unique<TANICursorListEditorDlg>(nullptr);
         dialog->FCursorList = list;
@@ -266,13 +287,15 @@ int EditForm(const TEditOptions& options)
             runner->Start();
         }
         dialog->ShowModal();
-        if (runner)
+        if (runner) {
             error = runner->Error();
+            refusal = runner->Refusal();
+        }
     } catch (const vcl::Exception& failure) {
         return Refused(options.Form + ": " + failure.Message());
     }
     if (!error.empty())
-        return UsageError(EditUsage, error);
+        return refusal ? Refused(options.Form + ": " + error) : UsageError(EditUsage, error);
     if (designer.Count() > 0) {
         try {
             WriteFormFile(options.Form, form.get());
@@ -344,8 +367,9 @@ const CommandRegistrar Registrar({ "edit", EditUsage,
     "'cancel-add' cancels that dialog, 'select N' clicks row N, 'up', 'down', 'delete' and 'close'\n"
     "press those buttons, 'close-box' closes the editor by its close box (as happens to an editor\n"
     "still open after the last action). --screenshot OUT.png draws the editor as Qt shows it after\n"
-    "the last action (offscreen, no display needed). A bad action is named, and nothing is written\n"
-    "(exit 2).",
+    "the last action (offscreen, no display needed; it needs --actions). A bad action is named, and\n"
+    "nothing is written (exit 2); an action that fails on a file (one that cannot be written) is\n"
+    "named with the reason, and nothing is written (exit 1).",
     &RunEdit });
 
 } // namespace

@@ -223,7 +223,7 @@ int RunPlay(const std::vector<std::string>& args)
     UseHeadlessBackend();
     TLoadedCursor loaded = LoadCursorFile(options.File);
     if (!loaded.Cursor)
-        return Refused(options.File + ": " + loaded.Reason);
+        return Refused(options.File + ": " + loaded.Error);
     if (loaded.Cursor->FrameCount() == 0)
         return Refused(options.File + ": the cursor has no frames to play");
     if (!WindowFits(*loaded.Cursor, options))
