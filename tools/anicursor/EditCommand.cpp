@@ -10,6 +10,7 @@
 #include "platform/headless/HeadlessWidgetset.h"
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
+#include "tools/anicursor/EditActions.h"
 #include "tools/anicursor/FormFiles.h"
 #include "tools/anicursor/OutputFile.h"
 
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 
 namespace anicursor {
 
@@ -31,55 +31,7 @@ using ANICursorListDlg::TANICursorListEditorDlg;
 
 constexpr const char* EditUsage = "edit FORM.dfm [--actions \"ACTION; ...\" [--screenshot OUT.png]]";
 
-// One action of --actions: add FILE..., cancel-add, select N, up, down, delete, close,
-// close-box.
-struct TAction {
-    std::string Name;
-    std::vector<std::string> Files;
-    int Row = 0;
-};
-
-bool ParseActions(const std::string& text, std::vector<TAction>& actions, std::string& error)
-{
-    std::stringstream list(text);
-    std::string item;
-    while (std::getline(list, item, ';')) {
-        std::stringstream words(item);
-        std::vector<std::string> parts;
-        for (std::string word; words >> word;)
-            parts.push_back(word);
-        if (parts.empty())
-            continue;
-        TAction action;
-        action.Name = parts[0];
-        bool plain = action.Name == "cancel-add" || action.Name == "up" || action.Name == "down"
-            || action.Name == "delete" || action.Name == "close" || action.Name == "close-box";
-        if (action.Name == "add") {
-            if (parts.size() < 2) {
-                error = "action 'add' needs at least one file";
-                return false;
-            }
-            action.Files.assign(parts.begin() + 1, parts.end());
-        } else if (action.Name == "select") {
-            if (parts.size() != 2 || !ParseInteger(parts[1], action.Row) || action.Row < 0) {
-                error = "action 'select' needs one row number, 0 or more";
-                return false;
-            }
-        } else if (!plain) {
-            error = "unknown action '" + action.Name + "'";
-            return false;
-        } else if (parts.size() != 1) {
-            error = "action '" + action.Name + "' takes no arguments";
-            return false;
-        }
-        actions.push_back(std::move(action));
-    }
-    if (actions.empty()) {
-        error = "--actions names no action";
-        return false;
-    }
-    return true;
-}
+using TAction = TEditAction;
 
 // The designer of the edited form, as far as the dialog sees it.
 class TEditDesigner : public vcl::TFormDesigner {
@@ -340,7 +292,7 @@ int RunEdit(const std::vector<std::string>& args)
     options.Form = arguments.Operands()[0];
     if (auto actions = arguments.Value("--actions")) {
         std::string error;
-        if (!ParseActions(*actions, options.Actions, error))
+        if (!ParseEditActions(*actions, options.Actions, error))
             return UsageError(EditUsage, error);
         options.Scripted = true;
     }
