@@ -273,11 +273,10 @@ const CommandRegistrar Registrar({ "play", PlayUsage,
     "The animation runs at its stored rates at (X,Y) (default 0,0) in width x height (default: the\n"
     "first frame's own size, times N with --zoom N) over the brush colour (default FFFFFF), in a\n"
     "window sized to fit, at least 240 x 160 with the animation centred in it, until the window is\n"
-    "closed or Esc or q is pressed in it. The window\n"
-    "manager places the window, unless --left and --top give its position on the screen. This\n"
-    "needs a display. With --timeline MS it plays without one, on a clock of its own, for MS\n"
-    "milliseconds, and prints one line per painted step, 't=<ms> step=<s> frame=<k>', then\n"
-    "'stopped'.",
+    "closed or Esc or q is pressed in it. The window manager places the window, unless --left and\n"
+    "--top give its position on the screen. This needs a display. With --timeline MS it plays\n"
+    "without one, on a clock of its own, for MS milliseconds, and prints one line per painted\n"
+    "step, 't=<ms> step=<s> frame=<k>', then 'stopped'.",
     &RunPlay });
 
 } // namespace
