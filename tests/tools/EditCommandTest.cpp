@@ -152,7 +152,7 @@ TEST_F(EditCommand, AWriteThatFailsUnderAFileSizeLimitIsARefusal)
                         .Bytes());
         anitest::CliResult result;
         {
-            TFileSizeLimit limit(40 * 1024);
+            TFileSizeLimit limit(rlim_t { 40 } * 1024);
             result = Run({ "edit", form, "--actions", add + "; close" });
         }
         EXPECT_EQ(result.Exit, 1) << result.Err;

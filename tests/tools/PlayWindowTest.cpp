@@ -62,6 +62,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     }
     auto pointers = [](std::vector<std::string>& strings) {
         std::vector<char*> list;
+        list.reserve(strings.size() + 1);
         for (std::string& s : strings)
             list.push_back(s.data());
         list.push_back(nullptr);
