@@ -31,8 +31,6 @@ using ANICursorListDlg::TANICursorListEditorDlg;
 
 constexpr const char* EditUsage = "edit FORM.dfm [--actions \"ACTION; ...\" [--screenshot OUT.png]]";
 
-using TAction = TEditAction;
-
 // The designer of the edited form, as far as the dialog sees it.
 class TEditDesigner : public vcl::TFormDesigner {
 public:
@@ -55,7 +53,7 @@ TANICursorList* FindCursorList(vcl::TComponent* form)
 class TActionRunner {
 public:
     TActionRunner(TANICursorListEditorDlg& dialog, const TEditDesigner& designer,
-        std::vector<TAction> actions, std::string screenshot)
+        std::vector<TEditAction> actions, std::string screenshot)
         : FDialog(dialog)
         , FDesigner(designer)
         , FActions(std::move(actions))
@@ -91,7 +89,7 @@ private:
     {
         if (FNext >= FActions.size())
             return;
-        const TAction& action = FActions[FNext++];
+        const TEditAction& action = FActions[FNext++];
         if (FDialog.ModalResult() != vcl::mrNone) {
             Fail("action '" + action.Name + "' comes after the dialog was closed");
             return;
@@ -117,7 +115,7 @@ private:
             vcl::Widgetset().SimulateCloseBox(FDialog.Handle());
     }
 
-    void Do(const TAction& action)
+    void Do(const TEditAction& action)
     {
         vcl::TWidgetset& widgetset = vcl::Widgetset();
         if (action.Name == "add" || action.Name == "cancel-add") {
@@ -180,7 +178,7 @@ private:
 
     // What the editor reported in message boxes (a file that the list did not take), as one
     // line naming the action.
-    static void ReportShownMessages(const TAction& action)
+    static void ReportShownMessages(const TEditAction& action)
     {
         std::string shown = TakeMessageBoxes();
         if (shown.empty())
@@ -200,7 +198,7 @@ private:
 
     TANICursorListEditorDlg& FDialog;
     const TEditDesigner& FDesigner;
-    std::vector<TAction> FActions;
+    std::vector<TEditAction> FActions;
     std::string FScreenshot;
     size_t FNext = 0;
     std::string FError;
@@ -210,7 +208,7 @@ private:
 struct TEditOptions {
     std::string Form;
     bool Scripted = false;
-    std::vector<TAction> Actions;
+    std::vector<TEditAction> Actions;
     std::string Screenshot;
 };
 
