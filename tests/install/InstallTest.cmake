@@ -90,3 +90,6 @@ run("${CXX}" -std=c++20 "${WORK_DIR}/pc/check.cpp" -o "${WORK_DIR}/pc/check" ${f
     "-Wl,-rpath,${prefix}/${LIBDIR}")
 run("${WORK_DIR}/pc/check" "${SAMPLE}")
 message(STATUS "pkg-config program: ${RUN_OUTPUT}")
+# Without a run path the program finds the libraries through LD_LIBRARY_PATH, as the README says.
+run("${CXX}" -std=c++20 "${WORK_DIR}/pc/check.cpp" -o "${WORK_DIR}/pc/check-without-rpath" ${flags})
+run("${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${prefix}/${LIBDIR}" "${WORK_DIR}/pc/check-without-rpath" "${SAMPLE}")
