@@ -57,7 +57,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     for (char** variable = environ; *variable != nullptr; ++variable) {
         std::string entry = *variable;
         std::string name = entry.substr(0, entry.find('='));
-        if (name != "DISPLAY" && name != "QT_QPA_PLATFORM")
+        if (name != "DISPLAY" && name != "QT_QPA_PLATFORM" && name != "LSAN_OPTIONS")
             envp.push_back(entry);
     }
     auto pointers = [](std::vector<std::string>& strings) {
@@ -175,7 +175,14 @@ protected:
     {
         std::vector<std::string> argv { anitest::AnicursorPath(), "play" };
         argv.insert(argv.end(), args.begin(), args.end());
-        FPlay = Spawn(argv, { "DISPLAY=" + FDisplayName, "QT_QPA_PLATFORM=xcb" }, Path("play.log"));
+        // On a real display Qt loads the D-Bus library, which keeps a buffer to the end; the
+        // leak checker of the sanitizer build is told that it is not ours.
+        std::string suppressions = Path("lsan.supp");
+        anitest::WriteBytes(
+            suppressions, { 'l', 'e', 'a', 'k', ':', 'l', 'i', 'b', 'd', 'b', 'u', 's', '\n' });
+        FPlay = Spawn(argv,
+            { "DISPLAY=" + FDisplayName, "QT_QPA_PLATFORM=xcb", "LSAN_OPTIONS=suppressions=" + suppressions },
+            Path("play.log"));
         ASSERT_GT(FPlay, 0);
     }
 
