@@ -58,7 +58,7 @@ TEST_F(RegisterCommand, RefusedFilesAreOneLineEachAndTheRestRegistered)
     std::string missing = Path("missing.ani"), folder = Path("folder.ani"), fifo = Path("p.ani");
     std::filesystem::create_directory(folder);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    auto result = Run({ "register", missing, text, folder, fifo, good }, 20);
+    auto result = Run({ "register", missing, text, folder, fifo, good }, 10);
     EXPECT_FALSE(result.TimedOut);
     EXPECT_EQ(result.Exit, 1);
     EXPECT_EQ(result.Out, "1 frames=1 steps=1 size=4x4 hotspot=0,0 rates=6 file=\"" + good + "\"\n");
