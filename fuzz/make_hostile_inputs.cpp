@@ -7,6 +7,27 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+// Action lists for `anicursor edit --actions` of about bytes: separators alone, one long word,
+// a long list of actions, an add of many files and rows past any integer.
+static std::vector<anitest::hostile::TInput> EditActionInputs(size_t bytes)
+{
+    auto input = [](const char* name, const std::string& text) {
+        return anitest::hostile::TInput { "fuzz_edit_actions", name, { text.begin(), text.end() } };
+    };
+    std::string many, files = "add", rows;
+    while (many.size() < bytes)
+        many += "select 0; up; down; ";
+    while (files.size() < bytes)
+        files += " cursor.ani";
+    while (rows.size() < bytes)
+        rows += "select 99999999999999999999; ";
+    return { input("separators.txt", std::string(bytes, ';')),
+        input("long-word.txt", std::string(bytes, 'x')), input("many-actions.txt", many),
+        input("many-files.txt", files), input("huge-rows.txt", rows) };
+}
 
 int main(int argc, char** argv)
 {
@@ -17,7 +38,10 @@ int main(int argc, char** argv)
     const std::filesystem::path root(argv[1]);
     constexpr size_t InputBytes = size_t { 1000 } * 1000;
     size_t written = 0;
-    for (const anitest::hostile::TInput& input : anitest::hostile::FuzzInputs(InputBytes)) {
+    std::vector<anitest::hostile::TInput> inputs = anitest::hostile::FuzzInputs(InputBytes);
+    for (anitest::hostile::TInput& input : EditActionInputs(InputBytes))
+        inputs.push_back(std::move(input));
+    for (const anitest::hostile::TInput& input : inputs) {
         std::error_code error;
         std::filesystem::create_directories(root / input.Entry, error);
         const std::filesystem::path path = root / input.Entry / input.Name;

@@ -6,6 +6,7 @@
 #include "platform/Classes/TWriter.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vcl {
 
@@ -40,26 +41,40 @@ void TComponent::SetName(const std::string& name)
     if (FOwner != nullptr)
         FOwner->ForgetName(this);
     FName = name;
-    if (FOwner != nullptr && !FName.empty())
-        FOwner->FComponentsByName.emplace(LowerCase(FName), this);
+    if (FOwner != nullptr)
+        FOwner->IndexName(this);
 }
 
 // Takes the component's name out of the index; another component of the same name (the
-// platform lets an owner take in one) then stands for it.
+// platform lets an owner take in one) then stands for it. Only then are the others searched:
+// the owner counts the components whose name another one holds in the index, and without any
+// (the usual case) forgetting a name is one look-up, so freeing many components stays linear.
 void TComponent::ForgetName(TComponent* component)
 {
     if (component->FName.empty())
         return;
     std::string key = LowerCase(component->FName);
     auto found = FComponentsByName.find(key);
-    if (found == FComponentsByName.end() || found->second != component)
+    if (found == FComponentsByName.end() || found->second != component) {
+        --FShadowedNames;
         return;
+    }
     FComponentsByName.erase(found);
+    if (FShadowedNames == 0)
+        return;
     for (TComponent* other : FComponents)
         if (other != component && SameText(other->FName, component->FName)) {
             FComponentsByName.emplace(key, other);
+            --FShadowedNames;
             break;
         }
+}
+
+void TComponent::IndexName(TComponent* component)
+{
+    if (!component->FName.empty()
+        && !FComponentsByName.emplace(LowerCase(component->FName), component).second)
+        ++FShadowedNames;
 }
 
 TComponent* TComponent::Components(int index) const
@@ -83,17 +98,18 @@ void TComponent::InsertComponent(TComponent* component)
         component->FOwner->RemoveComponent(component);
     FComponents.push_back(component);
     component->FOwner = this;
-    if (!component->FName.empty())
-        FComponentsByName.emplace(LowerCase(component->FName), component);
+    IndexName(component);
     if (FComponentState.Contains(csDesigning))
         component->SetDesigning(true);
 }
 
+// Searched from the back: components are freed last made first, so a component that goes is
+// mostly the last one.
 void TComponent::RemoveComponent(TComponent* component)
 {
-    auto found = std::find(FComponents.begin(), FComponents.end(), component);
-    if (found != FComponents.end()) {
-        FComponents.erase(found);
+    auto found = std::find(FComponents.rbegin(), FComponents.rend(), component);
+    if (found != FComponents.rend()) {
+        FComponents.erase(std::next(found).base());
         ForgetName(component);
     }
     component->FOwner = nullptr;

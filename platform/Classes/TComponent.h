@@ -102,6 +102,7 @@ protected:
 
 private:
     void ForgetName(TComponent* component);
+    void IndexName(TComponent* component);
 
     TComponent* FOwner = nullptr;
     std::string FName;
@@ -109,6 +110,8 @@ private:
     // The owned components by name, the name in lower case (names compare as ASCII without
     // case), so that naming one of many components is no scan of all of them.
     std::unordered_map<std::string, TComponent*> FComponentsByName;
+    // How many owned components have a name that another one holds in the index.
+    int FShadowedNames = 0;
     int FTag = 0;
     int FDesignLeft = 0;
     int FDesignTop = 0;

@@ -7,6 +7,7 @@
 #include "platform/Graphics/TClippedDC.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vcl {
 
@@ -44,10 +45,19 @@ void TWinControl::InsertControl(TControl* control)
         FTabList.push_back(windowed);
 }
 
+// A control is on its parent once. The search runs from the back, as a control frees its
+// children last first, so freeing a window of many controls stays linear.
+template <typename T> static void EraseFromBack(std::vector<T*>& list, const TControl* control)
+{
+    auto found = std::find(list.rbegin(), list.rend(), control);
+    if (found != list.rend())
+        list.erase(std::next(found).base());
+}
+
 void TWinControl::RemoveControl(TControl* control)
 {
-    std::erase(FControls, control);
-    std::erase(FTabList, control);
+    EraseFromBack(FControls, control);
+    EraseFromBack(FTabList, control);
 }
 
 std::vector<TWinControl*> TWinControl::TabList() const

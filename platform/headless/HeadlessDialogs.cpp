@@ -22,10 +22,8 @@ int THeadlessWidgetset::MessageBox(
     const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)
 {
     FMessageBoxes.push_back({ text, type, buttons, helpContext });
-    if (FMessageEcho != nullptr) {
-        std::fprintf(FMessageEcho, "%s\n", text.c_str());
-        std::fflush(FMessageEcho);
-    }
+    if (FMessageEcho)
+        FMessageEcho(text);
     if (!FScriptedAnswers.empty()) {
         int answer = FScriptedAnswers.front();
         FScriptedAnswers.erase(FScriptedAnswers.begin());

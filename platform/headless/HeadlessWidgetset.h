@@ -209,8 +209,10 @@ public:
     const std::vector<MessageBoxRecord>& MessageBoxes() const { return FMessageBoxes; }
     void ClearMessageBoxes() { FMessageBoxes.clear(); }
     void ScriptMessageBoxAnswer(int modalResult) { FScriptedAnswers.push_back(modalResult); }
-    // Where message box texts are echoed (the command line passes stderr); null for none.
-    void SetMessageEcho(std::FILE* echo) { FMessageEcho = echo; }
+    // Called with each message box's text as the box is shown (the command line reports it
+    // in its own words); empty for none.
+    using TMessageEcho = std::function<void(const std::string& text)>;
+    void SetMessageEcho(TMessageEcho echo) { FMessageEcho = std::move(echo); }
 
 private:
     struct TTimerRecord {
@@ -237,7 +239,7 @@ private:
 
     std::vector<MessageBoxRecord> FMessageBoxes;
     std::vector<int> FScriptedAnswers;
-    std::FILE* FMessageEcho = nullptr;
+    TMessageEcho FMessageEcho;
     std::vector<ShownCursor> FShownCursors;
 
     std::vector<TOpenFileRequest> FFileDialogs;

@@ -1,5 +1,6 @@
 # Installs the build into a fresh prefix and uses it as a program that embeds the component
-# would: the example is configured with find_package(AniCursors), built and run for a moment;
+# would: the example is configured with find_package(AniCursors), built and run on a virtual
+# display, where its window and the pointer over it are looked at;
 # a small program is built with nothing but pkg-config's flags; the installed anicursor runs.
 # Run with cmake -DBUILD_DIR= -DSOURCE_DIR= -DWORK_DIR= -DGENERATOR= -DSAMPLE= -DCXX= -DLIBDIR= -P InstallTest.cmake
 foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR SAMPLE CXX LIBDIR)
@@ -39,8 +40,32 @@ run("${prefix}/bin/anicursor" info "${SAMPLE}")
 run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples/cursor-list" -B "${WORK_DIR}/example" -G "${GENERATOR}"
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CXX})
 run("${CMAKE_COMMAND}" --build "${WORK_DIR}/example")
-run("${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen
-    "${WORK_DIR}/example/cursor-list" "${SAMPLE}" --quit-after 300)
+
+# The example as a user sees it: on an X display with a window manager, its window is shown
+# with the animation drawn in it, and the pointer over it is the cursor, animating, as the X
+# server itself shows it (XFixes). Without Xvfb and openbox this part is skipped, saying so;
+# with CI=true their absence fails the test.
+find_program(XVFB Xvfb)
+find_program(OPENBOX openbox)
+if(XVFB AND OPENBOX)
+    run("${CXX}" -std=c++20 -O1 "${SOURCE_DIR}/tests/install/PointerCheck.cpp" -o "${WORK_DIR}/pointer-check"
+        -lXfixes -lX11)
+    run(bash "${SOURCE_DIR}/tests/install/OnDisplay.sh" "${WORK_DIR}/display"
+        bash "${SOURCE_DIR}/tests/install/SeeExample.sh" "${WORK_DIR}/example/cursor-list" "${SAMPLE}"
+        "${WORK_DIR}/pointer-check" "${WORK_DIR}/example.out")
+    message(STATUS "on the display: ${RUN_OUTPUT}")
+    file(READ "${WORK_DIR}/example.out" shown)
+    get_filename_component(sample_name "${SAMPLE}" NAME)
+    if(NOT shown MATCHES "cursor 1 [^\n]*${sample_name} steps=[1-9][0-9]*: the pointer and the window's animation")
+        message(FATAL_ERROR "the example did not say it showed the cursor:\n${shown}")
+    endif()
+elseif("$ENV{CI}" STREQUAL "true")
+    message(FATAL_ERROR "Xvfb and openbox are needed to see the example's window, and CI=true")
+else()
+    message(STATUS "skipped the example's window and pointer: no Xvfb and openbox here")
+    run("${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen
+        "${WORK_DIR}/example/cursor-list" "${SAMPLE}" --seconds 1)
+endif()
 
 # pkg-config: the flags alone build and link a program that reads a cursor into a list.
 file(WRITE "${WORK_DIR}/pc/check.cpp" [=[
@@ -65,3 +90,6 @@ run("${CXX}" -std=c++20 "${WORK_DIR}/pc/check.cpp" -o "${WORK_DIR}/pc/check" ${f
     "-Wl,-rpath,${prefix}/${LIBDIR}")
 run("${WORK_DIR}/pc/check" "${SAMPLE}")
 message(STATUS "pkg-config program: ${RUN_OUTPUT}")
+# Without a run path the program finds the libraries through LD_LIBRARY_PATH, as the README says.
+run("${CXX}" -std=c++20 "${WORK_DIR}/pc/check.cpp" -o "${WORK_DIR}/pc/check-without-rpath" ${flags})
+run("${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${prefix}/${LIBDIR}" "${WORK_DIR}/pc/check-without-rpath" "${SAMPLE}")

@@ -6,6 +6,8 @@
 #include "tests/support/ScopedTempDir.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -15,7 +17,9 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +34,10 @@ struct CliResult {
     int Exit = -1;
     std::string Out;
     std::string Err;
+    // The processor time the run took (user and system), from the child's resource usage.
+    double CpuSeconds = 0;
+    // Whether the run was ended for taking longer than it may (see RunAnicursor).
+    bool TimedOut = false;
 };
 
 inline std::string ReadText(const std::filesystem::path& path)
@@ -38,8 +46,11 @@ inline std::string ReadText(const std::filesystem::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The outputs go through files in scratch, a folder the caller owns.
-inline CliResult RunAnicursor(const std::vector<std::string>& args, const std::filesystem::path& scratch)
+// The outputs go through files in scratch, a folder the caller owns. A run that has not ended
+// after wallSeconds (one that waits on something that never comes) is killed and reported as
+// TimedOut.
+inline CliResult RunAnicursor(
+    const std::vector<std::string>& args, const std::filesystem::path& scratch, int wallSeconds = 120)
 {
     std::filesystem::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
     std::vector<std::string> argv { AnicursorPath() };
@@ -60,8 +71,21 @@ inline CliResult RunAnicursor(const std::vector<std::string>& args, const std::f
     if (spawned != 0)
         throw std::runtime_error("cannot run " + AnicursorPath());
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    struct rusage usage { };
     CliResult result;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wallSeconds);
+    for (;;) {
+        pid_t ended = wait4(pid, &status, WNOHANG, &usage);
+        if (ended == pid || (ended < 0 && errno != EINTR))
+            break;
+        if (!result.TimedOut && std::chrono::steady_clock::now() > deadline) {
+            result.TimedOut = true;
+            kill(pid, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    result.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     result.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.Out = ReadText(out);
     result.Err = ReadText(err);
@@ -86,7 +110,10 @@ protected:
         WriteBytes(Path(name), bytes);
         return Path(name);
     }
-    CliResult Run(const std::vector<std::string>& args) { return RunAnicursor(args, FDir.Path()); }
+    CliResult Run(const std::vector<std::string>& args, int wallSeconds = 120)
+    {
+        return RunAnicursor(args, FDir.Path(), wallSeconds);
+    }
 
     ScopedTempDir FDir;
 };

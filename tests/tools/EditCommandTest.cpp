@@ -5,6 +5,7 @@
 #include "tests/tools/CliRun.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using anitest::Ani;
 
@@ -103,6 +104,104 @@ TEST_F(EditCommand, ABadActionExits2AndLeavesTheFormAlone)
         EXPECT_NE(result.Err.find(c.Reason), std::string::npos) << result.Err;
         EXPECT_EQ(anitest::ReadText(form), before);
     }
+}
+
+// Holds the file-size limit of this process, and so of the programs it starts, while it lives.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FBefore);
+        rlimit limit = FBefore;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FBefore); }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit FBefore {};
+};
+
+// A file that cannot be written whole (here: past the file-size limit) is a refusal, not wrong
+// usage: whether it is the screen cursor's temporary file, as an added cursor is registered, or
+// the form itself. The form is left as it was.
+TEST_F(EditCommand, AWriteThatFailsUnderAFileSizeLimitIsARefusal)
+{
+    struct Case {
+        const char* Name;
+        int FrameSide;
+        int Files;
+        const char* Reason;
+    };
+    for (const Case& c : { Case { "temporary file", 128, 1, "Cannot write the temporary file" },
+             Case { "form", 64, 3, "File too large" } }) {
+        SCOPED_TRACE(c.Name);
+        std::string form = Form();
+        std::string before = anitest::ReadText(form);
+        std::string add = "add";
+        for (int i = 0; i < c.Files; ++i)
+            add += " "
+                + Write("big" + std::to_string(i) + ".ani",
+                    Ani()
+                        .Anih(1, 6, 1, 1)
+                        .List("fram")
+                        .Frame(c.FrameSide, c.FrameSide, 0xFF336699u)
+                        .End()
+                        .Bytes());
+        anitest::CliResult result;
+        {
+            TFileSizeLimit limit(rlim_t { 40 } * 1024);
+            result = Run({ "edit", form, "--actions", add + "; close" });
+        }
+        EXPECT_EQ(result.Exit, 1) << result.Err;
+        EXPECT_NE(result.Err.find("anicursor: " + form + ": "), std::string::npos) << result.Err;
+        EXPECT_NE(result.Err.find(c.Reason), std::string::npos) << result.Err;
+        EXPECT_EQ(result.Err.find("usage:"), std::string::npos) << result.Err;
+        EXPECT_TRUE(anitest::ReadText(form) == before);
+    }
+}
+
+// Action lists made to be large: each is refused as wrong usage or worked through, within a
+// few seconds of processor time, with a message where it is refused.
+TEST_F(EditCommand, LargeAndStrangeActionListsStayBounded)
+{
+    // An argument is at most 128 KiB on Linux.
+    std::string many, files = "add", semicolons(120000, ';'), longWord(120000, 'x');
+    for (int i = 0; i < 12000; ++i)
+        many += "select 0; ";
+    for (int i = 0; i < 12000; ++i)
+        files += " n" + std::to_string(i) + ".ani";
+    struct Case {
+        const char* Name;
+        std::string Actions;
+        int Exit;
+    };
+    for (const Case& c : { Case { "many actions", many + "close", 0 }, Case { "many files", files, 0 },
+             Case { "only separators", semicolons, 2 }, Case { "one long word", longWord, 2 },
+             Case { "a row past any integer", "select 99999999999999999999", 2 } }) {
+        SCOPED_TRACE(c.Name);
+        std::string form = Form();
+        auto result = Run({ "edit", form, "--actions", c.Actions }, 60);
+        EXPECT_FALSE(result.TimedOut);
+        EXPECT_EQ(result.Exit, c.Exit) << result.Err.substr(0, 400);
+        EXPECT_LT(result.CpuSeconds, 10.0);
+        if (c.Exit != 0) {
+            EXPECT_NE(result.Err.find("anicursor: "), std::string::npos);
+        }
+    }
+}
+
+TEST_F(EditCommand, TheUsageShowsTheScreenshotAsAPartOfTheActions)
+{
+    auto result = Run({ "edit", "--help" });
+    EXPECT_EQ(result.Exit, 0);
+    EXPECT_EQ(result.Out.substr(0, result.Out.find('\n')),
+        "usage: anicursor edit FORM.dfm [--actions \"ACTION; ...\" [--screenshot OUT.png]]");
+    auto alone = Run({ "edit", Form(), "--screenshot", Path("shot.png") });
+    EXPECT_EQ(alone.Exit, 2);
+    EXPECT_NE(alone.Err.find("--screenshot needs --actions"), std::string::npos) << alone.Err;
 }
 
 TEST_F(EditCommand, AFormWithoutACursorListIsRefused)

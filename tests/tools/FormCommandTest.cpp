@@ -4,8 +4,10 @@
 #include "tests/support/ScopedTempDir.h"
 #include "tests/tools/CliRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using anitest::Ani;
 
@@ -137,6 +139,70 @@ TEST_F(FormCommand, BadInputIsRefusedAndBadUsageIsReported)
         EXPECT_NE(result.Err.find(c.Says), std::string::npos) << result.Err;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("broken.dfm")));
+}
+
+// A refused form is one line: the program, the file, what failed and, for a cursor that the
+// reader refused, the reader's message as the cause.
+TEST_F(FormCommand, ARefusedFormIsOneLineNamingTheFile)
+{
+    std::string good = Path("good.dfm");
+    ASSERT_EQ(Run({ "pack", good, Cursor("a.ani", "a", "x", 1) }).Exit, 0);
+    anitest::Bytes bytes;
+    {
+        std::string text = anitest::ReadText(good);
+        bytes.assign(text.begin(), text.end());
+    }
+    auto riff = std::search(bytes.begin(), bytes.end(), std::begin("RIFF"), std::end("RIFF") - 1);
+    ASSERT_NE(riff, bytes.end());
+    std::copy_n("XXXX", 4, riff);
+    std::string badCursor = Write("bad-cursor.dfm", bytes);
+    std::string notAForm = WriteText("not-a-form.dfm", "hello\n");
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Line;
+    };
+    const Case cases[] = {
+        { { "list", notAForm }, notAForm + ": Invalid stream format: the signature \"TPF0\" is missing" },
+        { { "extract", notAForm, Path("out") },
+            notAForm + ": Invalid stream format: the signature \"TPF0\" is missing" },
+        { { "totext", notAForm }, notAForm + ": Invalid stream format: the signature \"TPF0\" is missing" },
+        { { "list", badCursor },
+            badCursor + ": Error reading ANICursorList1.Cursors: Error reading cursor file" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args[0] + " " + c.Args[1]);
+        anitest::CliResult result = Run(c.Args);
+        EXPECT_EQ(result.Exit, 1);
+        EXPECT_EQ(result.Err, "anicursor: " + c.Line + "\n");
+    }
+}
+
+// A form of 71,000 sibling forms (1 MB) is read, listed and freed in linear time: each form
+// that goes is found at once among its owner's components and its parent's controls.
+TEST_F(FormCommand, AFormOfManySiblingFormsIsReadAndFreedWithinSeconds)
+{
+    auto str = [](anitest::Bytes& to, const std::string& text) {
+        to.push_back(static_cast<uint8_t>(text.size()));
+        to.insert(to.end(), text.begin(), text.end());
+    };
+    anitest::Bytes form { 'T', 'P', 'F', '0' };
+    str(form, "TForm1");
+    str(form, "Form1");
+    form.push_back(0);
+    for (int i = 0; i < 71000; ++i) {
+        str(form, "TForm1");
+        str(form, "F" + std::to_string(i));
+        form.insert(form.end(), { 0, 0 });
+    }
+    str(form, "TANICursorList");
+    str(form, "ANICursorList1");
+    form.insert(form.end(), { 0, 0, 0 });
+    ASSERT_GT(form.size(), size_t { 1000000 });
+    auto result = CliTest::Run({ "form", "list", Write("siblings.dfm", form) }, 60);
+    EXPECT_FALSE(result.TimedOut);
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(result.Out, "");
+    EXPECT_LT(result.CpuSeconds, 5.0);
 }
 
 } // namespace

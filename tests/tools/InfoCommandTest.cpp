@@ -109,9 +109,10 @@ TEST_F(InfoCommand, RefusedFileGivesTheReadersMessageAndExit1)
     // The frame loader's refusal carries its reason after the reader's message.
     EXPECT_NE(lines[2].find("\"ok\":false,\"error\":\"Error reading cursor file: "), std::string::npos)
         << lines[2];
-    // The component's message, then the reason once, naming the file.
-    EXPECT_NE(result.Err.find("Error reading cursor file\nanicursor: " + junk
-                  + ": entry 'JUNK' at offset 56 is not one an animated cursor holds\n"),
+    // One line naming the file: the component's message, then the reason once.
+    EXPECT_NE(result.Err.find("anicursor: " + junk
+                  + ": Error reading cursor file: entry 'JUNK' at offset 56 is not one an animated cursor "
+                    "holds\n"),
         std::string::npos)
         << result.Err;
 }
@@ -168,7 +169,7 @@ TEST_F(InfoCommand, RefusedFilesSayWhyOnceAfterTheReadersMessage)
         std::string file = Write(std::string(c.Name) + ".ani", c.Bytes);
         auto result = Run({ "info", "--json", file });
         EXPECT_EQ(result.Exit, 1) << c.Name;
-        EXPECT_EQ(result.Err, "Error reading cursor file\nanicursor: " + file + ": " + c.Reason + "\n")
+        EXPECT_EQ(result.Err, "anicursor: " + file + ": Error reading cursor file: " + c.Reason + "\n")
             << c.Name;
         EXPECT_NE(
             result.Out.find("\"error\":\"Error reading cursor file: " + c.Reason + "\""), std::string::npos)

@@ -73,7 +73,9 @@ TEST_F(PointerCommand, EachCursorIsThePointerInTurn)
     EXPECT_EQ(result.Out,
         "1 frames=2 steps=2 size=16x16 hotspot=8,8 rates=6,12 file=\"" + busy + "\"\n"
             + "2 frames=1 steps=1 size=32x32 hotspot=16,16 rates=10 file=\"" + arrow + "\"\n");
-    EXPECT_NE(result.Err.find("anicursor: " + broken + ": not a RIFF file"), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find("anicursor: " + broken + ": Error reading cursor file: not a RIFF file"),
+        std::string::npos)
+        << result.Err;
 }
 
 // The component reads a file whose frames lie outside a frame list; the system's loader makes

@@ -5,7 +5,9 @@
 #include "tests/support/ScopedTempDir.h"
 #include "tests/tools/CliRun.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using anitest::Ani;
 
@@ -47,18 +49,26 @@ TEST_F(RegisterCommand, PrintsWhatTheSystemLoadedUnderEachNumber)
     EXPECT_EQ(result.Err, "");
 }
 
-TEST_F(RegisterCommand, RefusedFilesAreNamedOnStderrAndTheRestRegistered)
+// Each refused file is one line on stderr: the program, the file, what the list said of it
+// and why. A FIFO or a folder in place of a file is refused at once, never waited on or read.
+TEST_F(RegisterCommand, RefusedFilesAreOneLineEachAndTheRestRegistered)
 {
     std::string good = Write("good.ani", Ani().Anih(1, 6).List("fram").Icon(Frame(0, 0, 4)).End().Bytes());
     std::string text = Write("text.ani", { 'h', 'i' });
-    auto result = Run({ "register", (FDir / "missing.ani").string(), text, good });
+    std::string missing = Path("missing.ani"), folder = Path("folder.ani"), fifo = Path("p.ani");
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto result = Run({ "register", missing, text, folder, fifo, good }, 10);
+    EXPECT_FALSE(result.TimedOut);
     EXPECT_EQ(result.Exit, 1);
     EXPECT_EQ(result.Out, "1 frames=1 steps=1 size=4x4 hotspot=0,0 rates=6 file=\"" + good + "\"\n");
-    EXPECT_NE(result.Err.find("File missing.ani not found"), std::string::npos) << result.Err;
-    EXPECT_NE(result.Err.find("Error reading cursor file"), std::string::npos) << result.Err;
-    EXPECT_NE(
-        result.Err.find(text + " was not added: not a RIFF file: it holds only 2 bytes"), std::string::npos)
-        << result.Err;
+    EXPECT_EQ(result.Err,
+        "anicursor: " + missing + ": File missing.ani not found: Cannot open file \"" + missing
+            + "\". No such file or directory\n" + "anicursor: " + text
+            + ": Error reading cursor file: not a RIFF file: it holds only 2 bytes\n" + "anicursor: " + folder
+            + ": File folder.ani not found: Cannot open file \"" + folder + "\". Is a directory\n"
+            + "anicursor: " + fifo + ": File p.ani not found: Cannot open file \"" + fifo
+            + "\". It is a FIFO, not a regular file\n");
 }
 
 TEST_F(RegisterCommand, WrongUsageExitsWithTwo)

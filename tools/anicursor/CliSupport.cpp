@@ -85,6 +85,7 @@ int UsageError(const char* usage, const std::string& problem)
 
 int Refused(const std::string& what)
 {
+    ReportMessageBoxes();
     std::fprintf(stderr, "anicursor: %s\n", PrintableText(what).c_str());
     return ExitRefused;
 }
@@ -110,11 +111,33 @@ bool ParseColor(const std::string& text, vcl::TColor& color)
     return true;
 }
 
+static std::vector<std::string>& HeldMessageBoxes()
+{
+    static std::vector<std::string> texts;
+    return texts;
+}
+
 void UseHeadlessBackend()
 {
     if (vcl::Headless() == nullptr)
         vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
-    vcl::Headless()->SetMessageEcho(stderr);
+    vcl::Headless()->SetMessageEcho([](const std::string& text) { HeldMessageBoxes().push_back(text); });
+}
+
+std::string TakeMessageBoxes()
+{
+    std::string joined;
+    for (const std::string& text : HeldMessageBoxes())
+        joined += (joined.empty() ? "" : ": ") + text;
+    HeldMessageBoxes().clear();
+    return joined;
+}
+
+void ReportMessageBoxes()
+{
+    for (const std::string& text : HeldMessageBoxes())
+        std::fprintf(stderr, "anicursor: %s\n", PrintableText(text).c_str());
+    HeldMessageBoxes().clear();
 }
 
 std::string ReaderMessage(const std::exception& error)
@@ -164,7 +187,9 @@ TLoadedCursor LoadCursorFile(vcl::TStream& file, bool iconFiles)
             : !walk.Failure.empty()           ? walk.Failure
             : error.what() && error.what()[0] ? error.what()
                                               : "the reader refused it";
-        loaded.Error = "Error reading cursor file: " + loaded.Reason;
+        std::string shown = TakeMessageBoxes();
+        loaded.Error
+            = (shown.empty() ? std::string("Error reading cursor file") : shown) + ": " + loaded.Reason;
         return loaded;
     }
     loaded.Cursor = std::move(cursor);

@@ -61,13 +61,20 @@ bool ParseInteger(const std::string& text, int& value);
 // A colour written RRGGBB in hexadecimal (a leading '#' allowed).
 bool ParseColor(const std::string& text, vcl::TColor& color);
 
-// Makes the headless backend the active one, unless it already is, and echoes its message
-// boxes to stderr so that a user sees what the reader reports.
+// Makes the headless backend the active one, unless it already is, and holds the texts of
+// its message boxes (what the reader and the list report to the user) for the commands, which
+// put them into their own line on the file.
 void UseHeadlessBackend();
+// The texts of the message boxes shown since they were last taken, joined by ": "; empty when
+// none was shown.
+std::string TakeMessageBoxes();
+// Prints each message box text not taken yet as a line "anicursor: TEXT", so that none is lost.
+void ReportMessageBoxes();
 
 // A cursor read from a file with the package's reader; Cursor is null when the file was
 // refused. Error is then the reader's message with the reason after it ("Error reading cursor
-// file: not a RIFF file: ..."), Reason the reason alone (or the file's open error).
+// file: not a RIFF file: ..."), Reason the reason alone (or the file's open error). The
+// reader's message box is taken: Error says what it said.
 struct TLoadedCursor {
     std::unique_ptr<ANICursorList::TANICursor> Cursor;
     std::string Error;

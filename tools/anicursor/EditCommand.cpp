@@ -10,6 +10,7 @@
 #include "platform/headless/HeadlessWidgetset.h"
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
+#include "tools/anicursor/EditActions.h"
 #include "tools/anicursor/FormFiles.h"
 #include "tools/anicursor/OutputFile.h"
 
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 
 namespace anicursor {
 
@@ -29,57 +29,7 @@ namespace {
 using ANICursorList::TANICursorList;
 using ANICursorListDlg::TANICursorListEditorDlg;
 
-constexpr const char* EditUsage = "edit FORM.dfm [--actions \"ACTION; ...\"] [--screenshot OUT.png]";
-
-// One action of --actions: add FILE..., cancel-add, select N, up, down, delete, close,
-// close-box.
-struct TAction {
-    std::string Name;
-    std::vector<std::string> Files;
-    int Row = 0;
-};
-
-bool ParseActions(const std::string& text, std::vector<TAction>& actions, std::string& error)
-{
-    std::stringstream list(text);
-    std::string item;
-    while (std::getline(list, item, ';')) {
-        std::stringstream words(item);
-        std::vector<std::string> parts;
-        for (std::string word; words >> word;)
-            parts.push_back(word);
-        if (parts.empty())
-            continue;
-        TAction action;
-        action.Name = parts[0];
-        bool plain = action.Name == "cancel-add" || action.Name == "up" || action.Name == "down"
-            || action.Name == "delete" || action.Name == "close" || action.Name == "close-box";
-        if (action.Name == "add") {
-            if (parts.size() < 2) {
-                error = "action 'add' needs at least one file";
-                return false;
-            }
-            action.Files.assign(parts.begin() + 1, parts.end());
-        } else if (action.Name == "select") {
-            if (parts.size() != 2 || !ParseInteger(parts[1], action.Row) || action.Row < 0) {
-                error = "action 'select' needs one row number, 0 or more";
-                return false;
-            }
-        } else if (!plain) {
-            error = "unknown action '" + action.Name + "'";
-            return false;
-        } else if (parts.size() != 1) {
-            error = "action '" + action.Name + "' takes no arguments";
-            return false;
-        }
-        actions.push_back(std::move(action));
-    }
-    if (actions.empty()) {
-        error = "--actions names no action";
-        return false;
-    }
-    return true;
-}
+constexpr const char* EditUsage = "edit FORM.dfm [--actions \"ACTION; ...\" [--screenshot OUT.png]]";
 
 // The designer of the edited form, as far as the dialog sees it.
 class TEditDesigner : public vcl::TFormDesigner {
@@ -103,7 +53,7 @@ TANICursorList* FindCursorList(vcl::TComponent* form)
 class TActionRunner {
 public:
     TActionRunner(TANICursorListEditorDlg& dialog, const TEditDesigner& designer,
-        std::vector<TAction> actions, std::string screenshot)
+        std::vector<TEditAction> actions, std::string screenshot)
         : FDialog(dialog)
         , FDesigner(designer)
         , FActions(std::move(actions))
@@ -125,6 +75,9 @@ public:
             return "action '" + FActions[FNext].Name + "' comes after the dialog was closed";
         return FError;
     }
+    // Whether an action failed on what it worked with (a file that could not be written, say)
+    // rather than being wrong for the editor.
+    bool Refusal() const { return FRefusal; }
 
 private:
     void PostNext()
@@ -136,7 +89,7 @@ private:
     {
         if (FNext >= FActions.size())
             return;
-        const TAction& action = FActions[FNext++];
+        const TEditAction& action = FActions[FNext++];
         if (FDialog.ModalResult() != vcl::mrNone) {
             Fail("action '" + action.Name + "' comes after the dialog was closed");
             return;
@@ -144,9 +97,11 @@ private:
         try {
             Do(action);
         } catch (const std::exception& error) {
+            FRefusal = true;
             Fail("action '" + action.Name + "' failed: " + error.what());
             return;
         }
+        ReportShownMessages(action);
         if (!FError.empty())
             return;
         PrintState(action.Name);
@@ -160,7 +115,7 @@ private:
             vcl::Widgetset().SimulateCloseBox(FDialog.Handle());
     }
 
-    void Do(const TAction& action)
+    void Do(const TEditAction& action)
     {
         vcl::TWidgetset& widgetset = vcl::Widgetset();
         if (action.Name == "add" || action.Name == "cancel-add") {
@@ -221,6 +176,20 @@ private:
         picture.SaveToPngFile(FScreenshot);
     }
 
+    // What the editor reported in message boxes (a file that the list did not take), as one
+    // line naming the action.
+    static void ReportShownMessages(const TEditAction& action)
+    {
+        std::string shown = TakeMessageBoxes();
+        if (shown.empty())
+            return;
+        std::string named = action.Name;
+        for (const std::string& file : action.Files)
+            named += " " + file;
+        std::fprintf(stderr, "anicursor: action '%s': %s\n", PrintableText(named).c_str(),
+            PrintableText(shown).c_str());
+    }
+
     void Fail(const std::string& error)
     {
         FError = error;
@@ -229,16 +198,17 @@ private:
 
     TANICursorListEditorDlg& FDialog;
     const TEditDesigner& FDesigner;
-    std::vector<TAction> FActions;
+    std::vector<TEditAction> FActions;
     std::string FScreenshot;
     size_t FNext = 0;
     std::string FError;
+    bool FRefusal = false;
 };
 
 struct TEditOptions {
     std::string Form;
     bool Scripted = false;
-    std::vector<TAction> Actions;
+    std::vector<TEditAction> Actions;
     std::string Screenshot;
 };
 
@@ -249,13 +219,14 @@ int EditForm(const TEditOptions& options)
     try {
         form = ReadFormFile(options.Form);
     } catch (const vcl::Exception& error) {
-        return Refused(options.Form + ": " + error.Message());
+        return Refused(error.Message());
     }
     TANICursorList* list = FindCursorList(form.get());
     if (list == nullptr)
         return Refused(options.Form + ": the form holds no TANICursorList");
     TEditDesigner designer;
     std::string error;
+    bool refusal = false;
     try {
         auto dialog = std::make_unique<TANICursorListEditorDlg>(nullptr);
         dialog->FCursorList = list;
@@ -266,13 +237,15 @@ int EditForm(const TEditOptions& options)
             runner->Start();
         }
         dialog->ShowModal();
-        if (runner)
+        if (runner) {
             error = runner->Error();
+            refusal = runner->Refusal();
+        }
     } catch (const vcl::Exception& failure) {
         return Refused(options.Form + ": " + failure.Message());
     }
     if (!error.empty())
-        return UsageError(EditUsage, error);
+        return refusal ? Refused(options.Form + ": " + error) : UsageError(EditUsage, error);
     if (designer.Count() > 0) {
         try {
             WriteFormFile(options.Form, form.get());
@@ -317,7 +290,7 @@ int RunEdit(const std::vector<std::string>& args)
     options.Form = arguments.Operands()[0];
     if (auto actions = arguments.Value("--actions")) {
         std::string error;
-        if (!ParseActions(*actions, options.Actions, error))
+        if (!ParseEditActions(*actions, options.Actions, error))
             return UsageError(EditUsage, error);
         options.Scripted = true;
     }
@@ -344,8 +317,9 @@ const CommandRegistrar Registrar({ "edit", EditUsage,
     "'cancel-add' cancels that dialog, 'select N' clicks row N, 'up', 'down', 'delete' and 'close'\n"
     "press those buttons, 'close-box' closes the editor by its close box (as happens to an editor\n"
     "still open after the last action). --screenshot OUT.png draws the editor as Qt shows it after\n"
-    "the last action (offscreen, no display needed). A bad action is named, and nothing is written\n"
-    "(exit 2).",
+    "the last action (offscreen, no display needed; it needs --actions). A bad action is named, and\n"
+    "nothing is written (exit 2); an action that fails on a file (one that cannot be written) is\n"
+    "named with the reason, and nothing is written (exit 1).",
     &RunEdit });
 
 } // namespace

@@ -54,7 +54,7 @@ int Pack(const std::vector<std::string>& operands)
     for (size_t i = 1; i < operands.size(); ++i) {
         TLoadedCursor loaded = LoadCursorFile(operands[i]);
         if (!loaded.Cursor)
-            return Refused(operands[i] + ": " + loaded.Reason);
+            return Refused(operands[i] + ": " + loaded.Error);
     }
     auto form = vcl::FindClass("TForm1").Create(nullptr);
     std::unique_ptr<vcl::TComponent> owned(form);
@@ -63,11 +63,16 @@ int Pack(const std::vector<std::string>& operands)
     auto* list = new ANICursorList::TANICursorList(form);
     list->SetName("ANICursorList1");
     list->BeginUpdate();
-    for (size_t i = 1; i < operands.size(); ++i)
+    for (size_t i = 1; i < operands.size(); ++i) {
+        int count = list->GetCount();
         list->Add(operands[i]);
+        if (list->GetCount() == count) {
+            std::string shown = TakeMessageBoxes();
+            return Refused(operands[i] + ": " + (shown.empty() ? "the list did not take it" : shown)
+                + "; nothing written");
+        }
+    }
     list->EndUpdate();
-    if (list->GetCount() != static_cast<int>(operands.size()) - 1)
-        return Refused("not every cursor file could be added; nothing written");
     WriteFormFile(operands[0], form);
     return ExitOk;
 }
@@ -123,9 +128,13 @@ int ToText(const std::vector<std::string>& operands)
 {
     if (operands.size() != 1)
         return UsageError(FormUsage, "form totext needs one form");
-    auto input = LoadFile(operands[0]);
     vcl::TMemoryStream text;
-    vcl::ObjectBinaryToText(input.get(), &text);
+    try {
+        auto input = LoadFile(operands[0]);
+        vcl::ObjectBinaryToText(input.get(), &text);
+    } catch (const vcl::Exception& error) {
+        return Refused(FormFileError(operands[0], error));
+    }
     std::fwrite(text.Memory(), 1, static_cast<size_t>(text.Size()), stdout);
     FlushStandardOutput();
     return ExitOk;
@@ -135,9 +144,13 @@ int ToBinary(const std::vector<std::string>& operands)
 {
     if (operands.size() != 2)
         return UsageError(FormUsage, "form tobinary needs a text form and the output form");
-    auto input = LoadFile(operands[0]);
     vcl::TMemoryStream binary;
-    vcl::ObjectTextToBinary(input.get(), &binary);
+    try {
+        auto input = LoadFile(operands[0]);
+        vcl::ObjectTextToBinary(input.get(), &binary);
+    } catch (const vcl::Exception& error) {
+        return Refused(FormFileError(operands[0], error));
+    }
     SaveFile(operands[1], binary);
     return ExitOk;
 }

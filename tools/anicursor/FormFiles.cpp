@@ -47,12 +47,27 @@ void SaveFile(const std::string& fileName, vcl::TMemoryStream& bytes)
     WriteOutputFile(fileName, [&](vcl::TStream& out) { bytes.SaveToStream(&out); });
 }
 
+std::string FormFileError(const std::string& fileName, const std::exception& error)
+{
+    std::string message = fileName + ": " + error.what();
+    std::string shown = TakeMessageBoxes();
+    if (shown.empty())
+        return message;
+    // "Error reading ANICursorList1.Cursors: " ends where its cause goes.
+    bool causeFollows = message.size() >= 2 && message.compare(message.size() - 2, 2, ": ") == 0;
+    return message + (causeFollows ? "" : ": ") + shown;
+}
+
 std::unique_ptr<vcl::TComponent> ReadFormFile(const std::string& fileName)
 {
-    auto stream = LoadFile(fileName);
-    vcl::TReader reader(stream.get());
-    reader.SetDesigning(true);
-    return std::unique_ptr<vcl::TComponent>(reader.ReadRootComponent());
+    try {
+        auto stream = LoadFile(fileName);
+        vcl::TReader reader(stream.get());
+        reader.SetDesigning(true);
+        return std::unique_ptr<vcl::TComponent>(reader.ReadRootComponent());
+    } catch (const vcl::Exception& error) {
+        throw vcl::EReadError(FormFileError(fileName, error));
+    }
 }
 
 void WriteFormFile(const std::string& fileName, vcl::TComponent* root)

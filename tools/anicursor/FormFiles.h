@@ -6,6 +6,7 @@
 #include "platform/Classes/TComponent.h"
 #include "platform/Classes/TStream.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -13,8 +14,12 @@ namespace anicursor {
 
 // Makes the headless backend the active one and registers TForm1 and TANICursorList.
 void RegisterFormClasses();
-// A form file read as a designer reads it (design mode).
+// A form file read as a designer reads it (design mode). A refused form raises an error that
+// names the file, what failed and, as its cause, what the cursor reader reported.
 std::unique_ptr<vcl::TComponent> ReadFormFile(const std::string& fileName);
+// The message of an error that reading or converting the file raised: "FILE: what failed",
+// with the message boxes shown meanwhile (the cursor reader's) as the cause.
+std::string FormFileError(const std::string& fileName, const std::exception& error);
 // A whole file in memory; a file written through a temporary file renamed over the target.
 std::unique_ptr<vcl::TMemoryStream> LoadFile(const std::string& fileName);
 void SaveFile(const std::string& fileName, vcl::TMemoryStream& bytes);

@@ -144,7 +144,7 @@ int RunInfo(const std::vector<std::string>& args)
         TLoadedCursor loaded = LoadCursorFile(file, true);
         if (!loaded.Cursor) {
             refused = true;
-            Refused(file + ": " + loaded.Reason);
+            Refused(file + ": " + loaded.Error);
         }
         std::string line = json ? JsonLine(file, loaded) : TextLine(file, loaded);
         std::fprintf(stdout, "%s\n", line.c_str());

@@ -89,26 +89,55 @@ public:
     }
 };
 
+// The smallest window that a window manager gives its title and its buttons: a cursor played
+// at its own size (32 x 32) would otherwise be a window too small for either.
+constexpr int MinWindowWidth = 240;
+constexpr int MinWindowHeight = 160;
+
+// Where the animation is painted in a window of what size. The painted rectangle (at X,Y of
+// the drawn size) is centred in a window of at least the smallest size.
+struct TPlayPlace {
+    int WindowWidth = 0, WindowHeight = 0;
+    int X = 0, Y = 0;
+};
+
+// The drawn size: the frame's own, times the zoom, unless --width and --height say.
+void DrawnSize(const TANICursor& cursor, const TPlayOptions& options, int& width, int& height)
+{
+    const vcl::TIcon* first = cursor.Frame(0);
+    width = options.Width > 0 ? options.Width : first->Width() * options.Zoom;
+    height = options.Height > 0 ? options.Height : first->Height() * options.Zoom;
+}
+
+TPlayPlace PlaceOf(const TANICursor& cursor, const TPlayOptions& options)
+{
+    int width = 0, height = 0;
+    DrawnSize(cursor, options, width, height);
+    int needWidth = std::max(options.X + width, 1), needHeight = std::max(options.Y + height, 1);
+    TPlayPlace place;
+    place.WindowWidth = std::max(needWidth, MinWindowWidth);
+    place.WindowHeight = std::max(needHeight, MinWindowHeight);
+    place.X = options.X + (place.WindowWidth - needWidth) / 2;
+    place.Y = options.Y + (place.WindowHeight - needHeight) / 2;
+    return place;
+}
+
 // A window that holds the whole painted rectangle, in the brush's colour. A width or height
 // of 0 paints at the frame's own size, as DrawIconEx takes it. The window manager places it
 // unless --left and --top say where.
 std::unique_ptr<vcl::TWinControl> MakeWindow(const TANICursor& cursor, const TPlayOptions& options)
 {
-    const vcl::TIcon* first = cursor.Frame(0);
-    int width = options.Width > 0 ? options.Width : first->Width() * options.Zoom;
-    int height = options.Height > 0 ? options.Height : first->Height() * options.Zoom;
+    TPlayPlace place = PlaceOf(cursor, options);
     auto window = std::make_unique<TPlayWindow>(nullptr);
     window->SetColor(options.Brush);
-    window->SetBounds(
-        options.Left, options.Top, std::max(options.X + width, 1), std::max(options.Y + height, 1));
+    window->SetBounds(options.Left, options.Top, place.WindowWidth, place.WindowHeight);
     return window;
 }
 
 bool WindowFits(const TANICursor& cursor, const TPlayOptions& options)
 {
-    const vcl::TIcon* first = cursor.Frame(0);
-    int width = options.Width > 0 ? options.Width : first->Width() * options.Zoom;
-    int height = options.Height > 0 ? options.Height : first->Height() * options.Zoom;
+    int width = 0, height = 0;
+    DrawnSize(cursor, options, width, height);
     return int64_t { options.X } + width <= MaxDrawnSide && int64_t { options.Y } + height <= MaxDrawnSide;
 }
 
@@ -118,7 +147,8 @@ void Start(TANICursor& cursor, vcl::TWinControl* window, const TPlayOptions& opt
     const vcl::TIcon* first = cursor.Frame(0);
     int width = options.Width >= 0 || options.Zoom == 1 ? options.Width : first->Width() * options.Zoom;
     int height = options.Height >= 0 || options.Zoom == 1 ? options.Height : first->Height() * options.Zoom;
-    cursor.Animate(window, options.X, options.Y, width, height, brush, true);
+    TPlayPlace place = PlaceOf(cursor, options);
+    cursor.Animate(window, place.X, place.Y, width, height, brush, true);
 }
 
 int PlayTimeline(TANICursor& cursor, const TPlayOptions& options)
@@ -223,7 +253,7 @@ int RunPlay(const std::vector<std::string>& args)
     UseHeadlessBackend();
     TLoadedCursor loaded = LoadCursorFile(options.File);
     if (!loaded.Cursor)
-        return Refused(options.File + ": " + loaded.Reason);
+        return Refused(options.File + ": " + loaded.Error);
     if (loaded.Cursor->FrameCount() == 0)
         return Refused(options.File + ": the cursor has no frames to play");
     if (!WindowFits(*loaded.Cursor, options))
@@ -242,11 +272,11 @@ const CommandRegistrar Registrar({ "play", PlayUsage,
     "plays the cursor's animation in a window, as a program using the component plays it.\n"
     "The animation runs at its stored rates at (X,Y) (default 0,0) in width x height (default: the\n"
     "first frame's own size, times N with --zoom N) over the brush colour (default FFFFFF), in a\n"
-    "window sized to fit, until the window is closed or Esc or q is pressed in it. The window\n"
-    "manager places the window, unless --left and --top give its position on the screen. This\n"
-    "needs a display. With --timeline MS it plays without one, on a clock of its own, for MS\n"
-    "milliseconds, and prints one line per painted step, 't=<ms> step=<s> frame=<k>', then\n"
-    "'stopped'.",
+    "window sized to fit, at least 240 x 160 with the animation centred in it, until the window is\n"
+    "closed or Esc or q is pressed in it. The window manager places the window, unless --left and\n"
+    "--top give its position on the screen. This needs a display. With --timeline MS it plays\n"
+    "without one, on a clock of its own, for MS milliseconds, and prints one line per painted\n"
+    "step, 't=<ms> step=<s> frame=<k>', then 'stopped'.",
     &RunPlay });
 
 } // namespace

@@ -197,7 +197,7 @@ int RunPointer(const std::vector<std::string>& args)
     for (const std::string& file : arguments.Operands()) {
         TLoadedCursor loaded = LoadCursorFile(file);
         if (!loaded.Cursor) {
-            Refused(file + ": " + loaded.Reason);
+            Refused(file + ": " + loaded.Error);
             refused = true;
         } else if (loaded.Cursor->FrameCount() == 0) {
             Refused(file + ": the cursor has no frames to show");

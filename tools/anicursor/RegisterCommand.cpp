@@ -6,7 +6,6 @@
 #include "platform/Windows/Windows.h"
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
-#include "tools/anicursor/CursorFile.h"
 #include "tools/anicursor/ScreenCursors.h"
 
 #include <cstdio>
@@ -18,6 +17,19 @@ namespace anicursor {
 namespace {
 
 constexpr const char* RegisterUsage = "register FILE...";
+
+// What the list said of a file it did not add ("File NAME not found", "Error reading cursor
+// file"), and why: the file is read again as the list reads it, through a stream that takes
+// only a regular file and never waits on one.
+std::string WhyNotAdded(const std::string& file)
+{
+    std::string shown = TakeMessageBoxes();
+    TLoadedCursor loaded = LoadCursorFile(file);
+    std::string reason = loaded.Cursor ? std::string() : loaded.Reason;
+    if (shown.empty())
+        return reason.empty() ? "the list did not take it" : reason;
+    return reason.empty() ? shown : shown + ": " + reason;
+}
 
 int RunRegister(const std::vector<std::string>& args)
 {
@@ -37,9 +49,7 @@ int RunRegister(const std::vector<std::string>& args)
             int count = list->GetCount();
             list->Add(file);
             if (list->GetCount() == count) {
-                std::vector<uint8_t> bytes = FileBytes(file);
-                TAniWalk walk = WalkAniFile(bytes.data(), bytes.size(), true);
-                Refused(file + " was not added" + (walk.Failure.empty() ? "" : ": " + walk.Failure));
+                Refused(file + ": " + WhyNotAdded(file));
                 refused = true;
             } else {
                 added.push_back(file);

@@ -63,7 +63,7 @@ int RunRender(const std::vector<std::string>& args)
     const std::string& file = arguments.Operands()[0];
     TLoadedCursor loaded = LoadCursorFile(file, true);
     if (!loaded.Cursor)
-        return Refused(file + ": " + loaded.Reason);
+        return Refused(file + ": " + loaded.Error);
     try {
         if (size > 0)
             return RenderSize(*loaded.Cursor, step, size, color, *output);

@@ -1,18 +1,30 @@
 #include "tools/anicursor/ScreenCursors.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "platform/Classes/TStream.h"
 #include "platform/Windows/Windows.h"
 #include "tools/anicursor/CliSupport.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdint>
+#include <limits>
 
 namespace anicursor {
 
+// Through the platform's file stream, which takes only a regular file and never waits on one
+// (a FIFO put where the file was).
 std::vector<uint8_t> FileBytes(const std::string& fileName)
 {
-    std::ifstream in(fileName, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        vcl::TFileStream in(fileName, vcl::fmOpenRead);
+        int64_t size = in.Size();
+        if (size <= 0 || size > std::numeric_limits<int32_t>::max())
+            return {};
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        in.ReadBuffer(bytes.data(), static_cast<int32_t>(size));
+        return bytes;
+    } catch (const vcl::Exception&) {
+        return {};
+    }
 }
 
 namespace {

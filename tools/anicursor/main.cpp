@@ -83,7 +83,9 @@ static int StandardOutputWritten(int status)
 static int RunCommand(const Command& command, const std::vector<std::string>& args)
 {
     try {
-        return command.Run(args);
+        int status = command.Run(args);
+        ReportMessageBoxes();
+        return status;
     } catch (const vcl::Exception& error) {
         return Refused(error.Message());
     } catch (const std::bad_alloc&) {
