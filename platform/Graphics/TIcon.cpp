@@ -13,7 +13,6 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace vcl {
@@ -75,9 +74,10 @@ struct TIconGroup {
     uint8_t LowByte = 0;
     TIconImageFacts Facts;
     std::weak_ptr<const TIconImage> Image;
-    std::unordered_set<const TIcon*> Icons;
+    // The icons of the group, linked through their sources; never empty.
+    TIcon* First = nullptr;
 
-    const uint8_t* Data() const { return (*Icons.begin())->FSource.Data; }
+    const uint8_t* Data() const { return First->FSource.Data; }
 };
 
 class TIconOffers {
@@ -106,45 +106,62 @@ public:
     // The group of icons read from these bytes in this way, null when there is none.
     TIconGroup* GroupOf(uint64_t key, const uint8_t* data, size_t size, TIconTypeField typeField)
     {
-        auto groups = FGroups.find(key);
-        if (groups == FGroups.end())
-            return nullptr;
-        for (const auto& group : groups->second)
-            if (group->Size == size && group->TypeField == typeField
-                && (typeField == TIconTypeField::LowByteAsIcon || group->LowByte == data[IconTypeLowByte])
-                && SameBytes(group->Data(), data, size))
-                return group.get();
+        auto [first, last] = FGroups.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            TIconGroup& group = it->second;
+            if (group.Size == size && group.TypeField == typeField
+                && (typeField == TIconTypeField::LowByteAsIcon || group.LowByte == data[IconTypeLowByte])
+                && SameBytes(group.Data(), data, size))
+                return &group;
+        }
         return nullptr;
     }
 
-    // A new group for bytes that no group holds. Bytes whose key many other bytes share (as
-    // only crafted ones do) get none, so that no search walks more than a few groups.
-    TIconGroup* NewGroup(uint64_t key, const uint8_t* data, size_t size, TIconTypeField typeField,
-        const TIconImageFacts& facts)
+    // A new group for bytes that no group holds, icon its first. Bytes whose key many other
+    // bytes share (as only crafted ones do) get none, so that no search walks more than a few
+    // groups.
+    TIconGroup* NewGroup(uint64_t key, TIcon* icon, const TIconImageFacts& facts)
     {
-        auto& groups = FGroups[key];
-        if (groups.size() >= MaxGroupsPerKey)
+        if (FGroups.count(key) >= MaxGroupsPerKey)
             return nullptr;
-        auto group = std::make_unique<TIconGroup>();
-        group->Key = key;
-        group->Size = size;
-        group->TypeField = typeField;
-        group->LowByte = data[IconTypeLowByte];
-        group->Facts = facts;
-        groups.push_back(std::move(group));
-        return groups.back().get();
+        TIconGroup& group = FGroups.emplace(key, TIconGroup {})->second;
+        group.Key = key;
+        group.Size = icon->FSource.Size;
+        group.TypeField = icon->FSource.TypeField;
+        group.LowByte = icon->FSource.Data[IconTypeLowByte];
+        group.Facts = facts;
+        group.First = icon;
+        icon->FSource.Group = &group;
+        return &group;
     }
 
-    void Withdraw(const TIcon* icon)
+    static void Join(TIconGroup& group, TIcon* icon)
     {
-        TIconGroup* group = icon->FSource.Group;
-        group->Icons.erase(icon);
-        if (!group->Icons.empty())
+        TIcon::TSource& source = icon->FSource;
+        source.Group = &group;
+        source.Next = group.First;
+        group.First->FSource.Previous = icon;
+        group.First = icon;
+    }
+
+    void Withdraw(TIcon* icon)
+    {
+        TIcon::TSource& source = icon->FSource;
+        TIconGroup* group = source.Group;
+        if (source.Previous != nullptr)
+            source.Previous->FSource.Next = source.Next;
+        else
+            group->First = source.Next;
+        if (source.Next != nullptr)
+            source.Next->FSource.Previous = source.Previous;
+        if (group->First != nullptr)
             return;
-        auto groups = FGroups.find(group->Key);
-        std::erase_if(groups->second, [group](const auto& each) { return each.get() == group; });
-        if (groups->second.empty())
-            FGroups.erase(groups);
+        auto [first, last] = FGroups.equal_range(group->Key);
+        for (auto it = first; it != last; ++it)
+            if (&it->second == group) {
+                FGroups.erase(it);
+                return;
+            }
     }
 
     // An image of the same bytes that an icon holds: decoded with the type field as these
@@ -154,16 +171,16 @@ public:
     {
         if (size < 6 || (data[IconTypeLowByte] != 1 && data[IconTypeLowByte] != 2))
             return nullptr;
-        auto groups = FGroups.find(KeyOf(data, size));
-        if (groups == FGroups.end())
-            return nullptr;
-        for (const auto& group : groups->second)
-            if (group->Size == size
-                && (group->TypeField == TIconTypeField::LowByteAsIcon
-                    || group->LowByte == data[IconTypeLowByte])
-                && SameBytes(group->Data(), data, size))
-                if (auto image = group->Image.lock())
+        auto [first, last] = FGroups.equal_range(KeyOf(data, size));
+        for (auto it = first; it != last; ++it) {
+            const TIconGroup& group = it->second;
+            if (group.Size == size
+                && (group.TypeField == TIconTypeField::LowByteAsIcon
+                    || group.LowByte == data[IconTypeLowByte])
+                && SameBytes(group.Data(), data, size))
+                if (auto image = group.Image.lock())
                     return image;
+        }
         return nullptr;
     }
 
@@ -180,7 +197,8 @@ private:
     }
 
     std::mutex FLock;
-    std::unordered_map<uint64_t, std::vector<std::unique_ptr<TIconGroup>>> FGroups;
+    // The groups stay where they are made, whatever the table does to its buckets.
+    std::unordered_multimap<uint64_t, TIconGroup> FGroups;
 };
 
 namespace {
@@ -332,18 +350,15 @@ void TIcon::LoadFromMemory(const uint8_t* data, size_t size, TIconTypeField type
         return;
     }
     std::lock_guard<std::mutex> lock(offers.Lock());
-    TIconGroup* group = offers.GroupOf(key, data, size, typeField);
-    if (group == nullptr)
-        group = offers.NewGroup(key, data, size, typeField, facts);
-    if (group == nullptr) {
+    if (TIconGroup* group = offers.GroupOf(key, data, size, typeField))
+        TIconOffers::Join(*group, this);
+    else if (offers.NewGroup(key, this, facts) == nullptr) {
         if (FImage)
             FSource = {};
         return;
     }
-    if (FImage && group->Image.expired())
-        group->Image = FImage;
-    group->Icons.insert(this);
-    FSource.Group = group;
+    if (FImage && FSource.Group->Image.expired())
+        FSource.Group->Image = FImage;
 }
 
 HICON TIcon::DecodedWhenDrawn() const

@@ -133,6 +133,9 @@ private:
         size_t Size = 0;
         TIconTypeField TypeField = TIconTypeField::AsStored;
         TIconGroup* Group = nullptr;
+        // The other icons of the group.
+        TIcon* Previous = nullptr;
+        TIcon* Next = nullptr;
     };
     TSource FSource;
 };
