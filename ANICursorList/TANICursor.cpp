@@ -306,6 +306,7 @@ void TANICursor::ReadEntries()
     bool haveHeader = false;
     while (reader.AtLeastTwoBytesLeft()) {
         FReadOffset = FData->Position();
+        // 0 while the ID itself is read, which may be cut short.
         FReadId = 0;
         FReadId = reader.ReadId();
         switch (FReadId) {

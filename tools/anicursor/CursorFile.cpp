@@ -1,6 +1,5 @@
 #include "tools/anicursor/CursorFile.h"
 
-#include "ANICursorList/TANICursor.h"
 #include "platform/Classes/LittleEndian.h"
 #include "platform/Classes/SysUtils.h"
 #include "platform/Classes/TStream.h"
