@@ -367,7 +367,7 @@ std::vector<TRoundTrip> RoundTrips()
     // Many cursors alike, and some that differ among them.
     std::vector<Bytes> many(8000, FlatCursor(8, 64, 5));
     for (uint32_t i = 0; i < 8; ++i)
-        many[i * 1000] = FlatCursor(8, 64, 6 + i);
+        many[size_t { i } * 1000] = FlatCursor(8, 64, 6 + i);
     cases.push_back({ "8000 cursors of eight 64 x 64 frames", std::move(many) });
     return cases;
 }

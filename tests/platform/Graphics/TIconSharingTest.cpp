@@ -21,7 +21,9 @@ std::vector<uint8_t> Flat(int side, uint32_t argb)
 
 TEST(TIconSharing, IconsOfEqualBytesShareOneImage)
 {
-    const std::vector<uint8_t> a = Flat(64, 0xFF336699u), b = a, other = Flat(64, 0xFF996633u);
+    // Equal bytes in two buffers of their own.
+    const std::vector<uint8_t> a = Flat(64, 0xFF336699u), other = Flat(64, 0xFF996633u);
+    const std::vector<uint8_t> b(a.begin(), a.end());
     vcl::TIcon first, second, third;
     first.LoadFromMemory(a.data(), a.size());
     second.LoadFromMemory(b.data(), b.size());
