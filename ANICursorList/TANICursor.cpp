@@ -133,9 +133,9 @@ int64_t DeclaredPixels(const uint8_t* image, size_t size)
 }
 
 // The frame image is decoded where it lies in FData, its type field read as "icon", so that
-// cursor frames load as icons while FData keeps them as they are. A frame that would take the
-// decoded pixels past the budget is refused before it is decoded.
-void ReadFrame(TEntryReader& reader, vcl::TList* icons, int64_t pixelBudget, int64_t& decodedPixels)
+// cursor frames load as icons while FData keeps them as they are. Its pixels stay while those
+// kept so far stay within what the file's bytes allow; else they are decoded again when drawn.
+void ReadFrame(TEntryReader& reader, vcl::TList* icons, int64_t heldPixels, int64_t& keptPixels)
 {
     int32_t size = reader.ReadInt32();
     if (size < 0 || size > reader.Remaining())
@@ -144,17 +144,29 @@ void ReadFrame(TEntryReader& reader, vcl::TList* icons, int64_t pixelBudget, int
     reader.Advance(size);
     if (size < 3)
         ReadFailed();
-    if (DeclaredPixels(image, size_t(size)) > pixelBudget - decodedPixels)
-        ReadFailed();
+    const int64_t declared = DeclaredPixels(image, size_t(size));
+    const bool keep = declared <= heldPixels - keptPixels;
     auto icon = std::make_unique<vcl::TIcon>();
-    icon->LoadFromMemory(image, static_cast<size_t>(size), vcl::TIconTypeField::LowByteAsIcon);
-    decodedPixels += int64_t { icon->Width() } * icon->Height();
-    if (decodedPixels > pixelBudget)
-        ReadFailed();
+    icon->LoadFromMemory(image, static_cast<size_t>(size), vcl::TIconTypeField::LowByteAsIcon,
+        keep ? vcl::TIconPixels::Keep : vcl::TIconPixels::WhenDrawn);
+    if (keep)
+        keptPixels += int64_t { icon->Width() } * icon->Height();
     icons->Add(icon.get());
     static_cast<void>(icon.release()); // the list owns it now
     if (size % 2 == 1)
         reader.SkipPadByte();
+}
+
+// An entry ID for a message: its four characters, bytes outside printable ASCII as \xHH.
+std::string IdText(uint32_t id)
+{
+    std::string text;
+    for (char c : vcl::FourCCText(id)) {
+        auto byte = static_cast<unsigned char>(c);
+        text += byte >= 0x20 && byte < 0x7F && c != '\'' && c != '\\' ? std::string(1, c)
+                                                                      : vcl::Format("\\x%02X", byte);
+    }
+    return "'" + text + "'";
 }
 
 std::vector<int32_t> Integers(const vcl::TList& list)
@@ -204,8 +216,14 @@ void TANICursor::ForgetData()
         Frame(i)->ForgetBytes();
 }
 
+// A file longer than a cursor may hold is refused from its size, before a byte is read.
 void TANICursor::LoadData(vcl::TStream* source)
 {
+    const int64_t size = source->Size();
+    if (size > MaxFileSize)
+        throw vcl::EReadError(
+            vcl::Format("The file of %lld bytes is longer than the %lld bytes a cursor may hold",
+                static_cast<long long>(size), static_cast<long long>(MaxFileSize)));
     ForgetData();
     FData->LoadFromStream(source);
 }
@@ -245,34 +263,53 @@ int64_t TANICursor::PixelBudget(int64_t fileSize)
     return std::min(MaxDecodedPixels, PixelBudgetFloor + PixelsPerByte * std::max<int64_t>(fileSize, 0));
 }
 
-void TANICursor::SetFields()
+int64_t TANICursor::HeldPixels() const
 {
-    SetFields(PixelBudget(DataSize()));
+    int64_t pixels = 0;
+    for (int i = 0; i < FrameCount(); ++i)
+        if (Frame(i)->HoldsPixels())
+            pixels += int64_t { Frame(i)->Width() } * Frame(i)->Height();
+    return pixels;
 }
 
-void TANICursor::SetFields(int64_t pixelBudget)
+void TANICursor::SetFields()
 {
+    FReadStop.clear();
     try {
-        ReadEntries(pixelBudget);
+        ReadEntries();
     } catch (...) {
+        if (FReadStop.empty())
+            FReadStop = FReadOffset < 0 ? "in its RIFF header"
+                : FReadId == 0          ? vcl::Format(
+                               "at offset %lld, where an entry ID is cut short", static_cast<long long>(FReadOffset))
+                               : vcl::Format("in entry %s at offset %lld", IdText(FReadId).c_str(),
+                                   static_cast<long long>(FReadOffset));
         vcl::MessageDlg("Error reading cursor file", vcl::mtError, { vcl::mbOK }, 0);
         throw;
     }
     ApplyDefaults();
 }
 
-void TANICursor::ReadEntries(int64_t pixelBudget)
+void TANICursor::ReadEntries()
 {
     TEntryReader reader(FData.get());
     FData->SetPosition(0);
+    FReadId = 0;
+    FReadOffset = -1;
     uint8_t first[4];
     if (reader.ReadUpTo(first, 4) != 4 || vcl::ReadLE32(first) != vcl::FourCC("RIFF"))
         ReadFailed();
     reader.ReadInt32();
 
+    const int64_t heldPixels = HeldPixelsPerByte * DataSize();
+    int64_t keptPixels = 0;
     bool haveHeader = false;
     while (reader.AtLeastTwoBytesLeft()) {
-        switch (reader.ReadId()) {
+        FReadOffset = FData->Position();
+        // 0 while the ID itself is read, which may be cut short.
+        FReadId = 0;
+        FReadId = reader.ReadId();
+        switch (FReadId) {
         case vcl::FourCC("ACON"):
         case vcl::FourCC("INFO"):
         case vcl::FourCC("fram"):
@@ -297,7 +334,7 @@ void TANICursor::ReadEntries(int64_t pixelBudget)
             ReadValues(reader, FSequence.get());
             break;
         case vcl::FourCC("icon"):
-            ReadFrame(reader, FIcons.get(), pixelBudget, FDecodedPixels);
+            ReadFrame(reader, FIcons.get(), heldPixels, keptPixels);
             break;
         default:
             ReadFailed();
@@ -305,8 +342,10 @@ void TANICursor::ReadEntries(int64_t pixelBudget)
     }
     // Without a header the file names no steps; the system's cursor loader refuses such a file
     // too, so it never enters a list that registers its cursors with the screen.
-    if (!haveHeader)
+    if (!haveHeader) {
+        FReadStop = "at its end: it has no header (entry 'anih')";
         ReadFailed();
+    }
 }
 
 void TANICursor::ApplyDefaults()

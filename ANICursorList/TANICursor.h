@@ -3,6 +3,7 @@
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,23 +34,28 @@ public:
     void LoadData(vcl::TStream* source);
     void LoadData(const void* bytes, int64_t size);
     void LoadData(int64_t size, const std::function<void(uint8_t* bytes)>& fill);
-    // Fills the cursor from its stored file. Its frames may decode to no more pixels than
-    // pixelBudget (by default PixelBudget of the file's size): a frame whose declared size
-    // would pass it is refused before it is decoded, as any bad frame is.
+    // Fills the cursor from its stored file. Every frame is decoded as it is read, so that a
+    // frame the icon loader refuses fails the read; its pixels are kept while those kept stay
+    // within HeldPixelsPerByte of the file's bytes, and the other frames decode them again
+    // when first drawn. So a file of frames within the dimension caps is read whatever their
+    // compression, and what a cursor holds until it is drawn is bounded by its bytes.
     void SetFields();
-    void SetFields(int64_t pixelBudget);
-    // The decoded pixels a file of fileSize bytes may honestly hold: a floor for small files
+    static constexpr int64_t HeldPixelsPerByte = 8;
+    // The pixels of the frames that the cursor holds decoded (as read, or once drawn).
+    int64_t HeldPixels() const;
+    // Where the last SetFields stopped when it failed, for a message ("in entry 'JUNK' at
+    // offset 44"); empty after a read that succeeded.
+    const std::string& ReadStop() const { return FReadStop; }
+    // The decoded pixels that a program that decodes every image of a file's frames at once
+    // (to list them, to convert them) allows a file of fileSize bytes: a floor for small files
     // of large well-compressed frames, then a fixed number per byte, never more than
-    // MaxDecodedPixels. Cursor files hold some 3 pixels a byte; 8 is a frame compressed 32
-    // times over. A program that holds the frames as read and decodes them once more (to
-    // list their images, to make system cursors of them) needs some 18 bytes a pixel, so
-    // that any file under a megabyte stays under 200 MB.
+    // MaxDecodedPixels, so that any file under a megabyte stays under 200 MB there.
     static int64_t PixelBudget(int64_t fileSize);
     static constexpr int64_t MaxDecodedPixels = int64_t { 64 } * 1024 * 1024;
     static constexpr int64_t PixelBudgetFloor = int64_t { 1 } * 1024 * 1024;
     static constexpr int64_t PixelsPerByte = 8;
-    // The pixels of all frames as decoded.
-    int64_t DecodedPixels() const { return FDecodedPixels; }
+    // The longest file a cursor holds: what the form stream stores a cursor's length in.
+    static constexpr int64_t MaxFileSize = INT32_MAX;
 
     std::string GetTitle() const { return FTitle; }
     std::string GetAuthor() const { return FAuthor; }
@@ -95,7 +101,7 @@ private:
     int LastStep() const;
     void ForgetData();
     void DrawCurIcon();
-    void ReadEntries(int64_t pixelBudget);
+    void ReadEntries();
     void ApplyDefaults();
 
     // The fields, in the order the cursor keeps them; the destructor releases the owned ones
@@ -117,7 +123,10 @@ private:
     int FHeight = 0;
     vcl::TBrush* FBrush = nullptr;
     int FStep = 0;
-    int64_t FDecodedPixels = 0;
+    // The entry that the reader is in, for ReadStop.
+    uint32_t FReadId = 0;
+    int64_t FReadOffset = 0;
+    std::string FReadStop;
 };
 
 } // namespace ANICursorList

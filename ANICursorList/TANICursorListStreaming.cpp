@@ -18,13 +18,12 @@ void TANICursorList::DefineProperties(vcl::TFiler* filer)
         [this](vcl::TWriter* writer) { WriteData(writer); }, GetCount() > 0);
 }
 
-// One budget of decoded pixels serves all the cursors that one reading of a form reads, in
-// one list or in many: a form holds no more pixels than one file of the size of its cursors
-// may. The reader keeps the bytes read and the pixels decoded so far.
+// Each cursor is read as Insert reads a file, so that whatever the list accepted reads back
+// from the form it was written in, however many cursors the form holds: what a cursor keeps
+// until it is drawn is bounded by its own bytes. A stored file that the reader refuses by its
+// own checks (which carry no text) is named, with where the reader stopped.
 void TANICursorList::ReadData(vcl::TReader* reader)
 {
-    int64_t& formBytes = reader->Tally("TANICursorList.Bytes");
-    int64_t& formPixels = reader->Tally("TANICursorList.Pixels");
     reader->ReadListBegin();
     while (!reader->EndOfList()) {
         auto cursor = std::make_unique<TANICursor>();
@@ -33,9 +32,15 @@ void TANICursorList::ReadData(vcl::TReader* reader)
         // by it, so that a hostile form cannot make us allocate more than its own size.
         reader->CheckAvailable(size);
         cursor->LoadData(size, [&](uint8_t* bytes) { reader->Read(bytes, size); });
-        formBytes += size;
-        cursor->SetFields(TANICursor::PixelBudget(formBytes) - formPixels);
-        formPixels += cursor->DecodedPixels();
+        try {
+            cursor->SetFields();
+        } catch (const vcl::Exception& error) {
+            if (!error.Message().empty())
+                throw;
+            throw vcl::EReadError(vcl::Format("cursor %d, a stored file of %d bytes, is no animated cursor: "
+                                              "the reader stops %s",
+                GetCount(), size, cursor->ReadStop().c_str()));
+        }
         FCursors->Add(cursor.get());
         static_cast<void>(cursor.release()); // the list owns it now
     }

@@ -123,6 +123,20 @@ void BM_FormPackOfA1MBPngBomb(benchmark::State& state)
 {
     Measure(state, { "form", "pack", (Dir() / "out.dfm").string(), BombFile() });
 }
+// A bomb whose frames each have bytes of their own: every one is decoded to be checked.
+const std::string& DistinctBombFile()
+{
+    static const std::string file = Put("distinct.ani", hostile::DistinctPngBomb(Megabyte));
+    return file;
+}
+void BM_InfoOnA1MBPngBombOfDistinctFrames(benchmark::State& state)
+{
+    Measure(state, { "info", DistinctBombFile() });
+}
+void BM_FormPackOfA1MBPngBombOfDistinctFrames(benchmark::State& state)
+{
+    Measure(state, { "form", "pack", (Dir() / "out.dfm").string(), DistinctBombFile() });
+}
 void BM_InfoOnA1MBCursorAtItsPixelBudget(benchmark::State& state)
 {
     Measure(state, { "info", BudgetFile() });
@@ -180,6 +194,14 @@ BENCHMARK(BM_InfoOnA1MBPngBomb)->UseManualTime()->Iterations(3)->Unit(benchmark:
 BENCHMARK(BM_RenderOfA1MBPngBomb)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegisterOfA1MBPngBomb)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormPackOfA1MBPngBomb)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InfoOnA1MBPngBombOfDistinctFrames)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormPackOfA1MBPngBombOfDistinctFrames)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InfoOnA1MBCursorAtItsPixelBudget)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderOfA1MBCursorAtItsPixelBudget)
     ->UseManualTime()

@@ -61,9 +61,25 @@ uint32_t Unpremultiplied(uint32_t channel, uint32_t alpha)
 
 } // namespace
 
-// The images that icons loaded from memory hold, offered for sharing under a key of their
-// bytes. A match is checked against the bytes themselves, which the icons' owners keep as they
-// are meanwhile, so the key only narrows the search.
+// The icons loaded from memory, gathered by the bytes they were read from: all icons of a group
+// were read from equal bytes in the same way, so they decode to the same image, which any of
+// them may hold. A group's bytes are those of any of its icons, which the icons' owners keep as
+// they are meanwhile; the key only narrows the search. Icons of equal bytes join one group, so
+// that offering and withdrawing an icon costs the same however many icons share its bytes.
+struct TIconGroup {
+    uint64_t Key = 0;
+    size_t Size = 0;
+    TIconTypeField TypeField = TIconTypeField::AsStored;
+    // The low byte of the type field when it is read as stored.
+    uint8_t LowByte = 0;
+    TIconImageFacts Facts;
+    std::weak_ptr<const TIconImage> Image;
+    // The icons of the group, linked through their sources; never empty.
+    TIcon* First = nullptr;
+
+    const uint8_t* Data() const { return First->FSource.Data; }
+};
+
 class TIconOffers {
 public:
     // The size and 32 words spread over the bytes, the type field's low byte left out.
@@ -87,51 +103,102 @@ public:
         return key;
     }
 
-    void Offer(const TIcon* icon)
+    // The group of icons read from these bytes in this way, null when there is none.
+    TIconGroup* GroupOf(uint64_t key, const uint8_t* data, size_t size, TIconTypeField typeField)
     {
-        std::lock_guard<std::mutex> lock(FLock);
-        FOffers.emplace(icon->FOffer.Key, icon);
-    }
-
-    void Withdraw(const TIcon* icon)
-    {
-        std::lock_guard<std::mutex> lock(FLock);
-        auto [first, last] = FOffers.equal_range(icon->FOffer.Key);
-        for (auto it = first; it != last; ++it)
-            if (it->second == icon) {
-                FOffers.erase(it);
-                return;
-            }
-    }
-
-    // An offered image of the same bytes: decoded with the type field as these bytes store it,
-    // or with its low byte taken as 1, which decodes the same pixels (only the hotspot, which
-    // a type of 2 adds, differs).
-    std::shared_ptr<const TIconImage> Find(const uint8_t* data, size_t size) const
-    {
-        if (size < 6 || (data[IconTypeLowByte] != 1 && data[IconTypeLowByte] != 2))
-            return nullptr;
-        const uint64_t key = KeyOf(data, size);
-        std::lock_guard<std::mutex> lock(FLock);
-        auto [first, last] = FOffers.equal_range(key);
+        auto [first, last] = FGroups.equal_range(key);
         for (auto it = first; it != last; ++it) {
-            const TIcon* icon = it->second;
-            const TIcon::TOffer& offer = icon->FOffer;
-            if (offer.Size == size
-                && (offer.TypeField == TIconTypeField::LowByteAsIcon
-                    || offer.Data[IconTypeLowByte] == data[IconTypeLowByte])
-                && std::memcmp(offer.Data, data, IconTypeLowByte) == 0
-                && std::memcmp(offer.Data + IconTypeLowByte + 1, data + IconTypeLowByte + 1,
-                       size - IconTypeLowByte - 1)
-                    == 0)
-                return icon->FImage;
+            TIconGroup& group = it->second;
+            if (group.Size == size && group.TypeField == typeField
+                && (typeField == TIconTypeField::LowByteAsIcon || group.LowByte == data[IconTypeLowByte])
+                && SameBytes(group.Data(), data, size))
+                return &group;
         }
         return nullptr;
     }
 
+    // A new group for bytes that no group holds, icon its first. Bytes whose key many other
+    // bytes share (as only crafted ones do) get none, so that no search walks more than a few
+    // groups.
+    TIconGroup* NewGroup(uint64_t key, TIcon* icon, const TIconImageFacts& facts)
+    {
+        if (FGroups.count(key) >= MaxGroupsPerKey)
+            return nullptr;
+        TIconGroup& group = FGroups.emplace(key, TIconGroup {})->second;
+        group.Key = key;
+        group.Size = icon->FSource.Size;
+        group.TypeField = icon->FSource.TypeField;
+        group.LowByte = icon->FSource.Data[IconTypeLowByte];
+        group.Facts = facts;
+        group.First = icon;
+        icon->FSource.Group = &group;
+        return &group;
+    }
+
+    static void Join(TIconGroup& group, TIcon* icon)
+    {
+        TIcon::TSource& source = icon->FSource;
+        source.Group = &group;
+        source.Next = group.First;
+        group.First->FSource.Previous = icon;
+        group.First = icon;
+    }
+
+    void Withdraw(TIcon* icon)
+    {
+        TIcon::TSource& source = icon->FSource;
+        TIconGroup* group = source.Group;
+        if (source.Previous != nullptr)
+            source.Previous->FSource.Next = source.Next;
+        else
+            group->First = source.Next;
+        if (source.Next != nullptr)
+            source.Next->FSource.Previous = source.Previous;
+        if (group->First != nullptr)
+            return;
+        auto [first, last] = FGroups.equal_range(group->Key);
+        for (auto it = first; it != last; ++it)
+            if (&it->second == group) {
+                FGroups.erase(it);
+                return;
+            }
+    }
+
+    // An image of the same bytes that an icon holds: decoded with the type field as these
+    // bytes store it, or with its low byte taken as 1, which decodes the same pixels (only the
+    // hotspot, which a type of 2 adds, differs).
+    std::shared_ptr<const TIconImage> Find(const uint8_t* data, size_t size)
+    {
+        if (size < 6 || (data[IconTypeLowByte] != 1 && data[IconTypeLowByte] != 2))
+            return nullptr;
+        auto [first, last] = FGroups.equal_range(KeyOf(data, size));
+        for (auto it = first; it != last; ++it) {
+            const TIconGroup& group = it->second;
+            if (group.Size == size
+                && (group.TypeField == TIconTypeField::LowByteAsIcon
+                    || group.LowByte == data[IconTypeLowByte])
+                && SameBytes(group.Data(), data, size))
+                if (auto image = group.Image.lock())
+                    return image;
+        }
+        return nullptr;
+    }
+
+    std::mutex& Lock() { return FLock; }
+
 private:
-    mutable std::mutex FLock;
-    std::unordered_multimap<uint64_t, const TIcon*> FOffers;
+    static constexpr size_t MaxGroupsPerKey = 8;
+
+    // Equal but for the type field's low byte.
+    static bool SameBytes(const uint8_t* a, const uint8_t* b, size_t size)
+    {
+        return std::memcmp(a, b, IconTypeLowByte) == 0
+            && std::memcmp(a + IconTypeLowByte + 1, b + IconTypeLowByte + 1, size - IconTypeLowByte - 1) == 0;
+    }
+
+    std::mutex FLock;
+    // The groups stay where they are made, whatever the table does to its buckets.
+    std::unordered_multimap<uint64_t, TIconGroup> FGroups;
 };
 
 namespace {
@@ -155,6 +222,17 @@ Pointer DecodeSelected(
     copied = !copy.empty();
     return Prepare(
         DecodeIconEntry(directory, data, size, SelectIconEntry(directory, data, size)), std::move(image));
+}
+
+// What the selected image is, found by decoding it as DecodeSelected does, its pixels left
+// unprepared and dropped.
+TIconImageFacts CheckSelected(const uint8_t* data, size_t size, TIconTypeField typeField, bool& copied)
+{
+    const TIconDirectory directory = ReadIconDirectory(data, size, typeField);
+    std::vector<uint8_t> copy;
+    data = IconImageBytes(directory, data, size, typeField, copy);
+    copied = !copy.empty();
+    return DecodeIconEntry(directory, data, size, SelectIconEntry(directory, data, size));
 }
 
 } // namespace
@@ -194,6 +272,7 @@ bool TIconImage::Transparent(int x, int y) const
 
 std::shared_ptr<const TIconImage> SharedIconImage(const uint8_t* data, size_t size)
 {
+    std::lock_guard<std::mutex> lock(IconOffers().Lock());
     return IconOffers().Find(data, size);
 }
 
@@ -201,34 +280,107 @@ TIcon::TIcon() = default;
 
 TIcon::~TIcon()
 {
-    Hold(nullptr);
+    Withdraw();
 }
 
 void TIcon::Hold(std::shared_ptr<const TIconImage> image)
 {
-    ForgetBytes();
+    Withdraw();
     FImage = std::move(image);
+    FWidth = FImage ? FImage->Width : 0;
+    FHeight = FImage ? FImage->Height : 0;
+}
+
+void TIcon::Withdraw()
+{
+    if (FSource.Group != nullptr) {
+        std::lock_guard<std::mutex> lock(IconOffers().Lock());
+        IconOffers().Withdraw(this);
+    }
+    FSource = {};
 }
 
 void TIcon::ForgetBytes()
 {
-    if (FOffer.Data != nullptr)
-        IconOffers().Withdraw(this);
-    FOffer = {};
+    if (!FImage && FSource.Data != nullptr)
+        static_cast<void>(DecodedWhenDrawn());
+    Withdraw();
 }
 
-void TIcon::LoadFromMemory(const uint8_t* data, size_t size, TIconTypeField typeField)
+// Bytes that an icon of the table was read from in the same way are not decoded again: they
+// give the same image, which is shared where one is held. Any other bytes are decoded, which
+// checks them, and their image is kept as pixels says.
+void TIcon::LoadFromMemory(const uint8_t* data, size_t size, TIconTypeField typeField, TIconPixels pixels)
 {
     if (data == nullptr || size == 0)
         throw EInvalidGraphic("Invalid icon image: the data is empty");
+    TIconOffers& offers = IconOffers();
+    const uint64_t key = TIconOffers::KeyOf(data, size);
+    std::shared_ptr<const TIconImage> image;
+    TIconImageFacts facts;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(offers.Lock());
+        if (TIconGroup* group = offers.GroupOf(key, data, size, typeField)) {
+            facts = group->Facts;
+            image = group->Image.lock();
+            known = true;
+        }
+    }
     bool copied = false;
-    Hold(DecodeSelected(data, size, typeField, std::make_shared<TIconImage>(), copied));
+    if (!known && pixels == TIconPixels::WhenDrawn)
+        facts = CheckSelected(data, size, typeField, copied);
+    else if (!known || (!image && pixels == TIconPixels::Keep)) {
+        std::shared_ptr<TIconImage> decoded
+            = DecodeSelected(data, size, typeField, std::make_shared<TIconImage>(), copied);
+        facts = *decoded;
+        image = std::move(decoded);
+    }
+    Withdraw();
+    // Pixels decoded only to check the bytes go now; pixels another icon holds are shared.
+    FImage = pixels == TIconPixels::Keep || known ? image : nullptr;
+    FWidth = facts.Width;
+    FHeight = facts.Height;
+    FSource = { data, size, typeField, nullptr };
     // An image read from a copy may differ from the one that the bytes give as they are: it
-    // is not offered.
-    if (copied)
+    // is not offered, and one that waits to be drawn is read from the bytes again then.
+    if (copied) {
+        if (FImage)
+            FSource = {};
         return;
-    FOffer = { TIconOffers::KeyOf(data, size), data, size, typeField };
-    IconOffers().Offer(this);
+    }
+    std::lock_guard<std::mutex> lock(offers.Lock());
+    if (TIconGroup* group = offers.GroupOf(key, data, size, typeField))
+        TIconOffers::Join(*group, this);
+    else if (offers.NewGroup(key, this, facts) == nullptr) {
+        if (FImage)
+            FSource = {};
+        return;
+    }
+    if (FImage && FSource.Group->Image.expired())
+        FSource.Group->Image = FImage;
+}
+
+HICON TIcon::DecodedWhenDrawn() const
+{
+    if (FSource.Data == nullptr)
+        return nullptr;
+    if (FSource.Group != nullptr) {
+        std::lock_guard<std::mutex> lock(IconOffers().Lock());
+        FImage = FSource.Group->Image.lock();
+    }
+    if (!FImage) {
+        bool copied = false;
+        std::shared_ptr<const TIconImage> image = DecodeSelected(
+            FSource.Data, FSource.Size, FSource.TypeField, std::make_shared<TIconImage>(), copied);
+        FImage = image;
+        if (FSource.Group != nullptr) {
+            std::lock_guard<std::mutex> lock(IconOffers().Lock());
+            if (FSource.Group->Image.expired())
+                FSource.Group->Image = FImage;
+        }
+    }
+    return FImage.get();
 }
 
 void TIcon::LoadFromStream(TStream* stream)
@@ -265,11 +417,11 @@ void TIcon::LoadFromStream(TStream* stream)
 
 int TIcon::Width() const
 {
-    return FImage ? FImage->Width : 0;
+    return FWidth;
 }
 int TIcon::Height() const
 {
-    return FImage ? FImage->Height : 0;
+    return FHeight;
 }
 
 } // namespace vcl

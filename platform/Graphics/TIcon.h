@@ -74,6 +74,17 @@ std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size, in
 // null when no icon holds one.
 std::shared_ptr<const TIconImage> SharedIconImage(const uint8_t* data, size_t size);
 
+// How an icon loaded from memory keeps the pixels of its image.
+enum class TIconPixels {
+    // Decoded at load and kept.
+    Keep,
+    // Decoded at load to check the image and to learn its size, then dropped unless another
+    // icon of the same bytes holds them already; decoded again, and kept, when first drawn.
+    WhenDrawn,
+};
+
+struct TIconGroup;
+
 // An icon: one image chosen from an ICO/CUR file image and decoded (see IconDirectory.h).
 // LoadFromStream reads from the stream's position to its end and raises EInvalidGraphic,
 // saying why, on an image it cannot decode; the icon is then left as it was.
@@ -81,36 +92,52 @@ class TIcon : public TObject {
 public:
     TIcon();
     ~TIcon() override;
+    TIcon(const TIcon&) = delete;
+    TIcon& operator=(const TIcon&) = delete;
     std::string ClassName() const override { return "TIcon"; }
 
     void LoadFromStream(TStream* stream);
     // Decodes size bytes of an ICO/CUR file image where they lie, raising as LoadFromStream.
     // Until the icon lets go of the image or of the bytes (it is loaded anew, freed, or told
-    // to forget them) the image is shared with a cursor that the system's loader makes of the
-    // same bytes (SharedIconImage), so the bytes must stay as they are until then.
-    void LoadFromMemory(
-        const uint8_t* data, size_t size, TIconTypeField typeField = TIconTypeField::AsStored);
-    // The bytes that LoadFromMemory read are about to change or go: the image is kept, but no
-    // longer shared with cursors loaded from now on.
+    // to forget them) the image is shared with icons loaded from the same bytes and with a
+    // cursor that the system's loader makes of them (SharedIconImage), and an icon that keeps
+    // its pixels only when drawn decodes them from these bytes: the bytes must stay as they
+    // are until then. Bytes that an icon of the table holds already are not decoded again.
+    void LoadFromMemory(const uint8_t* data, size_t size, TIconTypeField typeField = TIconTypeField::AsStored,
+        TIconPixels pixels = TIconPixels::Keep);
+    // The bytes that LoadFromMemory read are about to change or go: the image is kept (decoded
+    // now if it was left until drawn), but no longer shared with icons loaded from now on.
     void ForgetBytes();
     int Width() const;
     int Height() const;
-    HICON Handle() const { return FImage.get(); }
-    bool Empty() const { return !FImage; }
+    // The image to draw; an icon that keeps its pixels only when drawn decodes them now.
+    HICON Handle() const { return FImage ? FImage.get() : DecodedWhenDrawn(); }
+    bool Empty() const { return !FImage && FSource.Data == nullptr; }
+    // True while the icon holds decoded pixels (always, once drawn).
+    bool HoldsPixels() const { return FImage != nullptr; }
 
 private:
     friend class TIconOffers;
+    friend struct TIconGroup;
     void Hold(std::shared_ptr<const TIconImage> image);
+    void Withdraw();
+    HICON DecodedWhenDrawn() const;
 
-    std::shared_ptr<const TIconImage> FImage;
-    // The bytes that FImage is offered for sharing under, when it is (Data not null).
-    struct TOffer {
-        uint64_t Key = 0;
+    mutable std::shared_ptr<const TIconImage> FImage;
+    int FWidth = 0;
+    int FHeight = 0;
+    // The bytes that the image was read from, while the icon may still read them: where it is
+    // offered for sharing (Group not null) or its pixels wait to be drawn.
+    struct TSource {
         const uint8_t* Data = nullptr;
         size_t Size = 0;
         TIconTypeField TypeField = TIconTypeField::AsStored;
+        TIconGroup* Group = nullptr;
+        // The other icons of the group.
+        TIcon* Previous = nullptr;
+        TIcon* Next = nullptr;
     };
-    TOffer FOffer;
+    TSource FSource;
 };
 
 } // namespace vcl

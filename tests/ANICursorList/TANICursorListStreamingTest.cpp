@@ -5,6 +5,7 @@
 #include "ANICursorList/TANICursorListStreaming.h"
 #include "platform/Classes.h"
 #include "platform/Controls/TForm.h"
+#include "platform/Graphics.h"
 #include "platform/Streaming.h"
 #include "tests/support/IcoBuilder.h"
 #include "tests/support/TANICursorTestPeer.h"
@@ -326,32 +327,109 @@ TEST_F(TANICursorListStreaming, CursorsHaveNoTextForm)
 
 } // namespace
 
-// One budget of decoded pixels serves the whole form: stored files that each pass alone are
-// refused together when their frames decode to more than the form's bytes can honestly hold,
-// in one list or spread over many.
-TEST_F(TANICursorListStreaming, ThePixelBudgetIsTheFormsNotEachFilesOwn)
+namespace {
+
+// A cursor of frames of one flat colour each, side x side: few bytes for many pixels. The
+// frames of cursors of another seed differ.
+Bytes FlatCursor(int frames, int side, uint32_t seed)
 {
-    const Bytes image
-        = anitest::Ico().Png(1024, 1024, std::vector<uint32_t>(size_t(1024) * 1024, 0xFF808080u)).Bytes();
-    const Bytes bomb = Ani().Anih(1, 6, 1).Icon(image).Bytes();
-    {
-        TANICursorList alone(nullptr);
-        EXPECT_EQ(ReadDataInto(&alone, CursorsValue({ bomb })), "");
-        EXPECT_EQ(alone.GetCount(), 1);
-        TANICursorList together(nullptr);
-        EXPECT_NE(ReadDataInto(&together, CursorsValue({ bomb, bomb })), "");
-        EXPECT_EQ(together.GetCount(), 1);
+    Ani ani;
+    ani.Info("flat " + std::to_string(seed), "").Anih(frames, 6, frames).List("fram");
+    for (int i = 0; i < frames; ++i)
+        ani.Icon(anitest::Ico()
+                     .Png(side, side,
+                         std::vector<uint32_t>(
+                             size_t(side) * side, 0xFF000000u | (seed * 0x9E3779u + uint32_t(i))))
+                     .Bytes());
+    return ani.End().Bytes();
+}
+
+struct TRoundTrip {
+    const char* Name;
+    std::vector<Bytes> Files;
+};
+
+std::vector<TRoundTrip> RoundTrips()
+{
+    std::vector<TRoundTrip> cases;
+    cases.push_back({ "small",
+        { Ani().Anih(2, 6, 2)
+                .List("fram")
+                .Frame(32, 32, 0xFF336699u)
+                .Frame(16, 16, 0xFF993366u)
+                .End()
+                .Bytes(),
+            Ani().Anih(1, 6, 1).List("fram").Frame(4, 4, 0xFF102030u).End().Bytes() } });
+    cases.push_back(
+        { "two of sixteen 256 x 256 frames", { FlatCursor(16, 256, 1), FlatCursor(16, 256, 2) } });
+    cases.push_back({ "forty 256 x 256 frames", { FlatCursor(40, 256, 3) } });
+    cases.push_back({ "one 1024 x 1024 frame", { FlatCursor(1, 1024, 4) } });
+    // Many cursors alike, and some that differ among them.
+    std::vector<Bytes> many(8000, FlatCursor(8, 64, 5));
+    for (uint32_t i = 0; i < 8; ++i)
+        many[size_t { i } * 1000] = FlatCursor(8, 64, 6 + i);
+    cases.push_back({ "8000 cursors of eight 64 x 64 frames", std::move(many) });
+    return cases;
+}
+
+} // namespace
+
+// Whatever Insert accepted reads back from the form it was written in, in design mode and at
+// run time, however many cursors the form holds and however well their frames compress: the
+// same files in the same order, every step drawable, the screen cursors registered once.
+TEST_F(TANICursorListStreaming, WhatTheListAcceptedReadsBackFromItsForm)
+{
+    for (const TRoundTrip& c : RoundTrips()) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < c.Files.size(); ++i)
+            names.push_back(WriteFile("c" + std::to_string(i) + ".ani", c.Files[i]));
+        auto form = MakeForm(names);
+        ASSERT_EQ(ListOf(form.get())->GetCount(), int(c.Files.size()));
+        ASSERT_TRUE(MessageTexts().empty());
+        const Bytes bytes = Write(form.get());
+        for (bool designing : { true, false }) {
+            SCOPED_TRACE(designing ? "design mode" : "run time");
+            ResetCounts();
+            std::unique_ptr<TStreamingForm> read;
+            ASSERT_NO_THROW(read = Read(bytes, designing));
+            TANICursorList* list = ListOf(read.get());
+            ASSERT_EQ(list->GetCount(), int(c.Files.size()));
+            for (int i : { 0, list->GetCount() / 2, list->GetCount() - 1 }) {
+                EXPECT_EQ(FileBytes(list, i), c.Files[size_t(i)]) << i;
+                const int last = list->GetStepCount(i) - 1;
+                vcl::TBitmap bitmap(8, 8);
+                EXPECT_NO_THROW(list->DrawIcon(i, last, bitmap.Canvas(), 0, 0, 8, 8, nullptr)) << i;
+            }
+            EXPECT_EQ(Registrations(), designing ? 0 : 1);
+            if (!designing) {
+                EXPECT_NE(vcl::Screen()->Cursors(list->GetCount()), nullptr);
+            }
+            EXPECT_TRUE(MessageTexts().empty());
+            EXPECT_EQ(Write(read.get()), bytes);
+        }
     }
-    const std::string file = (Files / "bomb.ani").string();
-    {
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bomb.data()), std::streamsize(bomb.size()));
+}
+
+// A form whose stored file the reader refuses by its own checks names the cursor and where
+// the reader stopped.
+TEST_F(TANICursorListStreaming, ARefusedStoredFileIsNamedWithWhereTheReaderStopped)
+{
+    auto form = MakeForm({ WriteCursor("one.ani", "one"), WriteCursor("two.ani", "two") });
+    Bytes bytes = Write(form.get());
+    const Bytes two = FileBytes(ListOf(form.get()), 1);
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t at = text.find(std::string(two.begin(), two.end()));
+    ASSERT_NE(at, std::string::npos);
+    // The second file's first entry after its form type becomes an ID the reader does not know.
+    std::copy_n("JUNK", 4, bytes.begin() + std::ptrdiff_t(at + 12));
+    try {
+        Read(bytes);
+        ADD_FAILURE() << "read";
+    } catch (const vcl::EReadError& error) {
+        EXPECT_EQ(error.Message(),
+            "Error reading ANICursorList1.Cursors: cursor 1, a stored file of " + std::to_string(two.size())
+                + " bytes, is no animated cursor: the reader stops in entry 'JUNK' at offset 12");
     }
-    auto form = MakeForm({ file });
-    for (int i = 2; i <= 3; ++i) {
-        auto* list = new TANICursorList(form.get());
-        list->SetName("ANICursorList" + std::to_string(i));
-        list->Add(file);
-    }
-    EXPECT_THROW(Read(Write(form.get()), true), vcl::Exception);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string> { "Error reading cursor file" });
 }

@@ -3,7 +3,10 @@
 #include "platform/Classes/SysUtils.h"
 #include "tests/support/TANICursorTestPeer.h"
 
+#include <climits>
+#include <filesystem>
 #include <functional>
+#include <sys/resource.h>
 
 using namespace anitest;
 using ANICursorList::TANICursorList;
@@ -253,6 +256,35 @@ TEST_F(TANICursorListInsert, AFileThatCannotBeOpenedIsReportedOnceByItsName)
     EXPECT_FALSE(ListPeer::Modified(*List));
     EXPECT_EQ(Changes(), 0);
     EXPECT_EQ(Registrations(), 0);
+}
+
+// A file longer than the form stream can store a cursor of is refused from its size, before
+// a byte of it is read: a sparse file of 2 GiB and one byte costs neither time nor memory.
+TEST_F(TANICursorListInsert, AFileLongerThanACursorMayHoldIsRefusedFromItsSize)
+{
+    const std::filesystem::path big = Files / "big.ani";
+    {
+        std::ofstream create(big, std::ios::binary);
+        create << "RIFF";
+    }
+    std::filesystem::resize_file(big, uintmax_t { INT32_MAX } + 1);
+    AddThree();
+    List->Add(big.string());
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string> { "File big.ani not found" }));
+    EXPECT_EQ(List->GetCount(), 3);
+    struct rusage usage { };
+    ::getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 1024 * 1024) << "KB at the peak: the file was read";
+    ANICursorList::TANICursor cursor;
+    vcl::TFileStream stream(big.string(), vcl::fmOpenRead);
+    try {
+        cursor.LoadData(&stream);
+        ADD_FAILURE() << "loaded";
+    } catch (const vcl::EReadError& error) {
+        EXPECT_EQ(error.Message(),
+            "The file of 2147483648 bytes is longer than the 2147483647 bytes a cursor may hold");
+    }
+    EXPECT_EQ(cursor.DataSize(), 0);
 }
 
 TEST_F(TANICursorListInsert, AFileThatIsNoCursorShowsOnlyTheReadersMessage)

@@ -464,54 +464,116 @@ TEST(TANICursorReaderCorpus, EveryFileReadsWithTheFramesOfItsRiffTree)
 
 namespace {
 
-// An ANI file of frames of one grey PNG image of side x side: a few kilobytes that decode to
-// side² pixels each.
-Bytes PngBomb(int frames, int side = 1024)
+// Frames of one flat colour each, every one its own bytes: well compressed, and no two alike.
+Bytes FlatFrames(int frames, int side)
 {
-    const Bytes image
-        = anitest::Ico().Png(side, side, std::vector<uint32_t>(size_t(side) * side, 0xFF808080u)).Bytes();
     Ani ani;
     ani.Anih(frames, 6, frames).List("fram");
     for (int i = 0; i < frames; ++i)
-        ani.Icon(image);
+        ani.Icon(anitest::Ico()
+                     .Png(side, side,
+                         std::vector<uint32_t>(size_t(side) * side, 0xFF000000u | uint32_t(i * 0x010305)))
+                     .Bytes());
     return ani.End().Bytes();
 }
 
 } // namespace
 
-// A file's frames may decode to no more pixels than the file can honestly hold: a few
-// kilobytes of well-compressed 1024 x 1024 frames are refused before the frame that would
-// pass the budget is decoded, as any bad frame is.
-TEST(TANICursorReader, FramesBeyondThePixelBudgetAreRefusedBeforeTheyAreDecoded)
+// A well-formed file is read whatever its frames' compression: forty flat 256 x 256 frames in
+// a few kilobytes, a 1024 x 1024 frame in a file of any size. What the cursor holds decoded
+// until it is drawn stays within a fixed number of pixels per byte of its file; a frame drawn
+// is decoded then, to the very pixels that decoding it at once gives, and kept.
+TEST(TANICursorReader, WellCompressedFramesAreReadAndDecodedWhenDrawn)
 {
-    const Bytes bomb = PngBomb(20);
-    const int64_t budget = TANICursor::PixelBudget(int64_t(bomb.size()));
-    ASSERT_LT(budget, 20 * 1024 * 1024);
-    TANICursor cursor;
-    anitest::SetData(cursor, bomb);
-    EXPECT_THROW(cursor.SetFields(), vcl::Exception);
-    EXPECT_LE(cursor.DecodedPixels(), budget);
-    EXPECT_EQ(cursor.FrameCount(), int(budget / (int64_t { 1024 } * 1024)));
-}
-
-TEST(TANICursorReader, ThePixelBudgetHoldsTheDeclaredSizeOfTheNextFrame)
-{
-    const Bytes file = Ani().Anih(2, 6, 2).Frame(16, 16, Red).Frame(16, 16, Red).Bytes();
-    struct TCase {
-        int64_t Budget;
-        bool Ok;
-        int Frames;
-    };
-    for (const TCase& c : { TCase { 512, true, 2 }, TCase { 511, false, 1 }, TCase { 255, false, 0 } }) {
+    for (const auto& [frames, side] :
+        { std::pair { 40, 256 }, std::pair { 1, 1024 }, std::pair { 12, 1024 } }) {
+        const Bytes file = FlatFrames(frames, side);
         TANICursor cursor;
         anitest::SetData(cursor, file);
-        if (c.Ok)
-            EXPECT_NO_THROW(cursor.SetFields(c.Budget));
-        else
-            EXPECT_THROW(cursor.SetFields(c.Budget), vcl::Exception);
-        EXPECT_EQ(cursor.FrameCount(), c.Frames) << c.Budget;
-        EXPECT_EQ(cursor.DecodedPixels(), 256 * c.Frames) << c.Budget;
+        ASSERT_NO_THROW(cursor.SetFields()) << frames << " of " << side;
+        ASSERT_EQ(cursor.FrameCount(), frames);
+        EXPECT_LE(cursor.HeldPixels(), TANICursor::HeldPixelsPerByte * int64_t(file.size()));
+        EXPECT_LT(cursor.HeldPixels(), int64_t { frames } * side * side) << "some frames wait to be drawn";
+        const int last = frames - 1;
+        EXPECT_FALSE(cursor.Frame(last)->HoldsPixels());
+        EXPECT_EQ(cursor.Frame(last)->Width(), side);
+        vcl::TBitmap bitmap(side, side);
+        cursor.DrawIcon(bitmap.Canvas(), 0, 0, last, -1, -1, nullptr);
+        ASSERT_TRUE(cursor.Frame(last)->HoldsPixels());
+        const uint32_t expected = 0xFF000000u | uint32_t(last * 0x010305);
+        EXPECT_EQ(bitmap.Pixels()[size_t(side) * side / 2], expected);
+        const vcl::TIconImage* drawn = cursor.Frame(last)->Handle();
+        EXPECT_EQ(drawn->Colors[0], expected);
+        EXPECT_EQ(drawn, cursor.Frame(last)->Handle()) << "decoded once, then kept";
     }
+}
+
+// Frames whose pixels fit in what the file's bytes allow are kept as read.
+TEST(TANICursorReader, FramesWithinTheBytesAllowanceAreKeptAsRead)
+{
+    TANICursor cursor;
+    anitest::SetData(
+        cursor, Ani().Anih(3, 6, 3).Frame(32, 32, Red).Frame(32, 32, Green).Frame(16, 16, Blue).Bytes());
+    ASSERT_NO_THROW(cursor.SetFields());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(cursor.Frame(i)->HoldsPixels()) << i;
+    EXPECT_EQ(cursor.HeldPixels(), 32 * 32 * 2 + 16 * 16);
+}
+
+// Every frame is checked as it is read: a frame that the icon loader refuses fails the read
+// after any number of well-compressed frames, the frames before it staying in the cursor.
+TEST(TANICursorReader, AFrameTheLoaderRefusesFailsTheReadAfterWellCompressedOnes)
+{
+    Bytes bad = anitest::Ico().Png(256, 256, std::vector<uint32_t>(size_t(256) * 256, 0xFF00FF00u)).Bytes();
+    bad.resize(bad.size() - 30);
+    Ani ani;
+    ani.Anih(21, 6, 21).List("fram");
+    for (int i = 0; i < 20; ++i)
+        ani.Icon(anitest::Ico()
+                     .Png(256, 256, std::vector<uint32_t>(size_t(256) * 256, 0xFF000000u | uint32_t(i)))
+                     .Bytes());
+    ani.Icon(bad);
+    TANICursor cursor;
+    anitest::SetData(cursor, ani.End().Bytes());
+    EXPECT_THROW(cursor.SetFields(), vcl::EInvalidGraphic);
+    EXPECT_EQ(cursor.FrameCount(), 20);
+    ASSERT_EQ(anitest::Headless().MessageBoxes().size(), 1u);
+}
+
+// Where a refused read stopped, for the messages of its callers.
+TEST(TANICursorReader, ARefusalSaysWhereTheReaderStopped)
+{
+    struct TCase {
+        const char* Name;
+        Bytes File;
+        const char* Stop;
+    };
+    const Bytes one = Ani().Anih(1, 5).Frame(4, 4, Red).Bytes();
+    const TCase cases[] = {
+        { "no RIFF", Text("JUNKxxxx"), "in its RIFF header" },
+        { "an unknown ID", Ani().Anih(1, 5).Id("JUNK").Bytes(), "in entry 'JUNK' at offset 56" },
+        { "an ID of control bytes",
+            Ani()
+                .Anih(1, 5)
+                .Id("\x01\x02"
+                    "ab")
+                .Bytes(),
+            "in entry '\\x01\\x02ab' at offset 56" },
+        { "an ID cut short", Concat(Ani().Anih(1, 5).Bytes(), Text("ab")),
+            "at offset 56, where an entry ID is cut short" },
+        { "no header", Ani().Frame(4, 4, Red).Bytes(), "at its end: it has no header (entry 'anih')" },
+        { "a bad header size", Ani().Id("anih").Bytes(), "in entry 'anih' at offset 12" },
+    };
+    for (const TCase& c : cases) {
+        TANICursor cursor;
+        anitest::SetData(cursor, c.File);
+        EXPECT_THROW(cursor.SetFields(), vcl::Exception) << c.Name;
+        EXPECT_EQ(cursor.ReadStop(), c.Stop) << c.Name;
+    }
+    TANICursor good;
+    anitest::SetData(good, one);
+    EXPECT_NO_THROW(good.SetFields());
+    EXPECT_EQ(good.ReadStop(), "");
 }
 
 TEST(TANICursorReader, ThePixelBudgetGrowsWithTheFileUpToItsCap)
@@ -519,8 +581,4 @@ TEST(TANICursorReader, ThePixelBudgetGrowsWithTheFileUpToItsCap)
     EXPECT_EQ(TANICursor::PixelBudget(0), TANICursor::PixelBudgetFloor);
     EXPECT_EQ(TANICursor::PixelBudget(1000), TANICursor::PixelBudgetFloor + 8000);
     EXPECT_EQ(TANICursor::PixelBudget(int64_t { 1 } << 40), TANICursor::MaxDecodedPixels);
-    // One 1024 x 1024 frame fits in a file of any size.
-    TANICursor cursor;
-    anitest::SetData(cursor, PngBomb(1));
-    EXPECT_NO_THROW(cursor.SetFields());
 }

@@ -80,6 +80,30 @@ const Bytes& GreyFrame()
     return image;
 }
 
+namespace {
+
+// GreyFrame with number in the planes field of its directory entry, which the PNG's decoding
+// does not read.
+Bytes NumberedGreyFrame(int number)
+{
+    Bytes image = GreyFrame();
+    image[10] = static_cast<uint8_t>(number);
+    image[11] = static_cast<uint8_t>(number >> 8);
+    return image;
+}
+
+} // namespace
+
+Bytes DistinctPngBomb(size_t bytes)
+{
+    int frames = std::max(1, static_cast<int>(bytes / (GreyFrame().size() + 8)));
+    Ani ani;
+    ani.Anih(frames, 6, frames).List("fram");
+    for (int i = 0; i < frames; ++i)
+        ani.Icon(NumberedGreyFrame(i));
+    return ani.End().Bytes();
+}
+
 Bytes PngBomb(size_t bytes)
 {
     int frames = std::max(1, static_cast<int>(bytes / (GreyFrame().size() + 8)));
@@ -99,7 +123,7 @@ Bytes BudgetCursor(size_t bytes)
         Ani ani;
         ani.Inam(title).Anih(frames, 6, frames).List("fram");
         for (int i = 0; i < frames; ++i)
-            ani.Icon(GreyFrame());
+            ani.Icon(NumberedGreyFrame(i));
         return ani.End().Bytes();
     };
     const size_t bare = cursor("").size();

@@ -18,8 +18,12 @@ const Bytes& GreyFrame();
 
 // An ANI file of as many GreyFrame frames as fit in about bytes.
 Bytes PngBomb(size_t bytes);
-// A cursor file of about bytes (a long title fills it) whose frames decode to as many pixels
-// as the budget of its size allows: the most a file of its size may make a program hold.
+// The same with frames that differ in their bytes (a directory field that decoding does not
+// read), so that no frame can be taken for another already decoded.
+Bytes DistinctPngBomb(size_t bytes);
+// A cursor file of about bytes (a long title fills it) whose frames, no two of the same bytes,
+// decode to as many pixels as the budget of its size allows: the most a file of its size may
+// make a program hold.
 Bytes BudgetCursor(size_t bytes);
 // A cursor whose header names the lowest step count a 32-bit field holds.
 Bytes LowestStepCount();

@@ -1,13 +1,16 @@
 // anicursor form: packing cursor files into a form, listing and extracting them, the text
 // conversions, and what is refused without writing anything.
 #include "tests/support/AniBuilder.h"
+#include "tests/support/IcoBuilder.h"
 #include "tests/support/ScopedTempDir.h"
 #include "tests/tools/CliRun.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/resource.h>
 
 using anitest::Ani;
 
@@ -206,3 +209,133 @@ TEST_F(FormCommand, AFormOfManySiblingFormsIsReadAndFreedWithinSeconds)
 }
 
 } // namespace
+
+namespace {
+
+// A cursor of frames of one colour each, side x side: a few bytes for many pixels. Cursors of
+// another seed have other frames.
+anitest::Bytes FlatCursor(int frames, int side, uint32_t seed)
+{
+    Ani ani;
+    ani.Info("flat " + std::to_string(seed), "").Anih(frames, 6, frames).List("fram");
+    for (int i = 0; i < frames; ++i)
+        ani.Icon(anitest::Ico()
+                     .Png(side, side,
+                         std::vector<uint32_t>(size_t(side) * side, 0xFF000000u | (seed * 64 + uint32_t(i))))
+                     .Bytes());
+    return ani.End().Bytes();
+}
+
+// The number of cursors that `form list` gives, one line each.
+size_t Lines(const std::string& text)
+{
+    return size_t(std::count(text.begin(), text.end(), '\n'));
+}
+
+double ChildSeconds()
+{
+    struct rusage usage { };
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+// What the editor added and saved, and what `form pack` wrote, reads back: in `form list`, and
+// in the editor opened on the form again, for small cursors, cursors of large well-compressed
+// frames, and thousands of cursors, alike and not.
+TEST_F(FormCommand, WhatWasAddedAndSavedReadsBack)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Files;
+        bool Edit;
+    };
+    std::vector<std::string> many(8000, Write("alike.ani", FlatCursor(32, 32, 1)));
+    for (int i = 0; i < 8; ++i)
+        many[size_t(i) * 1000] = Write("other" + std::to_string(i) + ".ani", FlatCursor(32, 32, 2 + i));
+    const TCase cases[] = {
+        { "small", { Cursor("one.ani", "One", "Ann", 2), Cursor("two.ani", "Two", "Bob", 3) }, true },
+        { "two of sixteen 256 x 256 frames",
+            { Write("large1.ani", FlatCursor(16, 256, 20)), Write("large2.ani", FlatCursor(16, 256, 21)) },
+            true },
+        { "forty 256 x 256 frames", { Write("forty.ani", FlatCursor(40, 256, 22)) }, true },
+        { "8000 cursors", many, false },
+        { "500 cursors in the editor", std::vector<std::string>(many.begin() + 995, many.begin() + 1495),
+            true },
+    };
+    const std::string start = Cursor("start.ani", "Start", "", 1);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> pack { "pack", Path("packed.dfm") };
+        pack.insert(pack.end(), c.Files.begin(), c.Files.end());
+        anitest::CliResult packed = Run(pack);
+        ASSERT_EQ(packed.Exit, 0) << packed.Err;
+        anitest::CliResult list = Run({ "list", Path("packed.dfm") });
+        EXPECT_EQ(list.Exit, 0) << list.Err;
+        EXPECT_EQ(Lines(list.Out), c.Files.size());
+        if (!c.Edit)
+            continue;
+        ASSERT_EQ(Run({ "pack", Path("edited.dfm"), start }).Exit, 0);
+        std::string add = "add";
+        for (const std::string& file : c.Files)
+            add += " " + file;
+        anitest::CliResult edit = CliTest::Run({ "edit", Path("edited.dfm"), "--actions", add + "; close" });
+        ASSERT_EQ(edit.Exit, 0) << edit.Err;
+        const std::string count = "count=" + std::to_string(c.Files.size() + 1) + " ";
+        EXPECT_NE(edit.Out.find("add " + count), std::string::npos) << edit.Out.substr(0, 500);
+        EXPECT_EQ(edit.Err, "");
+        anitest::CliResult edited = Run({ "list", Path("edited.dfm") });
+        EXPECT_EQ(edited.Exit, 0) << edited.Err;
+        EXPECT_EQ(Lines(edited.Out), c.Files.size() + 1);
+        anitest::CliResult again = CliTest::Run({ "edit", Path("edited.dfm"), "--actions",
+            "select " + std::to_string(c.Files.size()) + "; close" });
+        EXPECT_EQ(again.Exit, 0) << again.Err;
+        EXPECT_NE(again.Out.find("open " + count), std::string::npos) << again.Out.substr(0, 500);
+    }
+}
+
+// Copies of one cursor cost the same each however many there are: 2,100 copies of a 4 KB
+// cursor of 32 frames pack and list in a few seconds of processor time, not minutes.
+TEST_F(FormCommand, ManyCopiesOfOneCursorPackAndListInLinearTime)
+{
+    std::vector<std::string> pack { "pack", Path("copies.dfm") };
+    pack.insert(pack.end(), 2100, Write("copy.ani", FlatCursor(32, 32, 7)));
+    const double before = ChildSeconds();
+    ASSERT_EQ(Run(pack).Exit, 0);
+    anitest::CliResult list = Run({ "list", Path("copies.dfm") });
+    EXPECT_EQ(Lines(list.Out), 2100u);
+    EXPECT_LT(ChildSeconds() - before, 30.0);
+}
+
+// A cursor file longer than a form can store is refused from its size, at once; a form whose
+// stored cursor the reader refuses says which and where the reader stopped.
+TEST_F(FormCommand, RefusalsSayWhy)
+{
+    const std::string big = Path("big.ani");
+    Write("big.ani", { 'R', 'I', 'F', 'F' });
+    std::filesystem::resize_file(big, uintmax_t { 3 } << 30);
+    anitest::CliResult packed = Run({ "pack", Path("big.dfm"), big });
+    EXPECT_EQ(packed.Exit, 1);
+    EXPECT_NE(
+        packed.Err.find("The file of 3221225472 bytes is longer than the 2147483647 bytes a cursor may hold"),
+        std::string::npos)
+        << packed.Err;
+    EXPECT_FALSE(std::filesystem::exists(Path("big.dfm")));
+
+    anitest::Bytes cursor = Ani().Anih(1, 6, 1).List("fram").Frame(4, 4, 0xFF102030u).End().Bytes();
+    ASSERT_EQ(Run({ "pack", Path("one.dfm"), Write("one.ani", cursor) }).Exit, 0);
+    const std::string text = anitest::ReadText(Path("one.dfm"));
+    anitest::Bytes form(text.begin(), text.end());
+    auto at = std::search(form.begin(), form.end(), cursor.begin(), cursor.end());
+    ASSERT_NE(at, form.end());
+    std::copy_n("JUNK", 4, at + 12);
+    anitest::CliResult list = Run({ "list", Write("junk.dfm", form) });
+    EXPECT_EQ(list.Exit, 1);
+    EXPECT_NE(list.Err.find("Error reading ANICursorList1.Cursors: cursor 0, a stored file of "
+                  + std::to_string(cursor.size())
+                  + " bytes, is no animated cursor: the reader stops in entry 'JUNK' at offset 12"),
+        std::string::npos)
+        << list.Err;
+}

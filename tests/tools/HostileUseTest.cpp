@@ -174,33 +174,38 @@ TEST_F(HostileUse, RunningOutOfMemoryIsARefusalNotACrash)
 #endif
 }
 
-// A cursor whose frames would decode to more than its size can honestly hold is refused by
-// every command that reads files, naming the frame and the budget: a bomb, not a bad frame.
-TEST_F(HostileUse, APngBombIsRefusedAsOneByEveryCommand)
+// A cursor of well-compressed frames is a cursor like any other: every command that reads
+// files reads it, and its frames, alike or each of its own bytes, take no more memory than
+// the few hundred MB that any input of a megabyte may; stored in a form it reads back.
+TEST_F(HostileUse, APngBombIsReadWithinBoundsByEveryCommand)
 {
-    std::string bomb = Write("bomb.ani", anitest::hostile::PngBomb(20000));
-    const std::vector<std::vector<std::string>> cases = {
-        { "info", bomb },
-        { "render", bomb, "-o", Path("out.png") },
-        { "play", bomb, "--timeline", "10" },
-        { "register", bomb },
-        { "form", "pack", Path("out.dfm"), bomb },
-    };
-    for (const auto& args : cases) {
-        anitest::CliResult result = Run(args);
-        EXPECT_EQ(result.Exit, 1) << args[0] << ": " << result.Err;
-        EXPECT_NE(result.Err.find("frame 1 (entry 'icon' at offset"), std::string::npos) << result.Err;
-        EXPECT_NE(
-            result.Err.find("would take the decoded pixels to 2097152, more than the"), std::string::npos)
-            << result.Err;
+#if defined(__SANITIZE_ADDRESS__)
+    const rlim_t limit = 0;
+#else
+    const rlim_t limit = rlim_t { 200 } * 1024 * 1024;
+#endif
+    for (const auto& [name, bytes] : { std::pair { "bomb.ani", anitest::hostile::PngBomb(20000) },
+             std::pair { "distinct.ani", anitest::hostile::DistinctPngBomb(20000) } }) {
+        std::string bomb = Write(name, bytes);
+        const std::vector<std::vector<std::string>> cases = {
+            { "info", bomb },
+            { "render", bomb, "--step", "5", "-o", Path("out.png") },
+            { "play", bomb, "--timeline", "10" },
+            { "register", bomb },
+            { "form", "pack", Path("out.dfm"), bomb },
+            { "form", "list", Path("out.dfm") },
+        };
+        for (const auto& args : cases) {
+            anitest::CliResult result = RunWith(args, FDir.Path().string(), "", limit);
+            EXPECT_EQ(result.Exit, 0) << name << " " << args[0] << ": " << result.Err;
+        }
+        EXPECT_TRUE(fs::exists(Path("out.png")));
+        fs::remove(Path("out.png"));
+        fs::remove(Path("out.dfm"));
     }
-    EXPECT_FALSE(fs::exists(Path("out.png")));
-    EXPECT_FALSE(fs::exists(Path("out.dfm")));
-    // The same frames stored in a form share the form's budget.
     std::string form = Write("bombs.dfm", anitest::hostile::BombForm(20000));
-    anitest::CliResult list = Run({ "form", "list", form });
-    EXPECT_EQ(list.Exit, 1) << list.Err;
-    EXPECT_NE(list.Err.find("ANICursorList1.Cursors"), std::string::npos) << list.Err;
+    anitest::CliResult list = RunWith({ "form", "list", form }, FDir.Path().string(), "", limit);
+    EXPECT_EQ(list.Exit, 0) << list.Err;
 }
 
 // The lowest step count a header can hold: the last step is the highest one in 32-bit

@@ -1,6 +1,5 @@
 #include "tools/anicursor/CursorFile.h"
 
-#include "ANICursorList/TANICursor.h"
 #include "platform/Classes/LittleEndian.h"
 #include "platform/Classes/SysUtils.h"
 #include "platform/Classes/TStream.h"
@@ -88,25 +87,8 @@ std::string InEntry(uint32_t id, size_t start)
     return "in entry " + IdText(id) + " at offset " + std::to_string(start);
 }
 
-// The pixels the reader may decode from a file, and those its frames have decoded to so far.
-struct TPixels {
-    int64_t Budget = 0;
-    int64_t Decoded = 0;
-    size_t FileSize = 0;
-};
-
-// The pixels that the frame's image declares, as the reader reads them before it decodes.
-int64_t DeclaredPixels(vcl::TMemoryStream& image)
-{
-    try {
-        vcl::TIconImageSize declared = vcl::SelectedIconImageSize(image.Memory(), size_t(image.Size()));
-        return std::min<int64_t>(declared.Width, INT32_MAX) * std::min<int64_t>(declared.Height, INT32_MAX);
-    } catch (const vcl::Exception&) {
-        return 0;
-    }
-}
-
-void CheckFrame(const TByteSpan& frame, size_t number, size_t start, TPixels& pixels)
+// A frame is loaded as the reader loads it, one at a time, its pixels dropped at once.
+void CheckFrame(const TByteSpan& frame, size_t number, size_t start)
 {
     vcl::TMemoryStream copy;
     copy.WriteBuffer(frame.Data, static_cast<int64_t>(frame.Size));
@@ -114,15 +96,6 @@ void CheckFrame(const TByteSpan& frame, size_t number, size_t start, TPixels& pi
     copy.SetPosition(2);
     copy.WriteBuffer(&iconType, 1);
     copy.SetPosition(0);
-    auto pastTheBudget = [&](int64_t total) {
-        return TStop { vcl::Format("frame %zu (entry 'icon' at offset %zu) would take the decoded pixels to "
-                                   "%lld, more than the %lld that a file of %zu bytes may hold",
-            number, start, static_cast<long long>(total), static_cast<long long>(pixels.Budget),
-            pixels.FileSize) };
-    };
-    int64_t declared = DeclaredPixels(copy);
-    if (declared > pixels.Budget - pixels.Decoded)
-        throw pastTheBudget(pixels.Decoded + declared);
     vcl::TIcon icon;
     try {
         icon.LoadFromStream(&copy);
@@ -130,15 +103,10 @@ void CheckFrame(const TByteSpan& frame, size_t number, size_t start, TPixels& pi
         throw TStop { vcl::Format("frame %zu (entry 'icon' at offset %zu) is no icon image: %s", number,
             start, error.Message().c_str()) };
     }
-    pixels.Decoded += int64_t { icon.Width() } * icon.Height();
-    if (pixels.Decoded > pixels.Budget)
-        throw pastTheBudget(pixels.Decoded);
 }
 
 void Walk(TWalker& walker, TAniWalk& result, bool checkFrames)
 {
-    TPixels pixels { ANICursorList::TANICursor::PixelBudget(static_cast<int64_t>(walker.Remaining())), 0,
-        walker.Remaining() };
     if (walker.Remaining() < 4)
         throw TStop { vcl::Format("not a RIFF file: it holds only %zu bytes", walker.Remaining()) };
     if (vcl::ReadLE32(walker.Here()) != FourCC("RIFF"))
@@ -219,7 +187,7 @@ void Walk(TWalker& walker, TAniWalk& result, bool checkFrames)
                     "frame %zu (entry 'icon' at offset %zu) holds %d bytes, too few for an icon image",
                     number, start, size) };
             if (checkFrames)
-                CheckFrame(frame, number, start, pixels);
+                CheckFrame(frame, number, start);
             result.Frames.push_back(frame);
             if (size % 2 == 1)
                 walker.SkipPadByte();
