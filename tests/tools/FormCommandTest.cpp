@@ -170,7 +170,9 @@ TEST_F(FormCommand, ARefusedFormIsOneLineNamingTheFile)
             notAForm + ": Invalid stream format: the signature \"TPF0\" is missing" },
         { { "totext", notAForm }, notAForm + ": Invalid stream format: the signature \"TPF0\" is missing" },
         { { "list", badCursor },
-            badCursor + ": Error reading ANICursorList1.Cursors: Error reading cursor file" },
+            badCursor
+                + ": Error reading ANICursorList1.Cursors: cursor 0, a stored file of 250 bytes, is no "
+                  "animated cursor: the reader stops in its RIFF header: Error reading cursor file" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Args[0] + " " + c.Args[1]);

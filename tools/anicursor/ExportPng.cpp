@@ -48,7 +48,7 @@ int ExportPng(const std::vector<std::string>& args)
     const std::string& file = arguments.Operands()[0];
     TLoadedCursor loaded = LoadCursorFile(file, true);
     if (!loaded.Cursor)
-        return Refused(file + ": " + loaded.Reason);
+        return Refused(file + ": " + loaded.Error);
     std::vector<std::string> written;
     try {
         std::vector<vcl::TIconImageSet> frames = ReadFrameImages(*loaded.Cursor);

@@ -51,7 +51,7 @@ int ExportXcursor(const std::vector<std::string>& args)
         progress.Show();
         try {
             if (!loaded.Cursor)
-                throw vcl::Exception(loaded.Reason);
+                throw vcl::Exception(loaded.Error);
             if (name.empty() || name == "." || name == "..")
                 throw vcl::Exception("the file's name makes no Xcursor name");
             if (auto earlier = writtenFrom.find(name); earlier != writtenFrom.end())
