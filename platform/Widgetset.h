@@ -170,6 +170,11 @@ public:
     // Dialogs and message boxes. Returns the modal result of the button pressed.
     virtual int MessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)
         = 0;
+    // For a program that runs with nobody to answer (scripts, pictures, measuring): each
+    // message box's text is handed to report and the box is answered without waiting for a
+    // user (on a desktop it is not shown, and answers its OK, or Cancel where it has no OK).
+    // An empty report ends it.
+    virtual void SetUnattended(std::function<void(const std::string& text)> report) = 0;
     // Runs a file-open dialog modally: true with the chosen files (full names, in the order
     // the dialog gives them) when the user confirms, false when the user cancels.
     virtual bool OpenFileDialog(const TOpenFileRequest& request, std::vector<std::string>& files) = 0;

@@ -22,8 +22,8 @@ int THeadlessWidgetset::MessageBox(
     const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)
 {
     FMessageBoxes.push_back({ text, type, buttons, helpContext });
-    if (FMessageEcho)
-        FMessageEcho(text);
+    if (FUnattended)
+        FUnattended(text);
     if (!FScriptedAnswers.empty()) {
         int answer = FScriptedAnswers.front();
         FScriptedAnswers.erase(FScriptedAnswers.begin());

@@ -80,6 +80,12 @@ public:
 
     int MessageBox(
         const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) override;
+    // Every box is recorded and answered here; the report is also called with each box's text
+    // as the box is shown (the command line tells it in its own words).
+    void SetUnattended(std::function<void(const std::string& text)> report) override
+    {
+        FUnattended = std::move(report);
+    }
 
     bool OpenFileDialog(const TOpenFileRequest& request, std::vector<std::string>& files) override;
     struct FileDialogAnswer {
@@ -209,10 +215,6 @@ public:
     const std::vector<MessageBoxRecord>& MessageBoxes() const { return FMessageBoxes; }
     void ClearMessageBoxes() { FMessageBoxes.clear(); }
     void ScriptMessageBoxAnswer(int modalResult) { FScriptedAnswers.push_back(modalResult); }
-    // Called with each message box's text as the box is shown (the command line reports it
-    // in its own words); empty for none.
-    using TMessageEcho = std::function<void(const std::string& text)>;
-    void SetMessageEcho(TMessageEcho echo) { FMessageEcho = std::move(echo); }
 
 private:
     struct TTimerRecord {
@@ -239,7 +241,7 @@ private:
 
     std::vector<MessageBoxRecord> FMessageBoxes;
     std::vector<int> FScriptedAnswers;
-    TMessageEcho FMessageEcho;
+    std::function<void(const std::string& text)> FUnattended;
     std::vector<ShownCursor> FShownCursors;
 
     std::vector<TOpenFileRequest> FFileDialogs;

@@ -58,7 +58,7 @@ public:
     // are not shown but their texts given to report, answered with their OK (or Cancel where
     // they have no OK), and counted, so that the program can end with a failure. An empty
     // report shows them again.
-    void SetUnattended(std::function<void(const std::string& text)> report)
+    void SetUnattended(std::function<void(const std::string& text)> report) override
     {
         FUnattended = std::move(report);
     }

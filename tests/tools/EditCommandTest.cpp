@@ -238,4 +238,21 @@ TEST_F(EditCommand, ScreenshotGrabsTheDialogOnQtOffscreenAfterTheLastAction)
     EXPECT_EQ(picture.Height(), 151);
 }
 
+// On Qt nobody is there to close a box either: a file the list refuses is told on the action's
+// line and the script goes on, as on the headless backend.
+TEST_F(EditCommand, ARefusedFileOnQtIsToldWithoutWaitingForAClick)
+{
+    std::string form = Form();
+    std::string bad = Write("bad.ani", { 0x6E, 0x6F, 0x74, 0x20, 0x61, 0x20, 0x63, 0x75 });
+    auto result
+        = Run({ "edit", form, "--actions", "add " + bad + "; close", "--screenshot", Path("shot.png") }, 20);
+    if (result.Exit == 1 && result.Err.find("without the Qt backend") != std::string::npos)
+        GTEST_SKIP() << "anicursor was built without Qt";
+    ASSERT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_NE(
+        result.Err.find("anicursor: action 'add " + bad + "': Error reading cursor file"), std::string::npos)
+        << result.Err;
+    EXPECT_NE(result.Out.find("close count=2 rows=2"), std::string::npos) << result.Out;
+}
+
 } // namespace

@@ -121,7 +121,12 @@ void UseHeadlessBackend()
 {
     if (vcl::Headless() == nullptr)
         vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
-    vcl::Headless()->SetMessageEcho([](const std::string& text) { HeldMessageBoxes().push_back(text); });
+    HoldMessageBoxes();
+}
+
+void HoldMessageBoxes()
+{
+    vcl::Widgetset().SetUnattended([](const std::string& text) { HeldMessageBoxes().push_back(text); });
 }
 
 std::string TakeMessageBoxes()

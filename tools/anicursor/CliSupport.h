@@ -65,6 +65,9 @@ bool ParseColor(const std::string& text, vcl::TColor& color);
 // its message boxes (what the reader and the list report to the user) for the commands, which
 // put them into their own line on the file.
 void UseHeadlessBackend();
+// Holds the texts of the active backend's message boxes for TakeMessageBoxes, answering the
+// boxes without a user: for a command that has loaded a desktop backend to run a script.
+void HoldMessageBoxes();
 // The texts of the message boxes shown since they were last taken, joined by ": "; empty when
 // none was shown.
 std::string TakeMessageBoxes();

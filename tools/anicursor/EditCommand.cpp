@@ -270,6 +270,10 @@ int EditOnQt(const TEditOptions& options, bool offscreen)
     } catch (const std::exception& error) {
         return Refused(std::string("edit: ") + error.what());
     }
+    // A scripted run has nobody to answer a box: its texts join the state lines, as on the
+    // headless backend.
+    if (offscreen)
+        HoldMessageBoxes();
     int status = EditForm(options);
     vcl::FreeApplication();
     vcl::FreeScreen();
