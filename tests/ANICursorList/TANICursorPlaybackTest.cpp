@@ -547,4 +547,63 @@ TEST_F(Playback, CursorsOnOneControlPaintIndependently)
     EXPECT_EQ(CursorPeer::Step(*second), 1);
 }
 
+// The control is freed first while the cursor still counts as running, after a start whose
+// painting failed (a cursor without steps) or during a running animation: the cursor forgets
+// it at once, stops, and neither a later start nor its own destruction reaches for it (which
+// the sanitizer build would see).
+TEST_F(Playback, ControlFreedFirstIsNeverTouchedAgain)
+{
+    struct Case {
+        const char* Name;
+        int Steps;
+        bool StartFails;
+    };
+    const Case cases[] = { { "failed start", 0, true }, { "running", 2, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doomed = MakeControl();
+        Cursor = MakeCursor(c.Steps, Frames(2), {});
+        if (c.StartFails)
+            EXPECT_THROW(Cursor->Animate(doomed.get(), 0, 0, -1, -1, nullptr, true), vcl::EListError);
+        else
+            Cursor->Animate(doomed.get(), 0, 0, -1, -1, nullptr, true);
+        ASSERT_TRUE(Cursor->Animated());
+        doomed.reset();
+        EXPECT_FALSE(Cursor->Animated());
+        EXPECT_EQ(CursorPeer::Control(*Cursor), nullptr);
+        EXPECT_FALSE(CursorPeer::Timer(*Cursor)->Enabled());
+        int dcs = Headless().TotalCounts().GetDCs;
+        Headless().Advance(1000);
+        Cursor->ShowAnimation();
+        Cursor->HideAnimation();
+        EXPECT_EQ(Headless().TotalCounts().GetDCs, dcs) << "nothing painted on the control that went";
+        Cursor.reset();
+        ExpectDCsReturned();
+    }
+}
+
+// Only the control the cursor paints on takes it along: one it has left, or another cursor's,
+// may go without stopping it; a cursor freed first is forgotten by its control.
+TEST_F(Playback, OnlyTheBoundControlsFreeingStopsTheAnimation)
+{
+    auto left = MakeControl();
+    Cursor = MakeCursor(2, Frames(2), {});
+    auto second = MakeCursor(2, Frames(2), {});
+    Cursor->Animate(left.get(), 0, 0, -1, -1, nullptr, true);
+    Cursor->Animate(Control.get(), 0, 0, -1, -1, nullptr, true);
+    second->Animate(left.get(), 0, 0, -1, -1, nullptr, true);
+    left.reset();
+    EXPECT_FALSE(second->Animated());
+    EXPECT_TRUE(Cursor->Animated());
+    EXPECT_EQ(CursorPeer::Control(*Cursor), Control.get());
+    Headless().Advance(140);
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 1);
+    EXPECT_EQ(Pixel(0, 0), Green);
+
+    // Freed before its control, the cursor leaves nothing behind that the control would call.
+    Cursor.reset();
+    second.reset();
+    EXPECT_NO_THROW(Control.reset());
+}
+
 } // namespace
