@@ -65,12 +65,12 @@ vcl::TQtWidgetset& QtBackend()
 // window's resizing.
 class TRowEvents : public QObject {
 public:
-    TRowEvents(QWidget* window, QWidget* rows, std::function<void(int, int)> clicked, QScrollBar* scroll,
-        std::function<void()> resized)
+    TRowEvents(QWidget* window, QWidget* rows, std::function<void(int, int)> clicked,
+        std::function<void(int)> wheeled, std::function<void()> resized)
         : FWindow(window)
         , FRows(rows)
         , FClicked(std::move(clicked))
-        , FScroll(scroll)
+        , FWheeled(std::move(wheeled))
         , FResized(std::move(resized))
     {
         window->installEventFilter(this);
@@ -83,8 +83,8 @@ protected:
         if (watched == FRows && event->type() == QEvent::MouseButtonPress) {
             QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
             FClicked(at.x(), at.y());
-        } else if (watched == FRows && event->type() == QEvent::Wheel && FScroll->isVisible()) {
-            QCoreApplication::sendEvent(FScroll, event);
+        } else if (watched == FRows && event->type() == QEvent::Wheel) {
+            FWheeled(static_cast<QWheelEvent*>(event)->angleDelta().y());
             return true;
         } else if (watched == FWindow && event->type() == QEvent::Resize) {
             FResized();
@@ -96,7 +96,7 @@ private:
     QWidget* FWindow;
     QWidget* FRows;
     std::function<void(int, int)> FClicked;
-    QScrollBar* FScroll;
+    std::function<void(int)> FWheeled;
     std::function<void()> FResized;
 };
 
@@ -269,13 +269,14 @@ TRunningForm::TRunningForm(vcl::TForm* form)
     form->SetBounds(80, 80, 420, TCursorRows::Margin + rowsInSight * TCursorRows::RowHeight + 48);
     FRows->SetParent(form);
     FScrollBar = new QScrollBar(Qt::Vertical, FWindow);
-    FScrollBar->setSingleStep(TCursorRows::RowHeight / 2);
+    FScrollBar->setSingleStep(TCursorRows::RowHeight);
     FReset = new QPushButton(QStringLiteral("Default cursor"), FWindow);
     QObject::connect(FReset, &QPushButton::clicked, [] { vcl::Screen()->SetCursor(vcl::crDefault); });
     QObject::connect(
         FScrollBar, &QScrollBar::valueChanged, [this](int value) { FRows->SetTopOffset(value); });
     FEvents = std::make_unique<TRowEvents>(
-        FWindow, RowsWidget(), [this](int x, int y) { Clicked(x, y); }, FScrollBar, [this] { Layout(); });
+        FWindow, RowsWidget(), [this](int x, int y) { Clicked(x, y); }, [this](int delta) { Wheeled(delta); },
+        [this] { Layout(); });
     Layout();
 }
 
@@ -329,6 +330,17 @@ void TRunningForm::Clicked(int x, int y)
     clicked.List->SetCursor(clicked.Index);
     if (OnCursorSet)
         OnCursorSet(clicked);
+}
+
+// A notch of the wheel (120 of its eighths of a degree) moves the rows by one, so that they stay
+// where a notch puts them; finer wheels add up to notches.
+void TRunningForm::Wheeled(int delta)
+{
+    FWheelRest += delta;
+    int notches = FWheelRest / 120;
+    FWheelRest -= notches * 120;
+    if (notches != 0)
+        FScrollBar->setValue(FScrollBar->value() - notches * TCursorRows::RowHeight);
 }
 
 QImage TRunningForm::CellPicture(int row) const

@@ -118,6 +118,7 @@ public:
 private:
     void Layout();
     void Clicked(int x, int y);
+    void Wheeled(int delta);
 
     vcl::TForm* FForm;
     QWidget* FWindow;
@@ -125,6 +126,7 @@ private:
     QScrollBar* FScrollBar;
     QPushButton* FReset;
     std::unique_ptr<QObject> FEvents;
+    int FWheelRest = 0;
 };
 
 } // namespace runform
