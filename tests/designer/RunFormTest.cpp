@@ -74,6 +74,7 @@ public:
         , FErr(outputs + ".err")
     {
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
@@ -87,6 +88,7 @@ public:
                 env.push_back(inherited);
         }
         std::vector<char*> envp;
+        envp.reserve(env.size() + 1);
         for (std::string& entry : env)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
@@ -164,7 +166,10 @@ void ExpectExit(const std::optional<int>& status, int code, const TProgram& prog
     EXPECT_EQ(WEXITSTATUS(*status), code) << program.Errors();
 }
 
-const std::vector<std::string> Offscreen { "QT_QPA_PLATFORM=offscreen" };
+std::vector<std::string> Offscreen()
+{
+    return { "QT_QPA_PLATFORM=offscreen" };
+}
 
 // The cursor alone, as it was found (a form of a couple of hundred bytes), and beside one that
 // plays: the run ends by itself, and the other cursor plays on meanwhile.
@@ -185,8 +190,8 @@ TEST_F(RunForm, ACursorThatCannotBePlayedIsSaidOnceAndTheOthersPlayOn)
         SCOPED_TRACE(c.Name);
         std::string form = Form(std::string(c.Name) + ".dfm", c.Cursors);
         std::string picture = Dir.Path().string() + "/" + c.Name + ".png";
-        TProgram run(
-            { RunformProgram, form, "--screenshot", picture }, Offscreen, Dir.Path().string() + "/" + c.Name);
+        TProgram run({ RunformProgram, form, "--screenshot", picture }, Offscreen(),
+            Dir.Path().string() + "/" + c.Name);
         ASSERT_TRUE(run.Started());
         ExpectExit(run.Wait(30s), 1, run);
         std::string errors = run.Errors();
@@ -207,7 +212,7 @@ TEST_F(RunForm, ARefusedFormEndsTheScreenshotRunWithOne)
     std::string form = Form("refused.dfm", { Bytes { 'n', 'o', 't', ' ', 'a', 'n', 'i' } });
     std::string picture = Dir.Path().string() + "/refused.png";
     TProgram run(
-        { RunformProgram, form, "--screenshot", picture }, Offscreen, Dir.Path().string() + "/refused");
+        { RunformProgram, form, "--screenshot", picture }, Offscreen(), Dir.Path().string() + "/refused");
     ASSERT_TRUE(run.Started());
     ExpectExit(run.Wait(30s), 1, run);
     std::string errors = run.Errors();
@@ -221,10 +226,11 @@ TEST_F(RunForm, ARefusedFormEndsTheScreenshotRunWithOne)
 TEST_F(RunForm, OnlyTheRowsInSightPlay)
 {
     std::vector<Bytes> cursors;
+    cursors.reserve(40);
     for (int i = 0; i < 40; ++i)
         cursors.push_back(PlayableCursor("Row " + std::to_string(i)));
     std::string form = Form("rows.dfm", cursors);
-    TProgram run({ RunformProgram, form, "--screenshot", Dir.Path().string() + "/rows.png" }, Offscreen,
+    TProgram run({ RunformProgram, form, "--screenshot", Dir.Path().string() + "/rows.png" }, Offscreen(),
         Dir.Path().string() + "/rows");
     ASSERT_TRUE(run.Started());
     ExpectExit(run.Wait(30s), 0, run);
@@ -343,6 +349,7 @@ TEST_F(RunForm, ClicksAndTheWheelReachTheRowsOnAWindowSystem)
     TDisplay display;
     ASSERT_TRUE(display.Ready()) << "no virtual display";
     std::vector<Bytes> cursors;
+    cursors.reserve(31);
     for (int i = 0; i < 30; ++i)
         cursors.push_back(PlayableCursor("Row " + std::to_string(i)));
     cursors.push_back(CursorWithoutSteps());
