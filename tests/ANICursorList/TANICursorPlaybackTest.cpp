@@ -1,18 +1,21 @@
 // Playback on the headless backend's virtual clock: which step is painted when, where, at what
 // size, and what the timer and the control see in every state.
 #include "ANICursorList/TANICursor.h"
+#include "ANICursorList/TANICursorList.h"
 #include "platform/Controls/TApplication.h"
 #include "platform/Controls/TTimer.h"
 #include "platform/Controls/TWinControl.h"
 #include "platform/Graphics/TBitmap.h"
 #include "tests/support/AniBuilder.h"
 #include "tests/support/IcoBuilder.h"
+#include "tests/support/ScopedTempDir.h"
 #include "tests/support/TANICursorTestPeer.h"
 #include "tests/support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -604,6 +607,28 @@ TEST_F(Playback, OnlyTheBoundControlsFreeingStopsTheAnimation)
     Cursor.reset();
     second.reset();
     EXPECT_NO_THROW(Control.reset());
+}
+
+// As a finished program's form is freed: the list was read first, the control made after it
+// goes first, while a cursor whose start failed still counts as running on it.
+TEST_F(Playback, AFormFreesTheControlBeforeTheListThatPlaysOnIt)
+{
+    anitest::ScopedTempDir dir;
+    std::string file = (dir / "no-steps.ani").string();
+    anitest::Bytes bytes = Ani().Anih(0, 10, 1).List("fram").Frame(4, 4, Red).End().Bytes();
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    auto form = std::make_unique<vcl::TComponent>(nullptr);
+    auto* list = new ANICursorList::TANICursorList(form.get());
+    list->Add(file);
+    ASSERT_EQ(list->GetCount(), 1);
+    auto* cell = new vcl::TWinControl(form.get());
+    cell->SetBounds(0, 0, 32, 32);
+    vcl::TBrush brush;
+    EXPECT_THROW(list->Animate(0, cell, 0, 0, 32, 32, &brush, true), vcl::EListError);
+    EXPECT_TRUE(list->GetAnimation(0));
+    EXPECT_NO_THROW(form.reset());
+    ExpectDCsReturned();
 }
 
 } // namespace
