@@ -354,7 +354,12 @@ TEST_F(RunForm, ClicksAndTheWheelReachTheRowsOnAWindowSystem)
         cursors.push_back(PlayableCursor("Row " + std::to_string(i)));
     cursors.push_back(CursorWithoutSteps());
     std::string form = Form("clicks.dfm", cursors);
-    TProgram run({ RunformProgram, form }, { "DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb" },
+    // On a window system Qt talks to the session bus, whose library keeps a buffer to the end:
+    // the leak checker of the sanitizer build is told of that library's, and only of that.
+    std::string suppressions = Dir.Path().string() + "/lsan.supp";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+    TProgram run({ RunformProgram, form },
+        { "DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb", "LSAN_OPTIONS=suppressions=" + suppressions },
         Dir.Path().string() + "/clicks");
     ASSERT_TRUE(run.Started());
     std::string window;
