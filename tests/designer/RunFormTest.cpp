@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -327,6 +330,46 @@ bool Installed(const char* program)
     return ::access(program, X_OK) == 0;
 }
 
+// The pointer's picture as the X server shows it (XFixes), and whether it is one of the frames
+// of PlayableCursor: red or blue at its centre.
+struct TPointer {
+    int Width = 0, Height = 0;
+    uint32_t Centre = 0;
+    bool PlayableFrame() const
+    {
+        uint32_t r = (Centre >> 16) & 0xFF, g = (Centre >> 8) & 0xFF, b = Centre & 0xFF;
+        return (r > 0xA0 && g < 0x40 && b < 0x40) || (b > 0xA0 && r < 0x40 && g < 0x40);
+    }
+};
+
+std::optional<TPointer> PointerSeen(const std::string& display)
+{
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr)
+        return std::nullopt;
+    std::optional<TPointer> seen;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(connection)) {
+        seen = TPointer { image->width, image->height,
+            static_cast<uint32_t>(image->pixels[(image->height / 2) * image->width + image->width / 2]) };
+        XFree(image);
+    }
+    XCloseDisplay(connection);
+    return seen;
+}
+
+// Waits until the pointer shows a frame of PlayableCursor, or no longer does.
+bool WaitForPointer(const std::string& display, bool playableFrame)
+{
+    auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+        std::optional<TPointer> seen = PointerSeen(display);
+        if (seen && seen->PlayableFrame() == playableFrame)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
 // Clicks in the window at (x, y) of its client area.
 void ClickAt(TDisplay& display, const std::string& window, int x, int y, const char* button = "1")
 {
@@ -372,8 +415,16 @@ TEST_F(RunForm, ClicksAndTheWheelReachTheRowsOnAWindowSystem)
     ASSERT_FALSE(window.empty()) << "no window\n" << run.Errors();
     std::this_thread::sleep_for(500ms);
 
+    display.Xdotool({ "mousemove", "--window", window, "100", std::to_string(RowY(2)) });
+    EXPECT_TRUE(WaitForPointer(display.Name(), false)) << "the default pointer before a click";
     ClickAt(display, window, 100, RowY(2));
     EXPECT_TRUE(run.WaitForOutput("cursor 2 set\n")) << run.Output();
+    // The pointer is the cursor clicked, till "Default cursor" gives the default back.
+    EXPECT_TRUE(WaitForPointer(display.Name(), true));
+    ClickAt(display, window, 12 + 70, 8 + 12 * 44 + 8 + 14);
+    EXPECT_TRUE(WaitForPointer(display.Name(), false));
+    ClickAt(display, window, 100, RowY(2));
+    EXPECT_TRUE(WaitForPointer(display.Name(), true));
     // Three notches down: three rows further, the row under the pointer is the fifth.
     display.Xdotool({ "click", "--repeat", "3", "--delay", "50", "5" });
     std::this_thread::sleep_for(300ms);
@@ -390,7 +441,7 @@ TEST_F(RunForm, ClicksAndTheWheelReachTheRowsOnAWindowSystem)
     size_t sets = 0;
     for (size_t at = output.find(" set\n"); at != std::string::npos; at = output.find(" set\n", at + 1))
         ++sets;
-    EXPECT_EQ(sets, 3u) << "nothing else set\n" << output;
+    EXPECT_EQ(sets, 4u) << "nothing else set\n" << output;
     EXPECT_NE(run.Errors().find("ANICursorList1 [30] cannot be played"), std::string::npos) << run.Errors();
 
     // Closed by the window manager's key, the program ends as it should, whatever it played.
