@@ -29,6 +29,14 @@ class TForm1 : public vcl::TForm {
 public:
     using vcl::TForm::TForm;
     std::string ClassName() const override { return "TForm1"; }
+    // The user resized the window: the form takes its size where the window stands, and paints
+    // all of it.
+    void TakeWindowSize(int width, int height)
+    {
+        FWidth = width;
+        FHeight = height;
+        Invalidate();
+    }
     static const vcl::TClassInfo& Class()
     {
         static const vcl::TClassInfo info(
@@ -297,8 +305,12 @@ void TRunningForm::Layout()
 {
     int width = FWindow->width(), height = FWindow->height();
     // The form's client follows the window that the user resized.
-    if (QWidget* client = RowsWidget()->parentWidget(); client != FWindow)
-        client->setGeometry(0, 0, width, height);
+    if (auto* form = dynamic_cast<TForm1*>(FForm);
+        form != nullptr && (form->Width() != width || form->Height() != height)) {
+        form->TakeWindowSize(width, height);
+        if (QWidget* client = RowsWidget()->parentWidget(); client != FWindow)
+            client->setGeometry(0, 0, width, height);
+    }
     int rowsHeight = std::max(height - 48, 0);
     bool scrolls = FRows->ContentHeight() > rowsHeight;
     int barWidth = scrolls ? FScrollBar->sizeHint().width() : 0;
