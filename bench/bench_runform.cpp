@@ -180,10 +180,20 @@ void BM_ReadCorpusFormAlone(benchmark::State& state)
     ReadFormAlone(state, "corpus");
 }
 
-BENCHMARK(BM_OpenRunningForm)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadFormAlone)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenRunningCorpusForm)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadCorpusFormAlone)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenRunningForm)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5);
+BENCHMARK(BM_ReadFormAlone)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5);
+BENCHMARK(BM_OpenRunningCorpusForm)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_ReadCorpusFormAlone)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 } // namespace
 
@@ -200,11 +210,14 @@ int main(int argc, char** argv)
     {
         anibench::TTimesReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
+        // Of the mean times, and of the median processor times of the repetitions, which leave out
+        // much of what other programs on a loaded machine take.
         auto ratio = [&](const char* what, const std::string& slower, const std::string& faster) {
             auto a = reporter.Seconds(slower), b = reporter.Seconds(faster);
-            if (a && b)
-                std::printf(
-                    "%s: %.2fx (%s / %s; goal within 1.5x)\n", what, *a / *b, slower.c_str(), faster.c_str());
+            auto spreadA = reporter.Spread(slower), spreadB = reporter.Spread(faster);
+            if (a && b && spreadA && spreadB)
+                std::printf("%s: %.2fx, median %.2fx (%s / %s; goal within 1.5x)\n", what, *a / *b,
+                    spreadA->Median / spreadB->Median, slower.c_str(), faster.c_str());
         };
         ratio("runform opening a form of 100 sample cursors against reading it alone",
             "BM_OpenRunningForm/100", "BM_ReadFormAlone/100");
