@@ -18,6 +18,25 @@ class TWinControl;
 namespace ANICursorList {
 
 class TANICursorTestPeer;
+class TANICursor;
+
+// Tells a cursor when the control that it paints on is freed, so that it never touches a
+// control that has gone.
+class TControlWatch final : public vcl::TComponent {
+public:
+    explicit TControlWatch(TANICursor* cursor)
+        : vcl::TComponent(nullptr)
+        , FCursor(cursor)
+    {
+    }
+    std::string ClassName() const override { return "TControlWatch"; }
+
+protected:
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
+
+private:
+    TANICursor* FCursor;
+};
 
 // One animated cursor: the complete ANI file as it was read, its frame icons, its steps and
 // rates, its title and author, and the state of its playback on a windowed control.
@@ -97,8 +116,11 @@ public:
 
 private:
     friend class TANICursorTestPeer;
+    friend class TControlWatch;
 
     int LastStep() const;
+    void WatchControl(vcl::TWinControl* control);
+    void ControlFreed(vcl::TComponent* control);
     void ForgetData();
     void DrawCurIcon();
     void ReadEntries();
@@ -127,6 +149,8 @@ private:
     uint32_t FReadId = 0;
     int64_t FReadOffset = 0;
     std::string FReadStop;
+    // Made last and freed first: the control stops telling the cursor before anything goes.
+    TControlWatch FControlWatch { this };
 };
 
 } // namespace ANICursorList

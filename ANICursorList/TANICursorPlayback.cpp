@@ -26,6 +26,7 @@ void TANICursor::Animate(
     if (control == nullptr)
         return;
     HideAnimation();
+    WatchControl(control);
     FControl = control;
     FX = x;
     FY = y;
@@ -35,6 +36,34 @@ void TANICursor::Animate(
     FStep = 0;
     if (show)
         ShowAnimation();
+}
+
+// The cursor hears of the control's freeing from the control itself, and forgets the control
+// it painted on before.
+void TANICursor::WatchControl(vcl::TWinControl* control)
+{
+    if (control == FControl)
+        return;
+    if (FControl != nullptr)
+        FControlWatch.RemoveFreeNotification(FControl);
+    FControlWatch.FreeNotification(control);
+}
+
+// A control freed under a running animation takes the animation with it: the timer stops, and
+// the cursor is unbound, to be started again only on a control that Animate gives it.
+void TANICursor::ControlFreed(vcl::TComponent* control)
+{
+    if (control != FControl)
+        return;
+    FTimer->SetEnabled(false);
+    FAnimated = false;
+    FControl = nullptr;
+}
+
+void TControlWatch::Notification(vcl::TComponent* component, vcl::TOperation operation)
+{
+    if (operation == vcl::opRemove)
+        FCursor->ControlFreed(component);
 }
 
 void TANICursor::ShowAnimation()

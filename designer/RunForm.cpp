@@ -1,17 +1,17 @@
 // runform: a form made in the designer, run as a finished program runs it: read outside design
 // mode, so that its cursor lists register their cursors with the screen, in a window that lists
-// every cursor with its animation playing; a click on one makes it the application's cursor.
+// every cursor, each playing while its row is in sight; a click on one makes it the
+// application's cursor.
 //
 //   runform FORM.dfm [--screenshot OUT.png]
 //
 // With --screenshot the window is pictured once the animations have run a while, each cursor
-// is reported as playing when its picture changed meanwhile, and the program ends.
-#include "ANICursorList/TANICursorList.h"
-#include "ANICursorList/TANICursorListStreaming.h"
+// in sight is reported as playing when its picture changed meanwhile, and the program ends;
+// nothing waits for a user then: an error is printed, and the program ends with status 1.
+#include "designer/RunFormView.h"
 
-#include "platform/Classes/SysUtils.h"
-#include "platform/Classes/TClassInfo.h"
-#include "platform/Classes/TReader.h"
+#include "ANICursorList/TANICursorList.h"
+
 #include "platform/Controls/TApplication.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Controls/TScreen.h"
@@ -21,10 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QImage>
-#include <QLabel>
-#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -36,53 +33,6 @@
 #include <vector>
 
 namespace {
-
-class TForm1 : public vcl::TForm {
-public:
-    using vcl::TForm::TForm;
-    std::string ClassName() const override { return "TForm1"; }
-    static const vcl::TClassInfo& Class()
-    {
-        static const vcl::TClassInfo info(
-            "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TForm1(owner); });
-        return info;
-    }
-};
-
-struct TPlayedCursor {
-    ANICursorList::TANICursorList* List;
-    int Index;
-    vcl::TWinControl* Cell;
-};
-
-constexpr int RowHeight = 44;
-constexpr int CellSize = 32;
-
-// A click on a cursor's row makes that cursor the application's.
-class TClickToSet : public QObject {
-public:
-    TClickToSet(ANICursorList::TANICursorList* list, int index, QObject* parent)
-        : QObject(parent)
-        , FList(list)
-        , FIndex(index)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress) {
-            FList->SetCursor(FIndex);
-            std::printf("cursor %d set\n", FIndex);
-            std::fflush(stdout);
-        }
-        return false;
-    }
-
-private:
-    ANICursorList::TANICursorList* FList;
-    int FIndex;
-};
 
 // A text of the form (Windows-1252) as the terminal shows it: UTF-8, with control characters
 // written as \xNN.
@@ -103,117 +53,126 @@ std::string Printable(const std::string& text)
     return shown;
 }
 
-QImage CellPicture(vcl::TQtWidgetset& qt, vcl::TWinControl* cell)
+// The Qt backend, but where no one is there to answer a message box (--screenshot), its text
+// is printed instead, as an error of the run, and the box answered at once.
+class TRunWidgetset : public vcl::TQtWidgetset {
+public:
+    TRunWidgetset(const char* fileName, bool unattended)
+        : FFileName(fileName)
+        , FUnattended(unattended)
+    {
+    }
+
+    int MessageBox(
+        const std::string& text, vcl::TMsgDlgType type, vcl::TMsgDlgButtons buttons, int helpContext) override
+    {
+        if (!FUnattended)
+            return vcl::TQtWidgetset::MessageBox(text, type, buttons, helpContext);
+        std::fprintf(stderr, "runform: %s: %s\n", FFileName, Printable(text).c_str());
+        FFailed = true;
+        return buttons.Contains(vcl::mbOK) || buttons.Empty() ? vcl::mrOk : vcl::mrCancel;
+    }
+
+    bool Failed() const { return FFailed; }
+    void SetFailed() { FFailed = true; }
+
+private:
+    const char* FFileName;
+    bool FUnattended;
+    bool FFailed = false;
+};
+
+TRunWidgetset& RunWidgetset()
 {
-    return qt.WindowWidget(cell->Handle())->grab().toImage();
+    return dynamic_cast<TRunWidgetset&>(vcl::Widgetset());
+}
+
+// Pictures the window once its cursors have had the time to play, and says of each cursor in
+// sight whether its picture changed meanwhile.
+void Screenshot(runform::TRunningForm& running, const char* screenshot)
+{
+    runform::TCursorRows* rows = running.Rows();
+    QElapsedTimer clock;
+    clock.start();
+    auto waitUntil = [&](int ms) {
+        while (clock.elapsed() < ms)
+            vcl::Application()->ProcessMessages();
+    };
+    waitUntil(300);
+    std::vector<int> inSight;
+    std::vector<QImage> first;
+    for (int row = 0; row < rows->RowCount(); ++row)
+        if (rows->RowInSight(row)) {
+            inSight.push_back(row);
+            first.push_back(running.CellPicture(row));
+        }
+    std::vector<bool> playing(inSight.size(), false);
+    // Long enough for the first steps of any of the samples' rates.
+    for (int ms = 400; ms <= 3000; ms += 100) {
+        waitUntil(ms);
+        for (size_t i = 0; i < inSight.size(); ++i)
+            playing[i] = playing[i] || running.CellPicture(inSight[i]) != first[i];
+        if (std::all_of(playing.begin(), playing.end(), [](bool p) { return p; }))
+            break;
+    }
+    for (int row = 0, i = 0; row < rows->RowCount(); ++row) {
+        bool shown = i < static_cast<int>(inSight.size()) && inSight[static_cast<size_t>(i)] == row;
+        std::printf("cursor %d %s\n", row,
+            !shown                                ? "out of sight"
+                : playing[static_cast<size_t>(i)] ? "playing"
+                                                  : "still");
+        i += shown ? 1 : 0;
+    }
+    QString picture = QString::fromLocal8Bit(screenshot);
+    running.Window()->grab().save(picture);
+    std::printf("%s\n", screenshot);
+    // Under a window system the whole screen too, with the window's frame.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        QString screen = picture;
+        screen.insert(screen.lastIndexOf(QLatin1Char('/')) + 1, QStringLiteral("screen-"));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(screen);
+        std::printf("%s\n", screen.toLocal8Bit().constData());
+    }
 }
 
 int Run(const char* fileName, const char* screenshot)
 {
-    vcl::RegisterClass(TForm1::Class());
-    vcl::RegisterClass(ANICursorList::TANICursorListClass());
-    std::unique_ptr<vcl::TComponent> root;
+    std::unique_ptr<vcl::TComponent> root = runform::ReadForm(fileName);
+    auto* form = static_cast<vcl::TForm*>(root.get());
+    int status = 0;
     {
-        vcl::TFileStream file(fileName, vcl::fmOpenRead);
-        vcl::TReader reader(&file);
-        root.reset(reader.ReadRootComponent());
-    }
-    auto* form = dynamic_cast<vcl::TForm*>(root.get());
-    if (form == nullptr)
-        throw vcl::EReadError("The form's root is not a form");
-    std::vector<TPlayedCursor> cursors;
-    cursors.reserve(form->ComponentCount());
-    int rows = 0;
-    for (int i = 0; i < form->ComponentCount(); ++i)
-        if (auto* list = dynamic_cast<ANICursorList::TANICursorList*>(form->Components(i)))
-            rows += list->GetCount();
-    form->SetBounds(80, 80, 420, 56 + std::max(rows, 1) * RowHeight);
-    auto& qt = dynamic_cast<vcl::TQtWidgetset&>(vcl::Widgetset());
-    QWidget* window = qt.WindowWidget(form->Handle());
-    window->setWindowTitle(vcl::AnsiToQString(form->Name()) + QStringLiteral(" (running)"));
-    vcl::TBrush brush;
-    brush.SetColor(vcl::clBtnFace);
-    int row = 0;
-    for (int i = 0; i < form->ComponentCount(); ++i) {
-        auto* list = dynamic_cast<ANICursorList::TANICursorList*>(form->Components(i));
-        if (list == nullptr)
-            continue;
-        for (int k = 0; k < list->GetCount(); ++k, ++row) {
-            auto* cell = new vcl::TWinControl(form);
-            cell->SetBounds(12, 8 + row * RowHeight, CellSize, CellSize);
-            cell->SetParent(form);
-            QWidget* cellWidget = qt.WindowWidget(cell->Handle());
-            std::string title = list->GetTitle(k).empty() ? "(untitled)" : list->GetTitle(k);
-            auto* label
-                = new QLabel(vcl::AnsiToQString(list->Name() + " [" + std::to_string(k) + "]  " + title
-                                 + (list->GetAuthor(k).empty() ? "" : "  by " + list->GetAuthor(k))),
-                    window);
-            label->setGeometry(56, 8 + row * RowHeight, 350, CellSize);
-            label->show();
-            auto* click = new TClickToSet(list, k, window);
-            cellWidget->installEventFilter(click);
-            label->installEventFilter(click);
-            list->Animate(k, cell, 0, 0, CellSize, CellSize, &brush, true);
-            cursors.push_back({ list, k, cell });
-            std::printf("%s [%d] %s steps %d\n", Printable(list->Name()).c_str(), k, Printable(title).c_str(),
-                list->GetStepCount(k));
+        runform::TRunningForm running(form);
+        runform::TCursorRows* rows = running.Rows();
+        for (int row = 0; row < rows->RowCount(); ++row) {
+            const runform::TCursorRow& shown = rows->Row(row);
+            std::string title = shown.List->GetTitle(shown.Index);
+            std::printf("%s [%d] %s steps %d\n", Printable(shown.List->Name()).c_str(), shown.Index,
+                Printable(title.empty() ? "(untitled)" : title).c_str(),
+                shown.List->GetStepCount(shown.Index));
         }
-    }
-    if (cursors.empty()) {
-        auto* none = new QLabel(QStringLiteral("The form holds no cursors."), window);
-        none->setGeometry(12, 8, 300, 24);
-        none->show();
-    }
-    auto* reset = new QPushButton(QStringLiteral("Default cursor"), window);
-    reset->setGeometry(12, 16 + std::max(rows, 1) * RowHeight, 140, 28);
-    reset->show();
-    QObject::connect(reset, &QPushButton::clicked, [] { vcl::Screen()->SetCursor(vcl::crDefault); });
-    // A form is hidden until it is shown, as a finished program shows its main form.
-    form->Show();
-    std::fflush(stdout);
-
-    if (screenshot != nullptr) {
-        QElapsedTimer clock;
-        clock.start();
-        auto waitUntil = [&](int ms) {
-            while (clock.elapsed() < ms)
-                vcl::Application()->ProcessMessages();
+        // A cursor that cannot be played is said once; the others play on.
+        rows->OnFailure = [fileName](const runform::TCursorRow& failed) {
+            std::fprintf(stderr, "runform: %s: %s [%d] cannot be played: %s\n", fileName,
+                Printable(failed.List->Name()).c_str(), failed.Index, Printable(failed.Failure).c_str());
+            RunWidgetset().SetFailed();
         };
-        waitUntil(300);
-        std::vector<QImage> first;
-        first.reserve(cursors.size());
-        std::vector<bool> playing(cursors.size(), false);
-        for (const TPlayedCursor& played : cursors)
-            first.push_back(CellPicture(qt, played.Cell));
-        // Long enough for the first steps of any of the samples' rates.
-        for (int ms = 400; ms <= 3000; ms += 100) {
-            waitUntil(ms);
-            for (size_t i = 0; i < cursors.size(); ++i)
-                playing[i] = playing[i] || CellPicture(qt, cursors[i].Cell) != first[i];
-            if (std::all_of(playing.begin(), playing.end(), [](bool p) { return p; }))
-                break;
+        running.OnCursorSet = [](const runform::TCursorRow& set) {
+            std::printf("cursor %d set\n", set.Index);
+            std::fflush(stdout);
+        };
+        running.Show();
+        std::fflush(stdout);
+        if (screenshot != nullptr) {
+            Screenshot(running, screenshot);
+            status = RunWidgetset().Failed() ? 1 : 0;
+        } else {
+            while (form->Visible())
+                vcl::Application()->HandleMessage();
         }
-        for (size_t i = 0; i < cursors.size(); ++i)
-            std::printf("cursor %zu %s\n", i, playing[i] ? "playing" : "still");
-        QString picture = QString::fromLocal8Bit(screenshot);
-        window->grab().save(picture);
-        std::printf("%s\n", screenshot);
-        // Under a window system the whole screen too, with the window's frame.
-        if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
-            QString screen = picture;
-            screen.insert(screen.lastIndexOf(QLatin1Char('/')) + 1, QStringLiteral("screen-"));
-            QGuiApplication::primaryScreen()->grabWindow(0).save(screen);
-            std::printf("%s\n", screen.toLocal8Bit().constData());
-        }
-    } else {
-        while (form->Visible())
-            vcl::Application()->HandleMessage();
     }
-    for (const TPlayedCursor& played : cursors)
-        played.List->HideAnimations();
     std::fflush(stdout);
     root.reset();
-    return 0;
+    return status;
 }
 
 } // namespace
@@ -237,7 +196,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication application(argc, argv);
-    vcl::SetWidgetset(std::make_unique<vcl::TQtWidgetset>());
+    vcl::SetWidgetset(std::make_unique<TRunWidgetset>(fileName, screenshot != nullptr));
     int status = 0;
     try {
         status = Run(fileName, screenshot);

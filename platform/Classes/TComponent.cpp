@@ -19,6 +19,12 @@ TComponent::TComponent(TComponent* owner)
 TComponent::~TComponent()
 {
     FComponentState.Include(csDestroying);
+    while (!FFreeNotifies.empty()) {
+        TComponent* other = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        other->ForgetFreeNotification(this);
+        other->Notification(this, opRemove);
+    }
     while (!FComponents.empty()) {
         TComponent* last = FComponents.back();
         FComponents.pop_back();
@@ -122,6 +128,34 @@ void TComponent::SetDesigning(bool value, bool setChildren)
         for (TComponent* component : FComponents)
             component->SetDesigning(value, true);
 }
+
+void TComponent::FreeNotification(TComponent* component)
+{
+    if (component == nullptr || component == this)
+        return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), component) == FFreeNotifies.end())
+        FFreeNotifies.push_back(component);
+    if (std::find(component->FFreeNotifies.begin(), component->FFreeNotifies.end(), this)
+        == component->FFreeNotifies.end())
+        component->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component)
+{
+    if (component == nullptr)
+        return;
+    ForgetFreeNotification(component);
+    component->ForgetFreeNotification(this);
+}
+
+void TComponent::ForgetFreeNotification(TComponent* component)
+{
+    auto found = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), component);
+    if (found != FFreeNotifies.end())
+        FFreeNotifies.erase(found);
+}
+
+void TComponent::Notification(TComponent*, TOperation) { }
 
 void TComponent::Loaded()
 {

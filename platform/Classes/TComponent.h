@@ -39,6 +39,10 @@ enum class TComponentStateItem {
 using TComponentState = TSet<TComponentStateItem>;
 using enum TComponentStateItem;
 
+// What Notification reports of a component.
+enum class TOperation { opInsert, opRemove };
+using enum TOperation;
+
 // A component: it has an owner, which frees it, and owns the components made with it as
 // their owner, freeing them (last made first) when it is freed itself.
 class TComponent : public TPersistent {
@@ -79,6 +83,11 @@ public:
         FDesignTop = top;
     }
 
+    // Asks for Notification(this, opRemove) on component when this one is freed, whoever owns
+    // either; it holds both ways, so that the one freed first is forgotten by the other.
+    void FreeNotification(TComponent* component);
+    void RemoveFreeNotification(TComponent* component);
+
     // Called once the whole form holding the component has been read.
     virtual void Loaded();
     // Defines the design position as the properties "Left" and "Top", each stored when not 0.
@@ -98,11 +107,16 @@ public:
     void SetMethodName(const std::string& event, const std::string& method);
 
 protected:
+    // A component asked for (FreeNotification) is being freed: with opRemove it is already
+    // past its own destructor's body and only to be forgotten, never used.
+    virtual void Notification(TComponent* component, TOperation operation);
+
     TComponentState FComponentState;
 
 private:
     void ForgetName(TComponent* component);
     void IndexName(TComponent* component);
+    void ForgetFreeNotification(TComponent* component);
 
     TComponent* FOwner = nullptr;
     std::string FName;
@@ -116,6 +130,8 @@ private:
     int FDesignLeft = 0;
     int FDesignTop = 0;
     std::vector<std::pair<std::string, std::string>> FMethodNames;
+    // The components that asked to be told when this one is freed, or that this one asked.
+    std::vector<TComponent*> FFreeNotifies;
 };
 
 } // namespace vcl

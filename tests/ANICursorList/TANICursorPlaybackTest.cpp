@@ -1,18 +1,21 @@
 // Playback on the headless backend's virtual clock: which step is painted when, where, at what
 // size, and what the timer and the control see in every state.
 #include "ANICursorList/TANICursor.h"
+#include "ANICursorList/TANICursorList.h"
 #include "platform/Controls/TApplication.h"
 #include "platform/Controls/TTimer.h"
 #include "platform/Controls/TWinControl.h"
 #include "platform/Graphics/TBitmap.h"
 #include "tests/support/AniBuilder.h"
 #include "tests/support/IcoBuilder.h"
+#include "tests/support/ScopedTempDir.h"
 #include "tests/support/TANICursorTestPeer.h"
 #include "tests/support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -545,6 +548,87 @@ TEST_F(Playback, CursorsOnOneControlPaintIndependently)
     EXPECT_EQ(Pixel(0, 0), Green);
     EXPECT_EQ(CursorPeer::Step(*Cursor), 1);
     EXPECT_EQ(CursorPeer::Step(*second), 1);
+}
+
+// The control is freed first while the cursor still counts as running, after a start whose
+// painting failed (a cursor without steps) or during a running animation: the cursor forgets
+// it at once, stops, and neither a later start nor its own destruction reaches for it (which
+// the sanitizer build would see).
+TEST_F(Playback, ControlFreedFirstIsNeverTouchedAgain)
+{
+    struct Case {
+        const char* Name;
+        int Steps;
+        bool StartFails;
+    };
+    const Case cases[] = { { "failed start", 0, true }, { "running", 2, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doomed = MakeControl();
+        Cursor = MakeCursor(c.Steps, Frames(2), {});
+        if (c.StartFails)
+            EXPECT_THROW(Cursor->Animate(doomed.get(), 0, 0, -1, -1, nullptr, true), vcl::EListError);
+        else
+            Cursor->Animate(doomed.get(), 0, 0, -1, -1, nullptr, true);
+        ASSERT_TRUE(Cursor->Animated());
+        doomed.reset();
+        EXPECT_FALSE(Cursor->Animated());
+        EXPECT_EQ(CursorPeer::Control(*Cursor), nullptr);
+        EXPECT_FALSE(CursorPeer::Timer(*Cursor)->Enabled());
+        int dcs = Headless().TotalCounts().GetDCs;
+        Headless().Advance(1000);
+        Cursor->ShowAnimation();
+        Cursor->HideAnimation();
+        EXPECT_EQ(Headless().TotalCounts().GetDCs, dcs) << "nothing painted on the control that went";
+        Cursor.reset();
+        ExpectDCsReturned();
+    }
+}
+
+// Only the control the cursor paints on takes it along: one it has left, or another cursor's,
+// may go without stopping it; a cursor freed first is forgotten by its control.
+TEST_F(Playback, OnlyTheBoundControlsFreeingStopsTheAnimation)
+{
+    auto left = MakeControl();
+    Cursor = MakeCursor(2, Frames(2), {});
+    auto second = MakeCursor(2, Frames(2), {});
+    Cursor->Animate(left.get(), 0, 0, -1, -1, nullptr, true);
+    Cursor->Animate(Control.get(), 0, 0, -1, -1, nullptr, true);
+    second->Animate(left.get(), 0, 0, -1, -1, nullptr, true);
+    left.reset();
+    EXPECT_FALSE(second->Animated());
+    EXPECT_TRUE(Cursor->Animated());
+    EXPECT_EQ(CursorPeer::Control(*Cursor), Control.get());
+    Headless().Advance(140);
+    EXPECT_EQ(CursorPeer::Step(*Cursor), 1);
+    EXPECT_EQ(Pixel(0, 0), Green);
+
+    // Freed before its control, the cursor leaves nothing behind that the control would call.
+    Cursor.reset();
+    second.reset();
+    EXPECT_NO_THROW(Control.reset());
+}
+
+// As a finished program's form is freed: the list was read first, the control made after it
+// goes first, while a cursor whose start failed still counts as running on it.
+TEST_F(Playback, AFormFreesTheControlBeforeTheListThatPlaysOnIt)
+{
+    anitest::ScopedTempDir dir;
+    std::string file = (dir / "no-steps.ani").string();
+    anitest::Bytes bytes = Ani().Anih(0, 10, 1).List("fram").Frame(4, 4, Red).End().Bytes();
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    auto form = std::make_unique<vcl::TComponent>(nullptr);
+    auto* list = new ANICursorList::TANICursorList(form.get());
+    list->Add(file);
+    ASSERT_EQ(list->GetCount(), 1);
+    auto* cell = new vcl::TWinControl(form.get());
+    cell->SetBounds(0, 0, 32, 32);
+    vcl::TBrush brush;
+    EXPECT_THROW(list->Animate(0, cell, 0, 0, 32, 32, &brush, true), vcl::EListError);
+    EXPECT_TRUE(list->GetAnimation(0));
+    EXPECT_NO_THROW(form.reset());
+    ExpectDCsReturned();
 }
 
 } // namespace
