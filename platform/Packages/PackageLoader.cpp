@@ -2,6 +2,7 @@
 
 #include "platform/Classes/SysUtils.h"
 #include "platform/DesignIntf/ComponentEditors.h"
+#include "platform/Packages/ElfImage.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -48,6 +49,9 @@ std::unique_ptr<TPackage> TPackage::Open(const std::string& fileName)
         throw EPackageError(fileName + ": not a regular file");
     // A name without a directory would send dlopen searching the library path.
     std::string path = std::filesystem::absolute(fileName, error).string();
+    // The system's loader maps what the headers say without asking whether the file holds it.
+    if (std::string fault = ElfLibraryFileFault(path); !fault.empty())
+        throw EPackageError(fileName + ": cannot be loaded: " + fault);
     HMODULE module = LoadLibraryA(path.c_str());
     if (module == nullptr)
         throw EPackageError(fileName + ": cannot be loaded: " + LastLibraryError());

@@ -28,7 +28,8 @@ class TPackage {
 public:
     // Loads the library and reads its package information and description; its library entry has
     // run, nothing else. Raises EPackageError "<file>: <reason>" for a missing file, a library
-    // that cannot be loaded, one that is not a package (no module registered, no package
+    // that cannot be loaded (a file whose ELF headers or segments reach past its end is refused
+    // before the system's loader maps it), one that is not a package (no module registered, no package
     // information, not a package module) or lacks an entry routine, and for a required package
     // that is not loaded; nothing is left loaded then.
     static std::unique_ptr<TPackage> Open(const std::string& fileName);
