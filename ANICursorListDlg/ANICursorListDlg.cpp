@@ -8,6 +8,7 @@
 #include "platform/Windows/Windows.h"
 
 #include <memory>
+#include <utility>
 
 namespace ANICursorListDlg {
 
@@ -71,6 +72,18 @@ TANICursorListEditorDlg::TANICursorListEditorDlg(vcl::TComponent* owner)
 }
 
 TANICursorListEditorDlg::~TANICursorListEditorDlg() = default;
+
+void TANICursorListEditorDlg::Loaded()
+{
+    vcl::TForm::Loaded();
+    const std::pair<const char*, const vcl::TComponent*> controls[]
+        = { { "StringGrid", StringGrid }, { "ButtonDelete", ButtonDelete }, { "OpenDialog", OpenDialog },
+              { "SpeedButtonUp", SpeedButtonUp }, { "SpeedButtonDown", SpeedButtonDown } };
+    for (const auto& [name, control] : controls)
+        if (control == nullptr)
+            throw vcl::EReadError(
+                vcl::Format("The form description of %s lacks %s", ClassName().c_str(), name));
+}
 
 TANICursorList& TANICursorListEditorDlg::CursorList() const
 {

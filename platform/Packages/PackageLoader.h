@@ -23,6 +23,18 @@ inline constexpr const char* RuntimePackageName = "vcl30";
 // mangles it.
 std::string RegisterProcName(const std::string& unitName);
 
+// What a package's module declares in its resources, as the loader reads them: its package
+// information (the module's own, never a resource library's), its name (the main unit's, else
+// the file's base name) and its description (empty without one). Raises EPackageError
+// "<file>: <reason>" for a module without package information, with information that does not
+// read or does not mark a package module, or with a description that does not read.
+struct TPackageDeclarations {
+    TPackageInformation Information;
+    std::string Name;
+    std::string Description;
+};
+TPackageDeclarations ReadPackageDeclarations(const TModule& module, const std::string& fileName);
+
 // One loaded package.
 class TPackage {
 public:

@@ -3,7 +3,10 @@
 #include "tests/support/DialogFixture.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "platform/Classes/TClassInfo.h"
 #include "platform/Controls/TScreen.h"
+#include "platform/Packages/Modules.h"
+#include "platform/Streaming/ObjectText.h"
 
 #include <algorithm>
 #include <vector>
@@ -92,6 +95,31 @@ TEST_F(EditorDlg, AddingThreeFilesRegistersAndReportsTheChangeOnce)
         EXPECT_EQ(Designer.ModifiedCount(), 1);
         List->SetOnChange({});
     }
+}
+
+// A form description that lacks a control the handlers use is refused once it has been read,
+// before any handler reaches for the control, and leaves nothing behind.
+TEST(EditorDlgDescription, ADescriptionThatLacksAControlIsRefused)
+{
+    const std::string text = "object ANICursorListEditorDlg: TANICursorListEditorDlg\n"
+                             "  OnCreate = FormCreate\n  OnShow = FormShow\nend\n";
+    vcl::TMemoryStream in, binary;
+    in.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+    in.SetPosition(0);
+    vcl::ObjectTextToBinary(&in, &binary);
+    vcl::TModule module { "Translation",
+        { { "TANICURSORLISTEDITORDLG", binary.Memory(), static_cast<size_t>(binary.Size()) } } };
+    vcl::RegisterModule(&module);
+    const int windows = Headless().WindowCount();
+    try {
+        ANICursorListDlg::TANICursorListEditorDlg dialog(nullptr);
+        ADD_FAILURE() << "the dialog was built";
+    } catch (const vcl::EReadError& error) {
+        EXPECT_EQ(error.Message(), "The form description of TANICursorListEditorDlg lacks StringGrid");
+    }
+    vcl::UnregisterModule(&module);
+    EXPECT_EQ(Headless().WindowCount(), windows);
+    EXPECT_EQ(vcl::GetClass("TANICursorListEditorDlg"), nullptr);
 }
 
 TEST_F(EditorDlg, AnUnreadableLastFileLeavesTheSelectionOnTheLastAdded)
