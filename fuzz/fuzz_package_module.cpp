@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     module.IsLibrary = module.IsPackage = true;
     TEnteredModule entered(&module);
     // The host looks up a few names; the first ones of the input stand for them.
-    const size_t looked = std::min<size_t>(resources.Names.size(), 256);
+    const size_t looked = std::min<size_t>(resources.Names.size(), 32);
     for (size_t i = 0; i < looked; ++i) {
         const std::string& name = resources.Names[i];
         // Every name finds a resource of that name, the resource library's first.

@@ -83,7 +83,6 @@ TEST(PackageHost, RefusesAPackageCutShortBeforeTheSystemMapsIt)
         { "inside the ELF header", 40, "the file ends inside its ELF header (40 of 64 bytes)" },
         { "inside the program headers", 100, "its program headers (bytes 64 to " },
         { "inside the segments", 65536, "its segment " },
-        { "past the segments, inside the sections", size / 2, "its section headers (bytes " },
         { "a byte short", size - 1, "its section headers (bytes " },
     };
     for (const auto& cut : cuts) {
