@@ -13,6 +13,13 @@
 #include <memory>
 #include <string>
 
+// The unit's libraries and the package carry the same objects, so the address sanitizer sees
+// each of their globals twice, alike: it is held to reporting globals of one name that differ.
+extern "C" const char* __asan_default_options() // NOLINT(bugprone-reserved-identifier)
+{
+    return "detect_odr_violation=1";
+}
+
 namespace {
 
 using namespace anitest;
