@@ -8,6 +8,7 @@
 #include "platform/Windows/Windows.h"
 
 #include <memory>
+#include <utility>
 
 namespace ANICursorListDlg {
 
@@ -15,33 +16,74 @@ using ANICursorList::TANICursorList;
 
 namespace {
 
-// This unit's module: the dialog's form description, registered while the unit is loaded.
-struct TUnitModule {
-    vcl::TModule Module { "ANICursorListDlg",
-        { { "TANICURSORLISTEDITORDLG", ANICursorListEditorDlgForm, ANICursorListEditorDlgFormSize } } };
-    TUnitModule() noexcept
-    {
-        vcl::RegisterModule(&Module);
-        vcl::RegisterClass(TANICursorListEditorDlgClass());
-    }
-    ~TUnitModule() noexcept
-    {
-        vcl::UnRegisterClass(TANICursorListEditorDlgClass());
-        vcl::UnregisterModule(&Module);
-    }
-};
+constexpr const char* FormResourceName = "TANICURSORLISTEDITORDLG";
 
-const TUnitModule UnitModule;
+// This unit's module: the dialog's form description as the unit compiles it in, for a program
+// that links the unit without the package. In the package, the package's module (or the
+// resource library that translates it) carries the form, and this one is never entered.
+vcl::TModule& UnitModule()
+{
+    static vcl::TModule module { "ANICursorListDlg",
+        { { FormResourceName, ANICursorListEditorDlgForm, ANICursorListEditorDlgFormSize } } };
+    return module;
+}
+
+// Loading the unit registers nothing, so that the unit's own library and the package, which
+// both hold it, load into one process, and a package changes nothing until its Register. The
+// dialog's class, which the reader binds the form's fields and handlers through, and, where no
+// registered module carries the form, this unit's module, are entered only while a dialog reads
+// its form description. Another class of the dialog's name raises EFilerError.
+class TFormReadingScope {
+public:
+    TFormReadingScope()
+    {
+        const vcl::TClassInfo& dialogClass = TANICursorListEditorDlgClass();
+        if (vcl::GetClass(dialogClass.ClassName()) != &dialogClass) {
+            vcl::RegisterClass(dialogClass);
+            FClass = &dialogClass;
+        }
+        if (vcl::FindResource(FormResourceName) == nullptr) {
+            vcl::RegisterModule(&UnitModule());
+            FModule = &UnitModule();
+        }
+    }
+    ~TFormReadingScope()
+    {
+        if (FModule != nullptr)
+            vcl::UnregisterModule(FModule);
+        if (FClass != nullptr)
+            vcl::UnRegisterClass(*FClass);
+    }
+    TFormReadingScope(const TFormReadingScope&) = delete;
+    TFormReadingScope& operator=(const TFormReadingScope&) = delete;
+
+private:
+    const vcl::TClassInfo* FClass = nullptr;
+    const vcl::TModule* FModule = nullptr;
+};
 
 } // namespace
 
 TANICursorListEditorDlg::TANICursorListEditorDlg(vcl::TComponent* owner)
     : vcl::TForm(owner)
 {
+    TFormReadingScope reading;
     InitInheritedComponent();
 }
 
 TANICursorListEditorDlg::~TANICursorListEditorDlg() = default;
+
+void TANICursorListEditorDlg::Loaded()
+{
+    vcl::TForm::Loaded();
+    const std::pair<const char*, const vcl::TComponent*> controls[]
+        = { { "StringGrid", StringGrid }, { "ButtonDelete", ButtonDelete }, { "OpenDialog", OpenDialog },
+              { "SpeedButtonUp", SpeedButtonUp }, { "SpeedButtonDown", SpeedButtonDown } };
+    for (const auto& [name, control] : controls)
+        if (control == nullptr)
+            throw vcl::EReadError(
+                vcl::Format("The form description of %s lacks %s", ClassName().c_str(), name));
+}
 
 TANICursorList& TANICursorListEditorDlg::CursorList() const
 {

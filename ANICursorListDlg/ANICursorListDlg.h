@@ -54,6 +54,11 @@ public:
     void SpeedButtonUpClick(vcl::TObject* sender);
     void SpeedButtonDownClick(vcl::TObject* sender);
 
+protected:
+    // The handlers reach the controls without asking: a form description that lacks one of them
+    // is refused (EReadError naming it) when it has been read, before any handler runs.
+    void Loaded() override;
+
 private:
     // FCursorList as the list; raises EInvalidCast when it is not one.
     ANICursorList::TANICursorList& CursorList() const;

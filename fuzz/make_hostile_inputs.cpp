@@ -1,6 +1,7 @@
 // Writes the hostile inputs of every fuzz entry into FOLDER/<entry>/, made afresh at each run
 // so that none is kept in the sources: the PNG bombs, the forms of many and of deeply nested
 // components, the forms whose text would be hundreds of times their size.
+#include "fuzz/PackageHostileInputs.h"
 #include "tests/support/HostileInputs.h"
 
 #include <cstdio>
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
     size_t written = 0;
     std::vector<anitest::hostile::TInput> inputs = anitest::hostile::FuzzInputs(InputBytes);
     for (anitest::hostile::TInput& input : EditActionInputs(InputBytes))
+        inputs.push_back(std::move(input));
+    for (anitest::hostile::TInput& input : fuzz::PackageHostileInputs(InputBytes))
         inputs.push_back(std::move(input));
     for (const anitest::hostile::TInput& input : inputs) {
         std::error_code error;

@@ -1,6 +1,7 @@
 #include "platform/Packages/Modules.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "platform/Packages/ElfImage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -116,6 +117,10 @@ HMODULE LoadResourceModule(const char* moduleName, const TResourceTable** table)
         std::string candidate = std::string(moduleName) + "." + suffix;
         std::error_code error;
         if (!std::filesystem::is_regular_file(candidate, error))
+            continue;
+        // A resource library cut short would kill the process as it is mapped; the module's own
+        // resources serve instead, as for a locale without one.
+        if (!ElfLibraryFileFault(candidate).empty())
             continue;
         HMODULE library = LoadLibraryA(candidate.c_str());
         if (library == nullptr)

@@ -31,25 +31,46 @@ void PackageUnload(const TPackageInfoTable* info)
 
 namespace {
 
+// A platform unit's counter, and when it was last started and stopped.
+struct TPlatformUnitState {
+    TUnitCounter Counter;
+    uint64_t StartedAt = 0;
+    uint64_t StoppedAt = 0;
+};
+
+uint64_t NextUnitEvent()
+{
+    static uint64_t events = 0;
+    return ++events;
+}
+
 template <size_t Index> struct TPlatformUnit {
-    static TUnitCounter& Counter()
+    static TPlatformUnitState& State()
     {
-        static TUnitCounter counter;
-        return counter;
+        static TPlatformUnitState state;
+        return state;
     }
-    static void Initialization() { Counter().Start(); }
-    static void Finalization() { Counter().Stop(); }
+    static void Initialization()
+    {
+        State().Counter.Start();
+        State().StartedAt = NextUnitEvent();
+    }
+    static void Finalization()
+    {
+        State().Counter.Stop();
+        State().StoppedAt = NextUnitEvent();
+    }
 };
 
 struct TPlatformUnits {
     std::vector<std::string> Names;
-    std::map<std::string, std::pair<TUnitEntry, TUnitCounter*>> Units;
+    std::map<std::string, std::pair<TUnitEntry, TPlatformUnitState*>> Units;
 
     template <size_t Index> void Add(const char* name)
     {
         Names.emplace_back(name);
         Units[name] = { { &TPlatformUnit<Index>::Initialization, &TPlatformUnit<Index>::Finalization },
-            &TPlatformUnit<Index>::Counter() };
+            &TPlatformUnit<Index>::State() };
     }
 
     TPlatformUnits()
@@ -79,7 +100,7 @@ TPlatformUnits& PlatformUnits()
     return units;
 }
 
-const std::pair<TUnitEntry, TUnitCounter*>& FindPlatformUnit(const std::string& name)
+const std::pair<TUnitEntry, TPlatformUnitState*>& FindPlatformUnit(const std::string& name)
 {
     auto& units = PlatformUnits().Units;
     auto found = units.find(name);
@@ -182,7 +203,17 @@ TUnitEntry PlatformUnit(const std::string& name)
 
 int PlatformUnitStarts(const std::string& name)
 {
-    return FindPlatformUnit(name).second->Starts();
+    return FindPlatformUnit(name).second->Counter.Starts();
+}
+
+uint64_t PlatformUnitStartedAt(const std::string& name)
+{
+    return FindPlatformUnit(name).second->StartedAt;
+}
+
+uint64_t PlatformUnitStoppedAt(const std::string& name)
+{
+    return FindPlatformUnit(name).second->StoppedAt;
 }
 
 std::vector<uint8_t> TPackageInformation::Encode() const

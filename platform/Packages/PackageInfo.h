@@ -49,6 +49,11 @@ const std::vector<std::string>& PlatformUnitNames();
 TUnitEntry PlatformUnit(const std::string& name);
 // How often a platform unit has been started and not stopped.
 int PlatformUnitStarts(const std::string& name);
+// When a platform unit was last started and last stopped, on one count of the starts and stops
+// of all the platform's units (0: never), so that a host can tell in which order a package's
+// start and end ran them.
+uint64_t PlatformUnitStartedAt(const std::string& name);
+uint64_t PlatformUnitStoppedAt(const std::string& name);
 
 // Package flags as the information resource carries them.
 constexpr uint32_t pfNeverBuild = 0x00000001;

@@ -2,6 +2,7 @@
 
 #include "platform/Classes/SysUtils.h"
 #include "platform/DesignIntf/ComponentEditors.h"
+#include "platform/Packages/ElfImage.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -48,6 +49,9 @@ std::unique_ptr<TPackage> TPackage::Open(const std::string& fileName)
         throw EPackageError(fileName + ": not a regular file");
     // A name without a directory would send dlopen searching the library path.
     std::string path = std::filesystem::absolute(fileName, error).string();
+    // The system's loader maps what the headers say without asking whether the file holds it.
+    if (std::string fault = ElfLibraryFileFault(path); !fault.empty())
+        throw EPackageError(fileName + ": cannot be loaded: " + fault);
     HMODULE module = LoadLibraryA(path.c_str());
     if (module == nullptr)
         throw EPackageError(fileName + ": cannot be loaded: " + LastLibraryError());
@@ -86,17 +90,7 @@ void TPackage::ReadDeclarations()
     FModuleEntry = FindModule(FModule);
     if (FModuleEntry == nullptr)
         throw EPackageError(FFileName + ": not a package: its library entry registered no module");
-    // The package information is the module's own; a resource library only translates.
-    const TModuleResource* info = FindOwnResource(*FModuleEntry, "PACKAGEINFO");
-    if (info == nullptr)
-        throw EPackageError(FFileName + ": not a package: no package information (PACKAGEINFO)");
-    try {
-        FInformation = TPackageInformation::Decode(info->Data, info->Size);
-    } catch (const Exception& e) {
-        throw EPackageError(FFileName + ": not a package: " + e.Message());
-    }
-    if ((FInformation.Flags & pfModuleTypeMask) != pfPackageModule)
-        throw EPackageError(FFileName + ": not a package: its information does not mark a package module");
+    TPackageDeclarations declarations = ReadPackageDeclarations(*FModuleEntry, FFileName);
     for (const char* name : { "Initialize", "Finalize", "GetPackageInfoTable" })
         if (Entry(name) == nullptr)
             throw EPackageError(FFileName + ": missing entry " + name);
@@ -106,21 +100,42 @@ void TPackage::ReadDeclarations()
     FUnitTable = getTable();
     if (FUnitTable == nullptr || FUnitTable->UnitCount < 0)
         throw EPackageError(FFileName + ": not a package: GetPackageInfoTable gives no unit table");
-    for (const std::string& required : FInformation.Requires)
+    for (const std::string& required : declarations.Information.Requires)
         if (!RequiredPackageLoaded(required))
             throw EPackageError(FFileName + ": requires package " + required + ", which is not loaded");
-    if (const TModuleResource* description = FindResource(*FModuleEntry, "DESCRIPTION")) {
+    FInformation = std::move(declarations.Information);
+    FName = std::move(declarations.Name);
+    FDescription = std::move(declarations.Description);
+    guard.Module = nullptr;
+}
+
+TPackageDeclarations ReadPackageDeclarations(const TModule& module, const std::string& fileName)
+{
+    TPackageDeclarations declarations;
+    // The package information is the module's own; a resource library only translates.
+    const TModuleResource* info = FindOwnResource(module, "PACKAGEINFO");
+    if (info == nullptr)
+        throw EPackageError(fileName + ": not a package: no package information (PACKAGEINFO)");
+    try {
+        declarations.Information = TPackageInformation::Decode(info->Data, info->Size);
+    } catch (const Exception& e) {
+        throw EPackageError(fileName + ": not a package: " + e.Message());
+    }
+    const TPackageInformation& information = declarations.Information;
+    if ((information.Flags & pfModuleTypeMask) != pfPackageModule)
+        throw EPackageError(fileName + ": not a package: its information does not mark a package module");
+    if (const TModuleResource* description = FindResource(module, "DESCRIPTION")) {
         try {
-            FDescription = DecodeDescription(description->Data, description->Size);
+            declarations.Description = DecodeDescription(description->Data, description->Size);
         } catch (const Exception& e) {
-            throw EPackageError(FFileName + ": " + e.Message());
+            throw EPackageError(fileName + ": " + e.Message());
         }
     }
-    auto main = std::find_if(FInformation.Contains.begin(), FInformation.Contains.end(),
+    auto main = std::find_if(information.Contains.begin(), information.Contains.end(),
         [](const TPackageUnit& unit) { return (unit.Flags & ufMainUnit) != 0; });
-    FName
-        = main != FInformation.Contains.end() ? main->Name : std::filesystem::path(FFileName).stem().string();
-    guard.Module = nullptr;
+    declarations.Name
+        = main != information.Contains.end() ? main->Name : std::filesystem::path(fileName).stem().string();
+    return declarations;
 }
 
 void* TPackage::Entry(const char* name) const

@@ -23,12 +23,25 @@ inline constexpr const char* RuntimePackageName = "vcl30";
 // mangles it.
 std::string RegisterProcName(const std::string& unitName);
 
+// What a package's module declares in its resources, as the loader reads them: its package
+// information (the module's own, never a resource library's), its name (the main unit's, else
+// the file's base name) and its description (empty without one). Raises EPackageError
+// "<file>: <reason>" for a module without package information, with information that does not
+// read or does not mark a package module, or with a description that does not read.
+struct TPackageDeclarations {
+    TPackageInformation Information;
+    std::string Name;
+    std::string Description;
+};
+TPackageDeclarations ReadPackageDeclarations(const TModule& module, const std::string& fileName);
+
 // One loaded package.
 class TPackage {
 public:
     // Loads the library and reads its package information and description; its library entry has
     // run, nothing else. Raises EPackageError "<file>: <reason>" for a missing file, a library
-    // that cannot be loaded, one that is not a package (no module registered, no package
+    // that cannot be loaded (a file whose ELF headers or segments reach past its end is refused
+    // before the system's loader maps it), one that is not a package (no module registered, no package
     // information, not a package module) or lacks an entry routine, and for a required package
     // that is not loaded; nothing is left loaded then.
     static std::unique_ptr<TPackage> Open(const std::string& fileName);

@@ -3,6 +3,13 @@
 #include "tests/support/DialogFixture.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "platform/Classes/TClassInfo.h"
+#include "platform/Controls/TScreen.h"
+#include "platform/Packages/Modules.h"
+#include "platform/Streaming/ObjectText.h"
+
+#include <algorithm>
+#include <vector>
 
 using namespace anitest;
 using vcl::EInvalidCast;
@@ -52,6 +59,67 @@ TEST_F(EditorDlg, AddedFilesFollowInTheDialogsOrderAndTheLastIsSelected)
     EXPECT_EQ(request.FileName, "");
     EXPECT_TRUE(
         request.MultiSelect && request.PathMustExist && request.FileMustExist && request.HideReadOnly);
+}
+
+// Counts the list's change reports and, at each, the registrations that had finished.
+class TChangeCounter : public vcl::TObject {
+public:
+    // Each registration of the list's cursors shows the hourglass once.
+    static int Registrations()
+    {
+        std::vector<int> shown = ShownCursorNumbers();
+        return static_cast<int>(std::count(shown.begin(), shown.end(), vcl::crHourGlass));
+    }
+    void Changed(vcl::TObject*) { RegistrationsAtChange.push_back(Registrations()); }
+    std::vector<int> RegistrationsAtChange;
+};
+
+// Adding several files is one change of the list, in design mode and outside it: its cursors
+// are registered once and OnChange fires once, after the registration, for the whole batch.
+TEST_F(EditorDlg, AddingThreeFilesRegistersAndReportsTheChangeOnce)
+{
+    for (bool designing : { false, true }) {
+        SCOPED_TRACE(designing ? "in design mode" : "outside design mode");
+        TearDown();
+        SetUp();
+        Fill({ "p" });
+        List->SetDesigning(designing);
+        TChangeCounter counter;
+        List->SetOnChange(vcl::TNotifyEvent::Bind(&counter, &TChangeCounter::Changed));
+        const int before = TChangeCounter::Registrations();
+        AddFiles({ WriteCursor("a.ani", "A"), WriteCursor("b.ani", "B"), WriteCursor("c.ani", "C") });
+        Run();
+        EXPECT_EQ(Titles(), (std::vector<std::string> { "p", "A", "B", "C" }));
+        EXPECT_EQ(TChangeCounter::Registrations() - before, 1);
+        EXPECT_EQ(counter.RegistrationsAtChange, std::vector<int> { before + 1 });
+        EXPECT_EQ(Designer.ModifiedCount(), 1);
+        List->SetOnChange({});
+    }
+}
+
+// A form description that lacks a control the handlers use is refused once it has been read,
+// before any handler reaches for the control, and leaves nothing behind.
+TEST(EditorDlgDescription, ADescriptionThatLacksAControlIsRefused)
+{
+    const std::string text = "object ANICursorListEditorDlg: TANICursorListEditorDlg\n"
+                             "  OnCreate = FormCreate\n  OnShow = FormShow\nend\n";
+    vcl::TMemoryStream in, binary;
+    in.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+    in.SetPosition(0);
+    vcl::ObjectTextToBinary(&in, &binary);
+    vcl::TModule module { "Translation",
+        { { "TANICURSORLISTEDITORDLG", binary.Memory(), static_cast<size_t>(binary.Size()) } } };
+    vcl::RegisterModule(&module);
+    const int windows = Headless().WindowCount();
+    try {
+        ANICursorListDlg::TANICursorListEditorDlg dialog(nullptr);
+        ADD_FAILURE() << "the dialog was built";
+    } catch (const vcl::EReadError& error) {
+        EXPECT_EQ(error.Message(), "The form description of TANICursorListEditorDlg lacks StringGrid");
+    }
+    vcl::UnregisterModule(&module);
+    EXPECT_EQ(Headless().WindowCount(), windows);
+    EXPECT_EQ(vcl::GetClass("TANICursorListEditorDlg"), nullptr);
 }
 
 TEST_F(EditorDlg, AnUnreadableLastFileLeavesTheSelectionOnTheLastAdded)

@@ -1,6 +1,7 @@
 // The dialog's form resource: made at build time from the text form in the repository, equal
 // byte for byte to what Free Pascal's ObjectTextToBinary makes of the same text, converting
 // back to the same text, and holding the glyphs the generator draws.
+#include "ANICursorListDlg/ANICursorListDlg.h"
 #include "ANICursorListDlg/ANICursorListDlgResource.h"
 #include "platform/Packages/Modules.h"
 #include "platform/Streaming/ObjectText.h"
@@ -76,11 +77,16 @@ std::string Output(const std::string& command)
     return output;
 }
 
-TEST(FormResource, IsTheModulesResourceOfTheDialogsName)
+// Loading the unit enters no module; a dialog reads the unit's own form, found under the
+// dialog's name, and leaves nothing entered.
+TEST(FormResource, IsTheUnitsResourceOfTheDialogsNameWhileADialogReadsIt)
 {
-    const vcl::TModuleResource* resource = vcl::FindResource("TANICursorListEditorDlg");
-    ASSERT_NE(resource, nullptr);
-    EXPECT_EQ(resource->Data, ANICursorListDlg::ANICursorListEditorDlgForm);
+    EXPECT_EQ(vcl::FindResource("TANICursorListEditorDlg"), nullptr);
+    {
+        ANICursorListDlg::TANICursorListEditorDlg dialog(nullptr);
+        EXPECT_EQ(dialog.Caption(), "ANICursorList editor");
+    }
+    EXPECT_EQ(vcl::FindResource("TANICursorListEditorDlg"), nullptr);
     EXPECT_EQ(Resource().substr(0, 4), "TPF0");
 }
 

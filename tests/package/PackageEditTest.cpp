@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -34,17 +35,28 @@ public:
     }
 };
 
-// The dialog as the backend shows it.
+// The dialog as the backend shows it: its caption, its grid's row count and selected row,
+// whether Delete is offered, and its controls that take the focus.
 struct TDialogLook {
     std::string Caption;
+    int Rows = -1;
     int Row = -1;
+    bool Delete = false;
     int Controls = 0;
     bool operator==(const TDialogLook&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const TDialogLook& look)
 {
-    return out << "caption=\"" << look.Caption << "\" row=" << look.Row << " controls=" << look.Controls;
+    return out << "caption=\"" << look.Caption << "\" rows=" << look.Rows << " row=" << look.Row
+               << " delete=" << look.Delete << " controls=" << look.Controls;
+}
+
+constexpr const char* Caption = "ANICursorList editor";
+// The sample cursors on the form, in their order.
+std::vector<std::string> Samples()
+{
+    return { "hourglass", "spinner", "pulse-arrow" };
 }
 
 enum class TCloseBy { Button, CloseBox };
@@ -56,8 +68,10 @@ protected:
     void SetUp() override
     {
         std::string form = (FDir / "form.dfm").string();
-        std::string pack = std::string(ANICURSOR_PROGRAM) + " form pack " + form + " " + SampleDir
-            + "/hourglass.ani " + SampleDir + "/spinner.ani " + SampleDir + "/pulse-arrow.ani";
+        std::string pack = ANICURSOR_PROGRAM;
+        pack.append(" form pack ").append(form);
+        for (const std::string& sample : Samples())
+            pack.append(" ").append(SampleDir).append("/").append(sample).append(".ani");
         ASSERT_EQ(std::system(pack.c_str()), 0) << pack;
         FPackage = vcl::TPackage::Load(PellmoorLibrary);
         vcl::RegisterClass(TForm1::Class());
@@ -106,9 +120,37 @@ protected:
             return look;
         look.Caption = Headless().Control(dialog).Text;
         look.Controls = static_cast<int>(DialogControls().size());
-        if (vcl::HWND grid = ControlOf(vcl::ckStringGrid))
+        if (vcl::HWND grid = ControlOf(vcl::ckStringGrid)) {
+            look.Rows = static_cast<int>(Headless().Control(grid).Grid.RowHeights.size());
             look.Row = Headless().Control(grid).GridRow;
+        }
+        if (vcl::HWND button = ControlOf(vcl::ckButton, "&Delete"))
+            look.Delete = Headless().Control(button).Enabled;
         return look;
+    }
+
+    static void PressDelete() { Headless().SimulateClick(ControlOf(vcl::ckButton, "&Delete")); }
+
+    // The sample cursors that the component holds, in their order, as the form stores them.
+    std::vector<std::string> HeldSamples() const
+    {
+        vcl::TMemoryStream bytes;
+        vcl::TWriter writer(&bytes);
+        writer.WriteRootComponent(FForm.get());
+        std::string streamed(
+            reinterpret_cast<const char*>(bytes.Memory()), static_cast<size_t>(bytes.Size()));
+        std::vector<std::pair<size_t, std::string>> found;
+        for (const std::string& sample : Samples()) {
+            std::vector<uint8_t> file = ReadFileBytes(std::filesystem::path(SampleDir) / (sample + ".ani"));
+            size_t at = streamed.find(std::string(file.begin(), file.end()));
+            if (at != std::string::npos)
+                found.emplace_back(at, sample);
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> held(found.size());
+        std::transform(
+            found.begin(), found.end(), held.begin(), [](const auto& entry) { return entry.second; });
+        return held;
     }
 
     static void Close(TCloseBy how)
@@ -146,20 +188,31 @@ protected:
 
 TEST_F(PackageEdit, EditShowsTheDialogOnTheComponentStartingOnRowZero)
 {
-    TDialogLook seen = RunEditor([](vcl::TComponentEditor& editor) { editor.Edit(); });
-    EXPECT_EQ(seen.Caption, "ANICursorList editor");
-    EXPECT_EQ(seen.Row, 0);
-    EXPECT_GT(seen.Controls, 3);
+    // A row for each of the component's three cursors, the first selected; Delete there takes
+    // the component's first cursor away and tells the component's designer.
+    TDialogLook seen = RunEditor([](vcl::TComponentEditor& editor) { editor.Edit(); }, PressDelete);
+    EXPECT_EQ(seen, (TDialogLook { Caption, 3, 0, true, 4 }));
+    EXPECT_EQ(HeldSamples(), (std::vector<std::string> { "spinner", "pulse-arrow" }));
+    EXPECT_EQ(FDesigner.ModifiedCount(), 1);
 }
 
 TEST_F(PackageEdit, ExecuteVerbOpensTheDialogForAnyIndexAsIndexZeroDoes)
 {
-    TDialogLook atZero = RunEditor([](vcl::TComponentEditor& editor) { editor.ExecuteVerb(0); });
-    for (int index : { 5, -1, 1 }) {
-        TDialogLook seen = RunEditor([index](vcl::TComponentEditor& editor) { editor.ExecuteVerb(index); });
-        EXPECT_EQ(seen, atZero) << "index " << index;
+    // Each verb opens the dialog on the component as the run before left it: each run deletes
+    // the first cursor, and the next shows one row less.
+    std::vector<std::string> held = Samples();
+    int rows = 3;
+    for (int index : { 0, 5, -1 }) {
+        TDialogLook seen
+            = RunEditor([index](vcl::TComponentEditor& editor) { editor.ExecuteVerb(index); }, PressDelete);
+        EXPECT_EQ(seen, (TDialogLook { Caption, rows--, 0, true, 4 })) << "index " << index;
+        held.erase(held.begin());
+        EXPECT_EQ(HeldSamples(), held) << "index " << index;
     }
-    EXPECT_EQ(atZero.Row, 0);
+    // The emptied list: the grid's one blank row, nothing to delete.
+    TDialogLook seen = RunEditor([](vcl::TComponentEditor& editor) { editor.ExecuteVerb(1); });
+    EXPECT_EQ(seen, (TDialogLook { Caption, 1, 0, false, 4 }));
+    EXPECT_EQ(FDesigner.ModifiedCount(), 3);
 }
 
 TEST_F(PackageEdit, EveryEditStartsAFreshDialogOnRowZero)
@@ -177,12 +230,13 @@ TEST_F(PackageEdit, EveryEditStartsAFreshDialogOnRowZero)
 
 TEST_F(PackageEdit, ClosingByTheButtonOrTheCloseBoxLeavesTheComponentAlike)
 {
-    auto deleteFirst = [] { Headless().SimulateClick(ControlOf(vcl::ckButton, "&Delete")); };
+    auto deleteFirst = PressDelete;
     std::vector<std::string> streamed;
     TearDown();
     for (TCloseBy how : { TCloseBy::Button, TCloseBy::CloseBox }) {
         SetUp();
         RunEditor([](vcl::TComponentEditor& editor) { editor.Edit(); }, deleteFirst, how);
+        EXPECT_EQ(HeldSamples(), (std::vector<std::string> { "spinner", "pulse-arrow" }));
         vcl::TMemoryStream bytes;
         vcl::TWriter writer(&bytes);
         writer.WriteRootComponent(FForm.get());
@@ -204,7 +258,10 @@ TEST_F(PackageEdit, EditFreesTheDialogWhenShowingFailsAndPassesTheFailureOn)
         = vcl::FindComponentEditorClass(vcl::FindClass("TANICursorList"));
     ASSERT_NE(editorClass, nullptr);
     auto editor = editorClass->Create(&other, &FDesigner);
+    int windows = Headless().WindowCount();
     EXPECT_THROW(editor->Edit(), vcl::Exception);
+    // The dialog made its windows before it refused the component; freeing it takes them away.
+    EXPECT_EQ(Headless().WindowCount(), windows) << "the dialog was not freed";
     EXPECT_EQ(Headless().ModalWindow(), nullptr);
     EXPECT_EQ(FDesigner.ModifiedCount(), 0);
 }

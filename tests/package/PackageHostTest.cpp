@@ -11,9 +11,11 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,6 +57,46 @@ TEST(PackageHost, RefusesWhatIsNotAWholePackageNamingWhy)
         EXPECT_TRUE(vcl::Modules().empty()) << refusal.Case;
         EXPECT_EQ(dlopen(refusal.FileName.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << refusal.Case;
     }
+}
+
+// The first size bytes of a file, written beside it as a copy cut short.
+std::string CutCopy(const std::string& from, const std::filesystem::path& to, size_t size)
+{
+    std::vector<uint8_t> bytes = ReadFileBytes(from);
+    std::ofstream(to, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(std::min(size, bytes.size())));
+    return to.string();
+}
+
+// A package cut short would be mapped by the system's loader past the file's end, which kills
+// the process (SIGBUS): it is refused before, naming the file and what lies past its end.
+TEST(PackageHost, RefusesAPackageCutShortBeforeTheSystemMapsIt)
+{
+    ScopedTempDir dir;
+    const size_t size = std::filesystem::file_size(PellmoorLibrary);
+    const struct {
+        const char* Case;
+        size_t Size;
+        std::string Reason;
+    } cuts[] = {
+        { "inside the ELF header", 40, "the file ends inside its ELF header (40 of 64 bytes)" },
+        { "inside the program headers", 100, "its program headers (bytes 64 to " },
+        { "inside the segments", 65536, "its segment " },
+        { "a byte short", size - 1, "its section headers (bytes " },
+    };
+    for (const auto& cut : cuts) {
+        std::string file = CutCopy(PellmoorLibrary, dir / "libPellmoor.so", cut.Size);
+        std::string error = LoadError(file);
+        EXPECT_EQ(error.rfind(file + ": cannot be loaded: " + cut.Reason, 0), 0u)
+            << cut.Case << ": " << error;
+        EXPECT_TRUE(vcl::LoadedPackages().empty()) << cut.Case;
+        EXPECT_TRUE(vcl::Modules().empty()) << cut.Case;
+        EXPECT_EQ(dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << cut.Case;
+    }
+    // The whole copy loads.
+    std::string whole = CutCopy(PellmoorLibrary, dir / "libPellmoor.so", size);
+    EXPECT_EQ(LoadError(whole), "loaded");
 }
 
 TEST(PackageHost, RefusesToLoadAPackageTwice)
@@ -130,6 +172,19 @@ TEST_F(SatelliteTest, ResourceLibraryOfTheLocaleTakesOver)
 TEST_F(SatelliteTest, WithoutAResourceLibraryOfTheLocaleThePackagesOwnServe)
 {
     ScopedEnv lang("LANG", "fr_FR.UTF-8");
+    ScopedEnv all("LC_ALL", "");
+    ScopedEnv messages("LC_MESSAGES", "");
+    auto package = vcl::TPackage::Load(Package());
+    EXPECT_EQ(package->ModuleEntry().ResInstance, package->ModuleEntry().Instance);
+    EXPECT_EQ(package->Description(), "Marrowvale's ANI components");
+}
+
+// A resource library cut short is passed over as an absent one is: the package's own serve.
+TEST_F(SatelliteTest, AResourceLibraryCutShortIsPassedOver)
+{
+    std::filesystem::remove(Satellite());
+    CutCopy(PellmoorSatellite, Satellite(), std::filesystem::file_size(PellmoorSatellite) / 2);
+    ScopedEnv lang("LANG", "de_DE.UTF-8");
     ScopedEnv all("LC_ALL", "");
     ScopedEnv messages("LC_MESSAGES", "");
     auto package = vcl::TPackage::Load(Package());

@@ -121,15 +121,35 @@ TEST(Package, UnitTableRunsForwardsAtInitializeAndBackwardsAtFinalize)
 {
     auto package = vcl::TPackage::Open(PellmoorLibrary);
     const vcl::TPackageInfoTable* table = package->UnitTable();
-    // The start-up unit, the platform's units, ANICursorListDlg and ANICursorList.
-    EXPECT_EQ(table->UnitCount, static_cast<int>(vcl::PlatformUnitNames().size()) + 3);
+    const std::vector<std::string>& units = vcl::PlatformUnitNames();
+    // The start-up unit, the platform's units in their order, ANICursorListDlg and ANICursorList.
+    ASSERT_EQ(table->UnitCount, static_cast<int>(units.size()) + 3);
+    for (size_t i = 0; i < units.size(); ++i) {
+        vcl::TUnitEntry platformUnit = vcl::PlatformUnit(units[i]);
+        EXPECT_EQ(table->UnitInfo[i + 1].Initialization, platformUnit.Initialization) << units[i];
+        EXPECT_EQ(table->UnitInfo[i + 1].Finalization, platformUnit.Finalization) << units[i];
+    }
+    for (int own : { 0, table->UnitCount - 2, table->UnitCount - 1 })
+        for (const std::string& unit : units)
+            EXPECT_NE(table->UnitInfo[own].Initialization, vcl::PlatformUnit(unit).Initialization)
+                << "entry " << own << " is the platform's " << unit;
     EXPECT_EQ(vcl::PlatformUnitStarts("Classes"), 0);
     package->Initialize();
-    for (const std::string& unit : vcl::PlatformUnitNames())
-        EXPECT_EQ(vcl::PlatformUnitStarts(unit), 1) << unit;
+    for (size_t i = 0; i < units.size(); ++i) {
+        EXPECT_EQ(vcl::PlatformUnitStarts(units[i]), 1) << units[i];
+        if (i > 0) {
+            EXPECT_GT(vcl::PlatformUnitStartedAt(units[i]), vcl::PlatformUnitStartedAt(units[i - 1]))
+                << units[i] << " started before " << units[i - 1];
+        }
+    }
     package.reset();
-    for (const std::string& unit : vcl::PlatformUnitNames())
-        EXPECT_EQ(vcl::PlatformUnitStarts(unit), 0) << unit;
+    for (size_t i = 0; i < units.size(); ++i) {
+        EXPECT_EQ(vcl::PlatformUnitStarts(units[i]), 0) << units[i];
+        if (i > 0) {
+            EXPECT_LT(vcl::PlatformUnitStoppedAt(units[i]), vcl::PlatformUnitStoppedAt(units[i - 1]))
+                << units[i] << " stopped after " << units[i - 1];
+        }
+    }
 }
 
 TEST(Package, InitializingWithoutRegisterRegistersNothingAndTouchesNoScreenCursor)
@@ -138,6 +158,9 @@ TEST(Package, InitializingWithoutRegisterRegistersNothingAndTouchesNoScreenCurso
     package->Initialize();
     EXPECT_TRUE(vcl::PalettePages().empty());
     EXPECT_EQ(vcl::GetClass("TANICursorList"), nullptr);
+    EXPECT_EQ(vcl::GetClass("TANICursorListEditorDlg"), nullptr);
+    // Only the library entry's module is entered.
+    EXPECT_EQ(vcl::Modules(), std::vector<const vcl::TModule*> { &package->ModuleEntry() });
     EXPECT_TRUE(vcl::Headless()->ShownCursors().empty());
     EXPECT_TRUE(vcl::Screen()->CursorNumbers().empty());
 }

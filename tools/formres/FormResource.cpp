@@ -1,62 +1,81 @@
-// formres: turns a text form description into the binary form stream that a module carries as
-// a resource, written as a C++ source defining the bytes, at build time:
-//
-//     formres IN.dfm OUT.cpp NAMESPACE::SYMBOL
-//
-// defines `const uint8_t SYMBOL[]` and `const size_t SYMBOLSize` in the namespace.
-#include "platform/Classes/SysUtils.h"
+#include "tools/formres/FormResource.h"
+
 #include "platform/Classes/TStream.h"
 #include "platform/Streaming/ObjectText.h"
 
-#include <cstdio>
-#include <fstream>
-#include <string>
+#include <limits>
+#include <stdexcept>
 
-int main(int argc, char** argv)
+namespace formres {
+
+namespace {
+
+bool IsIdentifier(const std::string& name)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: formres IN.dfm OUT.cpp NAMESPACE::SYMBOL\n");
-        return 2;
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+bool IsQualifiedIdentifier(const std::string& name)
+{
+    for (size_t start = 0;;) {
+        size_t split = name.find("::", start);
+        if (!IsIdentifier(name.substr(start, split == std::string::npos ? std::string::npos : split - start)))
+            return false;
+        if (split == std::string::npos)
+            return true;
+        start = split + 2;
     }
-    std::string qualified = argv[3];
+}
+
+// A file name in a line comment: control characters would end the comment.
+std::string Printable(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    return out;
+}
+
+} // namespace
+
+std::vector<uint8_t> TextFormToResource(const uint8_t* text, size_t size)
+{
+    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        throw vcl::EReadError("The text form is larger than a stream holds");
+    vcl::TMemoryStream in, binary;
+    in.WriteBuffer(text, static_cast<int32_t>(size));
+    in.SetPosition(0);
+    vcl::ObjectTextToBinary(&in, &binary);
+    return { binary.Memory(), binary.Memory() + binary.Size() };
+}
+
+std::string ResourceSource(
+    const std::vector<uint8_t>& bytes, const std::string& qualified, const std::string& from)
+{
+    if (!IsQualifiedIdentifier(qualified))
+        throw std::invalid_argument("not a C++ name: " + qualified);
     size_t split = qualified.rfind("::");
     std::string space = split == std::string::npos ? std::string() : qualified.substr(0, split);
     std::string symbol = split == std::string::npos ? qualified : qualified.substr(split + 2);
-    vcl::TMemoryStream binary;
-    try {
-        vcl::TMemoryStream text;
-        text.LoadFromFile(argv[1]);
-        vcl::ObjectTextToBinary(&text, &binary);
-    } catch (const vcl::Exception& error) {
-        std::fprintf(stderr, "formres: %s: %s\n", argv[1], error.Message().c_str());
-        return 1;
-    }
-    std::string out = "// Made by formres from " + std::string(argv[1]) + "; not to be edited.\n";
+    std::string out = "// Made by formres from " + Printable(from) + "; not to be edited.\n";
     out += "#include <cstddef>\n#include <cstdint>\n\n";
     if (!space.empty())
         out += "namespace " + space + " {\n\n";
     out += "extern const uint8_t " + symbol + "[];\nextern const size_t " + symbol + "Size;\n\n";
     out += "const uint8_t " + symbol + "[] = {";
-    const uint8_t* bytes = binary.Memory();
-    for (int64_t i = 0; i < binary.Size(); ++i) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
         out += i % 16 == 0 ? "\n    " : " ";
         out += std::to_string(bytes[i]) + ",";
     }
     out += "\n};\nconst size_t " + symbol + "Size = sizeof " + symbol + ";\n";
     if (!space.empty())
         out += "\n} // namespace " + space + "\n";
-    std::string temporary = std::string(argv[2]) + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary);
-        file << out;
-        if (!file) {
-            std::fprintf(stderr, "formres: cannot write %s\n", temporary.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(temporary.c_str(), argv[2]) != 0) {
-        std::fprintf(stderr, "formres: cannot write %s\n", argv[2]);
-        return 1;
-    }
-    return 0;
+    return out;
 }
+
+} // namespace formres
