@@ -2,11 +2,14 @@
 // so that none is kept in the sources: the PNG bombs, the forms of many and of deeply nested
 // components, the forms whose text would be hundreds of times their size.
 #include "tests/support/HostileInputs.h"
+#include "tests/support/StepBombs.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -17,7 +20,10 @@ int main(int argc, char** argv)
     const std::filesystem::path root(argv[1]);
     constexpr size_t InputBytes = size_t { 1000 } * 1000;
     size_t written = 0;
-    for (const anitest::hostile::TInput& input : anitest::hostile::FuzzInputs(InputBytes)) {
+    std::vector<anitest::hostile::TInput> inputs = anitest::hostile::FuzzInputs(InputBytes);
+    for (anitest::hostile::TInput& input : anitest::hostile::StepFuzzInputs())
+        inputs.push_back(std::move(input));
+    for (const anitest::hostile::TInput& input : inputs) {
         std::error_code error;
         std::filesystem::create_directories(root / input.Entry, error);
         const std::filesystem::path path = root / input.Entry / input.Name;

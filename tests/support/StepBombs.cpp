@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace anitest::hostile {
 
@@ -42,6 +43,19 @@ Bytes RateBomb(int steps, int frames)
     for (size_t step = 0; step < rates.size(); ++step)
         rates[step] = huge[step % 3];
     return SteppedCursor(frames, 16, rates);
+}
+
+std::vector<TInput> StepFuzzInputs()
+{
+    const std::string entry = "fuzz_preview_sheet";
+    return {
+        { entry, "steps-of-256.ani", StepBomb(MostSteps, 256) },
+        { entry, "steps-of-three-32.ani", StepBomb(MostSteps, 32, 3) },
+        { entry, "steps-of-two-16.ani", StepBomb(MostSteps, 16, 2) },
+        { entry, "rates-of-years.ani", RateBomb(MostSteps) },
+        { entry, "rates-of-years-two-frames.ani", RateBomb(MostSteps, 2) },
+        { entry, "three-rates-of-years.ani", RateBomb(3, 2) },
+    };
 }
 
 } // namespace anitest::hostile

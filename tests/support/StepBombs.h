@@ -3,12 +3,12 @@
 // Cursors of a few hundred KB that name as many steps as a header may (65,535), each step a
 // few bytes of sequence and rate: a program that draws each step anew, or holds a picture of
 // each, takes gigabytes and minutes for them. Made when they are needed, never kept as files.
+#include "tests/support/HostileInputs.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace anitest::hostile {
-
-using Bytes = std::vector<uint8_t>;
 
 constexpr int MostSteps = 65535;
 
@@ -19,5 +19,8 @@ Bytes StepBomb(int steps, int side, int frames = 1, int32_t rate = 6);
 // more (2^31 - 1, and -2^31 and -1 read unsigned): years of them, more than a millisecond count
 // of 32 bits holds.
 Bytes RateBomb(int steps, int frames = 1);
+
+// The step bombs and rate bombs as inputs of the preview and sheet fuzz entry.
+std::vector<TInput> StepFuzzInputs();
 
 } // namespace anitest::hostile
