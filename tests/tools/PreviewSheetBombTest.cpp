@@ -45,6 +45,7 @@ protected:
         std::vector<std::string> argv { anitest::AnicursorPath() };
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> pointers;
+        pointers.reserve(argv.size() + 1);
         for (std::string& arg : argv)
             pointers.push_back(arg.data());
         pointers.push_back(nullptr);
@@ -114,7 +115,7 @@ TEST_F(PreviewSheetBomb, ManyStepsOfLargeFramesAreRefusedAtOnce)
     std::string small = Write("small.ani", anitest::hostile::StepBomb(MostSteps, 32, 3));
     EXPECT_LT(fs::file_size(large), 600u * 1000);
     const std::string preview = "the preview would be 65535 steps of ";
-    const std::string sheet = "the sheet would be too large: 65535 steps in ";
+    const std::string sheet = "the sheet would be too large: 65535 steps of at least ";
     struct TCase {
         std::vector<std::string> Args;
         std::string Output;
@@ -134,6 +135,12 @@ TEST_F(PreviewSheetBomb, ManyStepsOfLargeFramesAreRefusedAtOnce)
     };
     for (const TCase& c : cases)
         ExpectBounded(c.Args, 1, c.Message, c.Output);
+    // Fewer steps, whose frames make the cells large.
+    std::string fewer = Write("fewer.ani", anitest::hostile::StepBomb(1000, 256, 2));
+    ExpectBounded({ "sheet", fewer, "-o", Path("s.png") }, 1,
+        "the sheet would be too large: 1000 steps in 1876 x 44616 pixels, more than the 67108864 that a "
+        "sheet may hold; use a smaller --size",
+        "s.png");
 }
 
 // As many steps as a header may name, of frames small enough to fit the caps, are written

@@ -43,7 +43,7 @@ void RowBytes(const TPicture& picture, int y, uint8_t* row)
 {
     const uint32_t* pixels
         = picture.Argb.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.Width);
-    for (int x = 0; x < picture.Width; ++x) {
+    for (size_t x = 0; x < static_cast<size_t>(picture.Width); ++x) {
         uint32_t p = pixels[x];
         row[4 * x] = static_cast<uint8_t>(p >> 16);
         row[4 * x + 1] = static_cast<uint8_t>(p >> 8);
@@ -229,7 +229,7 @@ void TGifWriter::Add(const TGifFrame& frame, uint32_t delayMs)
         throw vcl::EInvalidGraphic("cannot write GIF: the file is finished");
     if (frame.Width != FState->Width || frame.Height != FState->Height
         || frame.Indexes.size() != static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height)
-        || frame.Palette.size() != 3 * 256)
+        || frame.Palette.size() != size_t { 3 } * 256)
         throw vcl::EInvalidGraphic("cannot write GIF: a frame is not of the picture's size");
     GifColorType palette[256];
     for (size_t i = 0; i < 256; ++i)

@@ -214,12 +214,22 @@ TSheetPlan PlanSheet(const ANICursorList::TANICursor& cursor, const std::vector<
         throw vcl::Exception(
             vcl::Format("the cursor has no steps (its header says %d)", cursor.GetStepCount()));
     TStepTable table(cursor);
+    // No cell is smaller than the least side with the last step's number under it: a cursor of
+    // many steps is refused by that before its labels are made.
+    const int count = table.StepCount();
+    const int leastSide = std::max(size, MinSide);
+    const int leastWidth = std::max(leastSide, TextWidth(vcl::Format("step %d", count - 1))) + 2 * Margin;
+    const int leastHeight = leastSide + 4 + 4 * LineHeight + 2 * Margin;
+    if (int64_t { count } * leastWidth * leastHeight > MaxSheetPixels)
+        throw vcl::Exception(vcl::Format("the sheet would be too large: %d steps of at least %d x %d pixels, "
+                                         "more than the %lld that a sheet may hold; use a smaller --size",
+            count, leastWidth, leastHeight, static_cast<long long>(MaxSheetPixels)));
     TSheetPlan plan;
     plan.Size = size;
     plan.Side = size;
     int labelWidth = 0;
-    plan.Cells.reserve(static_cast<size_t>(table.StepCount()));
-    for (int step = 0; step < table.StepCount(); ++step) {
+    plan.Cells.reserve(static_cast<size_t>(count));
+    for (int step = 0; step < count; ++step) {
         plan.Cells.push_back(SheetCell(table, frames, step, size, plan.Side));
         for (const std::string& line : plan.Cells.back().Label)
             labelWidth = std::max(labelWidth, TextWidth(line));
@@ -227,7 +237,6 @@ TSheetPlan PlanSheet(const ANICursorList::TANICursor& cursor, const std::vector<
     plan.Side = std::max(plan.Side, MinSide);
     plan.CellWidth = std::max(plan.Side, labelWidth) + 2 * Margin;
     plan.CellHeight = plan.Side + 4 + 4 * LineHeight + 2 * Margin;
-    int count = static_cast<int>(plan.Cells.size());
     if (columns == 0)
         columns = std::clamp(
             static_cast<int>(std::ceil(std::sqrt(count * 1.0 * plan.CellHeight / plan.CellWidth))), 1,
@@ -239,9 +248,8 @@ TSheetPlan PlanSheet(const ANICursorList::TANICursor& cursor, const std::vector<
         throw vcl::Exception(
             vcl::Format("the sheet would be too large: %d steps in %lld x %lld pixels, more than "
                         "the %lld that a sheet may hold; use a smaller --size",
-                count, static_cast<long long>(int64_t { plan.Columns } * plan.CellWidth),
-                static_cast<long long>(int64_t { plan.Rows } * plan.CellHeight),
-                static_cast<long long>(MaxSheetPixels)));
+                count, static_cast<long long>(plan.Columns) * plan.CellWidth,
+                static_cast<long long>(plan.Rows) * plan.CellHeight, static_cast<long long>(MaxSheetPixels)));
     return plan;
 }
 

@@ -23,7 +23,7 @@ namespace anicursor {
 // cursors hold a few hundred thousand at their own size; at the cap a preview still takes a
 // few seconds and a few hundred MB to write, whatever its frames hold. WebP frames that hardly
 // compress take four bytes a pixel and a microsecond each, GIF frames a byte and a few
-// nanoseconds: a WebP may hold half as much (30 steps of 1024 x 1024, 500 of 256 x 256).
+// nanoseconds: a WebP may hold half as much (32 steps of 1024 x 1024, 512 of 256 x 256).
 constexpr int64_t MaxGifPreviewPixels = int64_t { 64 } * 1024 * 1024;
 constexpr int64_t MaxWebpPreviewPixels = int64_t { 32 } * 1024 * 1024;
 constexpr int64_t MaxSheetPixels = int64_t { 64 } * 1024 * 1024;
