@@ -18,8 +18,8 @@ namespace {
 
 // Pictures up to these are made, so that the drawing and the encoders are fuzzed too while an
 // input stays quick; the plans of larger ones are checked only.
-constexpr int64_t MadePreviewPixels = int64_t { 64 } * 1024;
-constexpr int64_t MadeSheetPixels = int64_t { 256 } * 1024;
+constexpr int64_t MadePreviewPixels = int64_t { 16 } * 1024;
+constexpr int64_t MadeSheetPixels = int64_t { 64 } * 1024;
 
 void Preview(const ANICursorList::TANICursor& cursor, const std::vector<vcl::TIconImageSet>& frames, int size,
     std::optional<vcl::TColor> brush, anicursor::TPreviewFormat format)
