@@ -37,6 +37,43 @@ constexpr double SecondsBound = 8;
 constexpr rlim_t AddressSpace = rlim_t { 3 } * 1024 * 1024 * 1024;
 #endif
 
+// The images of a GIF, counted by walking its blocks: giflib's reader takes minutes over tens
+// of thousands of them under the sanitizers. -1 where the blocks do not end in the trailer.
+int GifImages(const std::vector<uint8_t>& gif)
+{
+    size_t at = 13;
+    if (gif.size() < at)
+        return -1;
+    if ((gif[10] & 0x80) != 0)
+        at += size_t { 3 } << ((gif[10] & 7) + 1);
+    auto skipSubBlocks = [&]() {
+        while (at < gif.size() && gif[at] != 0)
+            at += size_t { gif[at] } + 1;
+        ++at;
+    };
+    int images = 0;
+    while (at < gif.size()) {
+        uint8_t block = gif[at++];
+        if (block == 0x3B)
+            return images;
+        if (block == 0x21) {
+            ++at;
+            skipSubBlocks();
+        } else if (block == 0x2C && at + 9 <= gif.size()) {
+            uint8_t flags = gif[at + 8];
+            at += 9;
+            if ((flags & 0x80) != 0)
+                at += size_t { 3 } << ((flags & 7) + 1);
+            ++at;
+            skipSubBlocks();
+            ++images;
+        } else {
+            return -1;
+        }
+    }
+    return -1;
+}
+
 class PreviewSheetBomb : public anitest::CliTest {
 protected:
     // Runs anicursor as RunAnicursor does, giving its time and its largest resident memory.
@@ -164,13 +201,10 @@ TEST_F(PreviewSheetBomb, ManyStepsOfSmallFramesAreWrittenWithinBounds)
     ExpectBounded({ "preview", some, "-o", Path("p.webp"), "--size", "100" }, 0, "", "p.webp");
 
     ASSERT_EQ(Run({ "preview", tiny, "-o", Path("p.gif") }).Exit, 0);
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(Path("p.gif").c_str(), &error);
-    ASSERT_NE(gif, nullptr);
-    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
-    EXPECT_EQ(gif->ImageCount, MostSteps);
-    EXPECT_EQ(gif->SWidth, 16);
-    DGifCloseFile(gif, &error);
+    std::vector<uint8_t> gif = anitest::ReadFileBytes(FDir / "p.gif");
+    ASSERT_GT(gif.size(), 10u);
+    EXPECT_EQ(gif[6] | (gif[7] << 8), 16) << "the width";
+    EXPECT_EQ(GifImages(gif), MostSteps);
 }
 
 // Rates of some 2^31 jiffies: every delay is held to the longest a GIF frame can say, in GIF

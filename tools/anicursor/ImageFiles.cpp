@@ -98,10 +98,16 @@ std::vector<uint8_t> EncodePngRgba(const TPicture& picture)
 
 namespace {
 
+// giflib writes a few bytes at a time (a colour table colour by colour): each piece is copied
+// into room reserved ahead of it.
 int GifWrite(GifFileType* gif, const GifByteType* data, int length)
 {
     auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
+    const size_t used = out->size(), count = static_cast<size_t>(length);
+    if (out->capacity() - used < count)
+        out->reserve(std::max(2 * out->capacity(), used + count + 4096));
+    out->resize(used + count);
+    std::memcpy(out->data() + used, data, count);
     return length;
 }
 
