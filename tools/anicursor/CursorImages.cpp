@@ -125,11 +125,6 @@ bool TStepTable::Step(int step, TCursorStep& result, std::string& why) const
     return true;
 }
 
-bool StepOf(const ANICursorList::TANICursor& cursor, int step, TCursorStep& result, std::string& why)
-{
-    return TStepTable(cursor).Step(step, result, why);
-}
-
 std::vector<TCursorStep> CursorSteps(const ANICursorList::TANICursor& cursor)
 {
     int steps = cursor.GetStepCount();

@@ -54,10 +54,6 @@ private:
     int FSteps = 0;
 };
 
-// The frame and rate of one step; false, with the reason in why, when the step names a frame
-// or rate that the cursor does not have.
-bool StepOf(const ANICursorList::TANICursor& cursor, int step, TCursorStep& result, std::string& why);
-
 // The steps of the cursor in order. Raises vcl::Exception saying which step names a frame or
 // rate that the cursor does not have, or that it has no steps.
 std::vector<TCursorStep> CursorSteps(const ANICursorList::TANICursor& cursor);

@@ -74,7 +74,7 @@ const CommandRegistrar Registrar({ "preview", PreviewUsage,
     "opaque). With --brush RRGGBB each step is drawn over that colour as the component draws it.\n"
     "--size N takes each frame's image nearest to N x N, drawn at N x N. A delay is at most 655.35 s\n"
     "(the most a GIF frame holds); a WebP animation lasts at most 2^31 - 1 ms in all. A GIF holds at\n"
-    "most 64 Mi pixels, every step's picture counted (65,536 steps of 32 x 32, 64 of 1024 x 1024); a\n"
+    "most 64 Mi pixels, every step's picture counted (65,535 steps of 32 x 32, 64 of 1024 x 1024); a\n"
     "WebP 32 Mi pixels and 16,384 changes of frame: a cursor past that is refused before anything is\n"
     "drawn.",
     &RunPreview });
