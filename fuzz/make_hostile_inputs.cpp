@@ -3,12 +3,14 @@
 // components, the forms whose text would be hundreds of times their size.
 #include "fuzz/PackageHostileInputs.h"
 #include "tests/support/HostileInputs.h"
+#include "tests/support/StepBombs.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Action lists for `anicursor edit --actions` of about bytes: separators alone, one long word,
@@ -43,6 +45,8 @@ int main(int argc, char** argv)
     for (anitest::hostile::TInput& input : EditActionInputs(InputBytes))
         inputs.push_back(std::move(input));
     for (anitest::hostile::TInput& input : fuzz::PackageHostileInputs(InputBytes))
+        inputs.push_back(std::move(input));
+    for (anitest::hostile::TInput& input : anitest::hostile::StepFuzzInputs())
         inputs.push_back(std::move(input));
     for (const anitest::hostile::TInput& input : inputs) {
         std::error_code error;

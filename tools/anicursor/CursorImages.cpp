@@ -82,36 +82,47 @@ std::vector<vcl::TIconImageSet> ReadFrameImages(const ANICursorList::TANICursor&
     return frames;
 }
 
-namespace {
-
-bool StepFrom(const std::vector<int32_t>& sequence, const std::vector<int32_t>& rates, int frames, int steps,
-    int step, TCursorStep& result, std::string& why)
+TStepTable::TStepTable(const ANICursorList::TANICursor& cursor)
+    : FSequence(cursor.Sequence())
+    , FRates(cursor.Rates())
+    , FFrames(cursor.FrameCount())
+    , FSteps(cursor.GetStepCount())
 {
-    if (step >= static_cast<int>(sequence.size())) {
-        why = vcl::Format(
-            "step %d has no frame: the sequence names %zu for %d steps", step, sequence.size(), steps);
-        return false;
-    }
-    if (step >= static_cast<int>(rates.size())) {
-        why = vcl::Format(
-            "step %d has no rate: the cursor holds %zu rates for %d steps", step, rates.size(), steps);
-        return false;
-    }
-    int frame = sequence[static_cast<size_t>(step)];
-    if (frame < 0 || frame >= frames) {
-        why = vcl::Format("step %d shows frame %d, but the cursor has %d frames", step, frame, frames);
-        return false;
-    }
-    result = { frame, rates[static_cast<size_t>(step)] };
-    return true;
 }
 
-} // namespace
-
-bool StepOf(const ANICursorList::TANICursor& cursor, int step, TCursorStep& result, std::string& why)
+std::optional<int32_t> TStepTable::NamedFrame(int step) const
 {
-    return StepFrom(
-        cursor.Sequence(), cursor.Rates(), cursor.FrameCount(), cursor.GetStepCount(), step, result, why);
+    if (step < 0 || step >= static_cast<int>(FSequence.size()))
+        return std::nullopt;
+    return FSequence[static_cast<size_t>(step)];
+}
+
+std::optional<int32_t> TStepTable::NamedRate(int step) const
+{
+    if (step < 0 || step >= static_cast<int>(FRates.size()))
+        return std::nullopt;
+    return FRates[static_cast<size_t>(step)];
+}
+
+bool TStepTable::Step(int step, TCursorStep& result, std::string& why) const
+{
+    if (step >= static_cast<int>(FSequence.size())) {
+        why = vcl::Format(
+            "step %d has no frame: the sequence names %zu for %d steps", step, FSequence.size(), FSteps);
+        return false;
+    }
+    if (step >= static_cast<int>(FRates.size())) {
+        why = vcl::Format(
+            "step %d has no rate: the cursor holds %zu rates for %d steps", step, FRates.size(), FSteps);
+        return false;
+    }
+    int frame = FSequence[static_cast<size_t>(step)];
+    if (frame < 0 || frame >= FFrames) {
+        why = vcl::Format("step %d shows frame %d, but the cursor has %d frames", step, frame, FFrames);
+        return false;
+    }
+    result = { frame, FRates[static_cast<size_t>(step)] };
+    return true;
 }
 
 std::vector<TCursorStep> CursorSteps(const ANICursorList::TANICursor& cursor)
@@ -119,12 +130,11 @@ std::vector<TCursorStep> CursorSteps(const ANICursorList::TANICursor& cursor)
     int steps = cursor.GetStepCount();
     if (steps <= 0)
         throw vcl::Exception(vcl::Format("the cursor has no steps (its header says %d)", steps));
-    std::vector<int32_t> sequence = cursor.Sequence(), rates = cursor.Rates();
+    TStepTable table(cursor);
     std::vector<TCursorStep> result(static_cast<size_t>(steps));
     std::string why;
     for (int step = 0; step < steps; ++step)
-        if (!StepFrom(
-                sequence, rates, cursor.FrameCount(), steps, step, result[static_cast<size_t>(step)], why))
+        if (!table.Step(step, result[static_cast<size_t>(step)], why))
             throw vcl::Exception(why);
     return result;
 }

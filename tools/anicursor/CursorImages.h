@@ -9,6 +9,7 @@
 #include "tools/anicursor/ImageFiles.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,27 @@ struct TCursorStep {
     int Jiffies = 0;
 };
 
-// The frame and rate of one step; false, with the reason in why, when the step names a frame
-// or rate that the cursor does not have.
-bool StepOf(const ANICursorList::TANICursor& cursor, int step, TCursorStep& result, std::string& why);
+// The steps of a cursor as it binds them to frames and rates, copied out of it once, so that
+// asking for every step of a cursor takes time in the number of steps.
+class TStepTable {
+public:
+    explicit TStepTable(const ANICursorList::TANICursor& cursor);
+
+    int StepCount() const { return FSteps; }
+    // The frame and the rate that the step names, whether the cursor has them or not; none
+    // where the sequence or the rates end before the step.
+    std::optional<int32_t> NamedFrame(int step) const;
+    std::optional<int32_t> NamedRate(int step) const;
+    // The frame and rate of one step; false, with the reason in why, when the step names a
+    // frame or rate that the cursor does not have.
+    bool Step(int step, TCursorStep& result, std::string& why) const;
+
+private:
+    std::vector<int32_t> FSequence;
+    std::vector<int32_t> FRates;
+    int FFrames = 0;
+    int FSteps = 0;
+};
 
 // The steps of the cursor in order. Raises vcl::Exception saying which step names a frame or
 // rate that the cursor does not have, or that it has no steps.

@@ -39,42 +39,56 @@ void PngError(png_structp png, png_const_charp message)
 
 void PngWarning(png_structp, png_const_charp) { }
 
+void RowBytes(const TPicture& picture, int y, uint8_t* row)
+{
+    const uint32_t* pixels
+        = picture.Argb.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.Width);
+    for (size_t x = 0; x < static_cast<size_t>(picture.Width); ++x) {
+        uint32_t p = pixels[x];
+        row[4 * x] = static_cast<uint8_t>(p >> 16);
+        row[4 * x + 1] = static_cast<uint8_t>(p >> 8);
+        row[4 * x + 2] = static_cast<uint8_t>(p);
+        row[4 * x + 3] = static_cast<uint8_t>(p >> 24);
+    }
+}
+
 // Only trivially destructible locals here, as longjmp skips destructors.
 bool WritePngRows(
-    png_structp png, png_infop info, std::vector<uint8_t>* out, const uint8_t* rows, int width, int height)
+    png_structp png, png_infop info, std::vector<uint8_t>* out, const TPicture& picture, uint8_t* row)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, out, PngWrite, PngFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-        PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.Width), static_cast<png_uint_32>(picture.Height),
+        8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, rows + static_cast<size_t>(y) * static_cast<size_t>(width) * 4);
+    for (int y = 0; y < picture.Height; ++y) {
+        RowBytes(picture, y, row);
+        png_write_row(png, row);
+    }
     png_write_end(png, nullptr);
     return true;
 }
 
 } // namespace
 
+uint32_t FrameDelayMs(uint32_t delayMs)
+{
+    return std::min(delayMs, MaxFrameDelayMs);
+}
+
 std::vector<uint8_t> EncodePngRgba(const TPicture& picture)
 {
     std::vector<uint8_t> out;
-    std::vector<uint8_t> rows(static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height) * 4);
-    for (size_t i = 0; i < picture.Argb.size(); ++i) {
-        uint32_t p = picture.Argb[i];
-        rows[4 * i] = static_cast<uint8_t>(p >> 16);
-        rows[4 * i + 1] = static_cast<uint8_t>(p >> 8);
-        rows[4 * i + 2] = static_cast<uint8_t>(p);
-        rows[4 * i + 3] = static_cast<uint8_t>(p >> 24);
-    }
     TPngMessage message;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, PngError, PngWarning);
     if (png == nullptr)
         throw vcl::EInvalidGraphic("cannot write PNG: out of memory");
     png_infop info = png_create_info_struct(png);
-    bool written
-        = info != nullptr && WritePngRows(png, info, &out, rows.data(), picture.Width, picture.Height);
+    // One row at a time as bytes, so that a large picture is not held twice.
+    std::vector<uint8_t> row(static_cast<size_t>(picture.Width) * 4);
+    bool written = info != nullptr && WritePngRows(png, info, &out, picture, row.data());
     png_destroy_write_struct(&png, &info);
     if (!written)
         throw vcl::EInvalidGraphic(
@@ -84,10 +98,16 @@ std::vector<uint8_t> EncodePngRgba(const TPicture& picture)
 
 namespace {
 
+// giflib writes a few bytes at a time (a colour table colour by colour): each piece is copied
+// into room reserved ahead of it.
 int GifWrite(GifFileType* gif, const GifByteType* data, int length)
 {
     auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
+    const size_t used = out->size(), count = static_cast<size_t>(length);
+    if (out->capacity() - used < count)
+        out->reserve(std::max(2 * out->capacity(), used + count + 4096));
+    out->resize(used + count);
+    std::memcpy(out->data() + used, data, count);
     return length;
 }
 
@@ -146,113 +166,229 @@ void Palettize(const TPicture& picture, std::vector<GifByteType>& indexes, std::
 
 } // namespace
 
-std::vector<uint8_t> EncodeGif(const std::vector<TAnimationFrame>& frames)
+TGifFrame PaletteFrame(const TPicture& picture)
 {
-    if (frames.empty())
-        throw vcl::EInvalidGraphic("cannot write GIF: no frames");
-    std::vector<uint8_t> out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, GifWrite, &error);
-    if (gif == nullptr)
-        GifFailed(error);
-    auto fail = [&]() {
-        int code = gif->Error;
-        EGifCloseFile(gif, &error);
+    std::vector<GifByteType> indexes;
+    std::vector<GifColorType> palette;
+    Palettize(picture, indexes, palette);
+    palette.resize(256, GifColorType {});
+    TGifFrame frame { picture.Width, picture.Height, std::move(indexes), {} };
+    frame.Palette.reserve(3 * palette.size());
+    for (const GifColorType& color : palette)
+        frame.Palette.insert(frame.Palette.end(), { color.Red, color.Green, color.Blue });
+    return frame;
+}
+
+struct TGifWriter::TState {
+    std::vector<uint8_t> Out;
+    GifFileType* Gif = nullptr;
+    int Width = 0;
+    int Height = 0;
+
+    TState() = default;
+    TState(const TState&) = delete;
+    TState& operator=(const TState&) = delete;
+    ~TState()
+    {
+        if (Gif != nullptr) {
+            int error = 0;
+            EGifCloseFile(Gif, &error);
+        }
+    }
+
+    [[noreturn]] void Fail()
+    {
+        int code = Gif->Error;
+        int error = 0;
+        EGifCloseFile(Gif, &error);
+        Gif = nullptr;
         GifFailed(code);
-    };
+    }
+};
+
+TGifWriter::TGifWriter(int width, int height)
+    : FState(std::make_unique<TState>())
+{
+    FState->Width = width;
+    FState->Height = height;
+    int error = 0;
+    FState->Gif = EGifOpen(&FState->Out, GifWrite, &error);
+    if (FState->Gif == nullptr)
+        GifFailed(error);
+    GifFileType* gif = FState->Gif;
     EGifSetGifVersion(gif, true);
-    const TPicture& first = frames.front().Picture;
-    if (EGifPutScreenDesc(gif, first.Width, first.Height, 8, 0, nullptr) != GIF_OK)
-        fail();
+    if (EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) != GIF_OK)
+        FState->Fail();
     // Loop forever (the NETSCAPE2.0 application extension).
     const GifByteType loop[3] = { 1, 0, 0 };
     if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK
         || EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_OK
         || EGifPutExtensionBlock(gif, 3, loop) != GIF_OK || EGifPutExtensionTrailer(gif) != GIF_OK)
-        fail();
-    std::vector<GifByteType> indexes;
-    std::vector<GifColorType> palette;
-    for (const TAnimationFrame& frame : frames) {
-        Palettize(frame.Picture, indexes, palette);
-        // A local colour table of 256 entries, index 255 transparent.
-        palette.resize(256, GifColorType {});
-        ColorMapObject* map = GifMakeMapObject(256, palette.data());
-        if (map == nullptr)
-            fail();
-        uint32_t hundredths = std::clamp<uint32_t>((frame.DelayMs + 5) / 10, 1, 65535);
-        // Disposal 2 (back to the background) so that clear pixels stay clear.
-        const GifByteType control[4]
-            = { static_cast<GifByteType>((2 << 2) | 1), static_cast<GifByteType>(hundredths & 0xFF),
-                  static_cast<GifByteType>(hundredths >> 8), TransparentIndex };
-        bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK
-            && EGifPutImageDesc(gif, 0, 0, frame.Picture.Width, frame.Picture.Height, false, map) == GIF_OK;
-        GifFreeMapObject(map);
-        for (int y = 0; ok && y < frame.Picture.Height; ++y)
-            ok = EGifPutLine(gif,
-                     indexes.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.Picture.Width),
-                     frame.Picture.Width)
-                == GIF_OK;
-        if (!ok)
-            fail();
-    }
-    if (EGifCloseFile(gif, &error) != GIF_OK)
+        FState->Fail();
+}
+
+TGifWriter::~TGifWriter() = default;
+
+void TGifWriter::Add(const TGifFrame& frame, uint32_t delayMs)
+{
+    if (FState->Gif == nullptr)
+        throw vcl::EInvalidGraphic("cannot write GIF: the file is finished");
+    if (frame.Width != FState->Width || frame.Height != FState->Height
+        || frame.Indexes.size() != static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height)
+        || frame.Palette.size() != size_t { 3 } * 256)
+        throw vcl::EInvalidGraphic("cannot write GIF: a frame is not of the picture's size");
+    GifColorType palette[256];
+    for (size_t i = 0; i < 256; ++i)
+        palette[i] = { frame.Palette[3 * i], frame.Palette[3 * i + 1], frame.Palette[3 * i + 2] };
+    // A local colour table of 256 entries, index 255 transparent.
+    ColorMapObject* map = GifMakeMapObject(256, palette);
+    if (map == nullptr)
+        FState->Fail();
+    uint32_t hundredths = std::clamp<uint32_t>((FrameDelayMs(delayMs) + 5) / 10, 1, 65535);
+    // Disposal 2 (back to the background) so that clear pixels stay clear.
+    const GifByteType control[4]
+        = { static_cast<GifByteType>((2 << 2) | 1), static_cast<GifByteType>(hundredths & 0xFF),
+              static_cast<GifByteType>(hundredths >> 8), TransparentIndex };
+    GifFileType* gif = FState->Gif;
+    bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK
+        && EGifPutImageDesc(gif, 0, 0, frame.Width, frame.Height, false, map) == GIF_OK;
+    GifFreeMapObject(map);
+    // giflib takes the rows as writable, though it only reads them.
+    auto* rows = const_cast<GifByteType*>(frame.Indexes.data());
+    for (int y = 0; ok && y < frame.Height; ++y)
+        ok = EGifPutLine(gif, rows + static_cast<size_t>(y) * static_cast<size_t>(frame.Width), frame.Width)
+            == GIF_OK;
+    if (!ok)
+        FState->Fail();
+}
+
+std::vector<uint8_t> TGifWriter::Finish()
+{
+    if (FState->Gif == nullptr)
+        throw vcl::EInvalidGraphic("cannot write GIF: the file is finished");
+    int error = 0;
+    int closed = EGifCloseFile(FState->Gif, &error);
+    FState->Gif = nullptr;
+    if (closed != GIF_OK)
         GifFailed(error);
+    return std::move(FState->Out);
+}
+
+struct TWebpWriter::TState {
+    WebPAnimEncoder* Encoder = nullptr;
+    WebPConfig Config {};
+    int Width = 0;
+    int Height = 0;
+    int64_t Timestamp = 0;
+
+    TState() = default;
+    TState(const TState&) = delete;
+    TState& operator=(const TState&) = delete;
+    ~TState()
+    {
+        if (Encoder != nullptr)
+            WebPAnimEncoderDelete(Encoder);
+    }
+
+    [[noreturn]] static void Fail(const std::string& problem)
+    {
+        throw vcl::EInvalidGraphic("cannot write WebP: " + problem);
+    }
+};
+
+TWebpWriter::TWebpWriter(int width, int height, TWebpEffort effort)
+    : FState(std::make_unique<TState>())
+{
+    FState->Width = width;
+    FState->Height = height;
+    WebPAnimEncoderOptions options;
+    if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&FState->Config))
+        TState::Fail("the library does not match its headers");
+    options.anim_params.loop_count = 0;
+    FState->Config.lossless = 1;
+    FState->Config.exact = 1;
+    if (effort == TWebpEffort::Quick) {
+        FState->Config.method = 1;
+        FState->Config.quality = 10;
+    }
+    FState->Encoder = WebPAnimEncoderNew(width, height, &options);
+    if (FState->Encoder == nullptr)
+        TState::Fail("out of memory");
+}
+
+TWebpWriter::~TWebpWriter() = default;
+
+void TWebpWriter::Add(const TPicture& frame, uint32_t delayMs)
+{
+    if (FState->Encoder == nullptr)
+        TState::Fail("the file is finished");
+    const int width = FState->Width, height = FState->Height;
+    if (frame.Width != width || frame.Height != height
+        || frame.Argb.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        TState::Fail("a frame is not of the picture's size");
+    const int64_t end = FState->Timestamp + std::max<uint32_t>(FrameDelayMs(delayMs), 1);
+    if (end > MaxWebpMilliseconds)
+        TState::Fail(
+            vcl::Format("the frames would last longer than the %lld ms that a WebP animation can time",
+                static_cast<long long>(MaxWebpMilliseconds)));
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.use_argb = 1;
+    picture.width = width;
+    picture.height = height;
+    if (!WebPPictureAlloc(&picture))
+        TState::Fail("out of memory");
+    for (int y = 0; y < height; ++y)
+        std::memcpy(picture.argb + static_cast<size_t>(y) * static_cast<size_t>(picture.argb_stride),
+            frame.Argb.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+            static_cast<size_t>(width) * 4);
+    bool added
+        = WebPAnimEncoderAdd(FState->Encoder, &picture, static_cast<int>(FState->Timestamp), &FState->Config);
+    WebPPictureFree(&picture);
+    if (!added)
+        TState::Fail(WebPAnimEncoderGetError(FState->Encoder));
+    FState->Timestamp = end;
+}
+
+std::vector<uint8_t> TWebpWriter::Finish()
+{
+    if (FState->Encoder == nullptr)
+        TState::Fail("the file is finished");
+    WebPData data;
+    WebPDataInit(&data);
+    std::string problem;
+    if (!WebPAnimEncoderAdd(FState->Encoder, nullptr, static_cast<int>(FState->Timestamp), nullptr)
+        || !WebPAnimEncoderAssemble(FState->Encoder, &data))
+        problem = WebPAnimEncoderGetError(FState->Encoder);
+    WebPAnimEncoderDelete(FState->Encoder);
+    FState->Encoder = nullptr;
+    if (!problem.empty()) {
+        WebPDataClear(&data);
+        TState::Fail(problem);
+    }
+    std::vector<uint8_t> out(data.bytes, data.bytes + data.size);
+    WebPDataClear(&data);
     return out;
+}
+
+std::vector<uint8_t> EncodeGif(const std::vector<TAnimationFrame>& frames)
+{
+    if (frames.empty())
+        throw vcl::EInvalidGraphic("cannot write GIF: no frames");
+    TGifWriter writer(frames.front().Picture.Width, frames.front().Picture.Height);
+    for (const TAnimationFrame& frame : frames)
+        writer.Add(PaletteFrame(frame.Picture), frame.DelayMs);
+    return writer.Finish();
 }
 
 std::vector<uint8_t> EncodeWebp(const std::vector<TAnimationFrame>& frames)
 {
     if (frames.empty())
         throw vcl::EInvalidGraphic("cannot write WebP: no frames");
-    const int width = frames.front().Picture.Width, height = frames.front().Picture.Height;
-    WebPAnimEncoderOptions options;
-    WebPConfig config;
-    if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config))
-        throw vcl::EInvalidGraphic("cannot write WebP: the library does not match its headers");
-    options.anim_params.loop_count = 0;
-    config.lossless = 1;
-    config.exact = 1;
-    WebPAnimEncoder* encoder = WebPAnimEncoderNew(width, height, &options);
-    if (encoder == nullptr)
-        throw vcl::EInvalidGraphic("cannot write WebP: out of memory");
-    std::string problem;
-    int timestamp = 0;
-    for (const TAnimationFrame& frame : frames) {
-        WebPPicture picture;
-        WebPPictureInit(&picture);
-        picture.use_argb = 1;
-        picture.width = width;
-        picture.height = height;
-        if (!WebPPictureAlloc(&picture)) {
-            problem = "out of memory";
-            break;
-        }
-        for (int y = 0; y < height; ++y)
-            std::memcpy(picture.argb + static_cast<size_t>(y) * static_cast<size_t>(picture.argb_stride),
-                frame.Picture.Argb.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
-                static_cast<size_t>(width) * 4);
-        bool added = WebPAnimEncoderAdd(encoder, &picture, timestamp, &config);
-        WebPPictureFree(&picture);
-        if (!added) {
-            problem = WebPAnimEncoderGetError(encoder);
-            break;
-        }
-        timestamp += static_cast<int>(std::max<uint32_t>(frame.DelayMs, 1));
-    }
-    WebPData data;
-    WebPDataInit(&data);
-    if (problem.empty()
-        && (!WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr)
-            || !WebPAnimEncoderAssemble(encoder, &data)))
-        problem = WebPAnimEncoderGetError(encoder);
-    WebPAnimEncoderDelete(encoder);
-    if (!problem.empty()) {
-        WebPDataClear(&data);
-        throw vcl::EInvalidGraphic("cannot write WebP: " + problem);
-    }
-    std::vector<uint8_t> out(data.bytes, data.bytes + data.size);
-    WebPDataClear(&data);
-    return out;
+    TWebpWriter writer(frames.front().Picture.Width, frames.front().Picture.Height);
+    for (const TAnimationFrame& frame : frames)
+        writer.Add(frame.Picture, frame.DelayMs);
+    return writer.Finish();
 }
 
 } // namespace anicursor

@@ -5,8 +5,8 @@
 #include "tools/anicursor/Commands.h"
 #include "tools/anicursor/CursorImages.h"
 #include "tools/anicursor/OutputFile.h"
+#include "tools/anicursor/StepPictures.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace anicursor {
@@ -55,30 +55,10 @@ int RunPreview(const std::vector<std::string>& args)
     if (!loaded.Cursor)
         return Refused(file + ": " + loaded.Reason);
     try {
-        std::vector<TCursorStep> steps = CursorSteps(*loaded.Cursor);
         std::vector<vcl::TIconImageSet> frames = ReadFrameImages(*loaded.Cursor);
-        std::vector<TAnimationFrame> animation;
-        int width = 1, height = 1;
-        for (const TCursorStep& step : steps) {
-            const vcl::TIconImageSet& frame = frames.at(static_cast<size_t>(step.Frame));
-            TPicture picture = brush ? FrameOverBrush(frame, size, *brush) : FramePicture(frame, size);
-            width = std::max(width, picture.Width);
-            height = std::max(height, picture.Height);
-            animation.push_back({ std::move(picture), SystemMilliseconds(step.Jiffies) });
-        }
-        // Frames of other sizes sit at the top left of the largest, as drawing at (0,0) puts them.
-        uint32_t fill = brush ? vcl::ColorToPixel(*brush) : 0;
-        for (TAnimationFrame& frame : animation) {
-            if (frame.Picture.Width == width && frame.Picture.Height == height)
-                continue;
-            TPicture placed { width, height,
-                std::vector<uint32_t>(static_cast<size_t>(width) * height, fill) };
-            for (int y = 0; y < frame.Picture.Height; ++y)
-                std::copy_n(frame.Picture.Argb.begin() + static_cast<ptrdiff_t>(y) * frame.Picture.Width,
-                    frame.Picture.Width, placed.Argb.begin() + static_cast<ptrdiff_t>(y) * width);
-            frame.Picture = std::move(placed);
-        }
-        WriteOutputFile(*output, format == "gif" ? EncodeGif(animation) : EncodeWebp(animation));
+        TPreviewPlan plan = PlanPreview(*loaded.Cursor, frames, size, brush,
+            format == "gif" ? TPreviewFormat::Gif : TPreviewFormat::Webp);
+        WriteOutputFile(*output, MakePreview(plan, frames));
     } catch (const std::exception& error) {
         return Refused(file + ": " + error.what());
     }
@@ -92,7 +72,11 @@ const CommandRegistrar Registrar({ "preview", PreviewUsage,
     "--format writes to standard output. Without --brush the background stays transparent: WebP\n"
     "keeps every level of transparency, GIF only clear or opaque (half opaque or more counts as\n"
     "opaque). With --brush RRGGBB each step is drawn over that colour as the component draws it.\n"
-    "--size N takes each frame's image nearest to N x N, drawn at N x N.",
+    "--size N takes each frame's image nearest to N x N, drawn at N x N. A delay is at most 655.35 s\n"
+    "(the most a GIF frame holds); a WebP animation lasts at most 2^31 - 1 ms in all. A GIF holds at\n"
+    "most 64 Mi pixels, every step's picture counted (65,535 steps of 32 x 32, 64 of 1024 x 1024); a\n"
+    "WebP 32 Mi pixels and 16,384 changes of frame: a cursor past that is refused before anything is\n"
+    "drawn.",
     &RunPreview });
 
 } // namespace
