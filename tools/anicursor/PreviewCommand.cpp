@@ -53,7 +53,7 @@ int RunPreview(const std::vector<std::string>& args)
     const std::string& file = arguments.Operands()[0];
     TLoadedCursor loaded = LoadCursorFile(file, true);
     if (!loaded.Cursor)
-        return Refused(file + ": " + loaded.Reason);
+        return Refused(file + ": " + loaded.Error);
     try {
         std::vector<vcl::TIconImageSet> frames = ReadFrameImages(*loaded.Cursor);
         TPreviewPlan plan = PlanPreview(*loaded.Cursor, frames, size, brush,

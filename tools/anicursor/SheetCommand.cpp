@@ -35,7 +35,7 @@ int RunSheet(const std::vector<std::string>& args)
     const std::string& file = arguments.Operands()[0];
     TLoadedCursor loaded = LoadCursorFile(file, true);
     if (!loaded.Cursor)
-        return Refused(file + ": " + loaded.Reason);
+        return Refused(file + ": " + loaded.Error);
     try {
         std::vector<vcl::TIconImageSet> frames = ReadFrameImages(*loaded.Cursor);
         TSheetPlan plan = PlanSheet(*loaded.Cursor, frames, size, columns);
