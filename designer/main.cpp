@@ -160,10 +160,11 @@ int RunDesigner(int argc, char** argv, const TOptions& options)
     vcl::TQtWidgetset* qt = backend.get();
     vcl::SetWidgetset(std::move(backend));
     int status = 0;
-    // Measuring the start has nobody to answer a message box: its text goes to stderr and the
-    // designer fails.
+    // Measuring the start and taking pictures have nobody to answer a message box: its text
+    // goes to stderr and the designer fails.
     bool reported = false;
-    if (options.ExitWhenPainted) {
+    const bool unattended = options.ExitWhenPainted || !options.Screenshots.isEmpty();
+    if (unattended) {
         designer::SetErrorReporter([&reported](const QString& text) {
             reported = true;
             std::fprintf(stderr, "designer: %s\n", text.toLocal8Bit().constData());
@@ -189,9 +190,6 @@ int RunDesigner(int argc, char** argv, const TOptions& options)
         window.PackagesChanged();
         bool opened = options.Form.isEmpty() || window.OpenForm(options.Form);
         if (!options.Screenshots.isEmpty()) {
-            designer::SetErrorReporter([](const QString& text) {
-                std::fprintf(stderr, "designer: %s\n", text.toLocal8Bit().constData());
-            });
             status = opened ? Pictures(window, options.Screenshots) : 1;
             // Nothing is asked on the way out of a picture run.
             window.Designer()->NewForm();
@@ -204,7 +202,7 @@ int RunDesigner(int argc, char** argv, const TOptions& options)
             window.show();
             status = application.exec();
         }
-        if (options.ExitWhenPainted && (reported || qt->UnattendedMessages() > 0))
+        if (unattended && (reported || qt->UnattendedMessages() > 0))
             status = 1;
     }
     designer::SetErrorReporter(nullptr);

@@ -504,6 +504,26 @@ private slots: // NOLINT(readability-redundant-access-specifiers)
             qPrintable(errors));
     }
 
+    void picturesEndOnARefusedFormWithTheError()
+    {
+        QString refused = PatchedSampleForm("ACON", "ACOX", QStringLiteral("refused-pictures.dfm"));
+        QVERIFY(!refused.isEmpty());
+        QString pictures = FDir.filePath(QStringLiteral("pictures"));
+        int exitCode = 0;
+        QString errors;
+        QElapsedTimer clock;
+        clock.start();
+        RunProgram(QStringLiteral(DESIGNER_PROGRAM),
+            { QStringLiteral("--no-packages-folder"), QStringLiteral("--package"),
+                QString::fromUtf8(PellmoorLibraryPath), QStringLiteral("--screenshots"), pictures, refused },
+            &exitCode, &errors);
+        QCOMPARE(exitCode, 1);
+        QVERIFY2(clock.elapsed() < 30000, "the designer waited for an answer");
+        QVERIFY2(
+            errors.contains(QStringLiteral("designer: Error reading cursor file\n")), qPrintable(errors));
+        QVERIFY(!QFileInfo::exists(pictures + QStringLiteral("/designer.png")));
+    }
+
     void runRewritesItsFileThroughTheDescriptorThatMadeIt()
     {
         Drop(QPoint(60, 60));
