@@ -169,25 +169,42 @@ public:
     // hotspot, which a type of 2 adds, differs).
     std::shared_ptr<const TIconImage> Find(const uint8_t* data, size_t size)
     {
-        if (size < 6 || (data[IconTypeLowByte] != 1 && data[IconTypeLowByte] != 2))
-            return nullptr;
-        auto [first, last] = FGroups.equal_range(KeyOf(data, size));
-        for (auto it = first; it != last; ++it) {
-            const TIconGroup& group = it->second;
-            if (group.Size == size
-                && (group.TypeField == TIconTypeField::LowByteAsIcon
-                    || group.LowByte == data[IconTypeLowByte])
-                && SameBytes(group.Data(), data, size))
-                if (auto image = group.Image.lock())
-                    return image;
-        }
-        return nullptr;
+        std::shared_ptr<const TIconImage> image;
+        FindGroup(data, size,
+            [&image](const TIconGroup& group) { return (image = group.Image.lock()) != nullptr; });
+        return image;
+    }
+
+    // The facts of any group that Find would look in, whether or not it holds an image.
+    bool FindFacts(const uint8_t* data, size_t size, TIconImageFacts& facts)
+    {
+        return FindGroup(data, size, [&facts](const TIconGroup& group) {
+            facts = group.Facts;
+            return true;
+        });
     }
 
     std::mutex& Lock() { return FLock; }
 
 private:
     static constexpr size_t MaxGroupsPerKey = 8;
+
+    // Calls found with each group of the same bytes read either way until it returns true.
+    template <typename Found> bool FindGroup(const uint8_t* data, size_t size, Found found)
+    {
+        if (size < 6 || (data[IconTypeLowByte] != 1 && data[IconTypeLowByte] != 2))
+            return false;
+        auto [first, last] = FGroups.equal_range(KeyOf(data, size));
+        for (auto it = first; it != last; ++it) {
+            const TIconGroup& group = it->second;
+            if (group.Size == size
+                && (group.TypeField == TIconTypeField::LowByteAsIcon
+                    || group.LowByte == data[IconTypeLowByte])
+                && SameBytes(group.Data(), data, size) && found(group))
+                return true;
+        }
+        return false;
+    }
 
     // Equal but for the type field's low byte.
     static bool SameBytes(const uint8_t* a, const uint8_t* b, size_t size)
@@ -274,6 +291,18 @@ std::shared_ptr<const TIconImage> SharedIconImage(const uint8_t* data, size_t si
 {
     std::lock_guard<std::mutex> lock(IconOffers().Lock());
     return IconOffers().Find(data, size);
+}
+
+bool CheckedIconFacts(const uint8_t* data, size_t size, TIconImageFacts& facts)
+{
+    std::lock_guard<std::mutex> lock(IconOffers().Lock());
+    return IconOffers().FindFacts(data, size, facts);
+}
+
+TIconImageFacts CheckIconImage(const uint8_t* data, size_t size)
+{
+    bool copied = false;
+    return CheckSelected(data, size, TIconTypeField::AsStored, copied);
 }
 
 TIcon::TIcon() = default;

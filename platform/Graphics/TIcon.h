@@ -73,6 +73,14 @@ std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size, in
 // read as stored, and 1 or 2), whose pixels are then the ones that decoding them would give;
 // null when no icon holds one.
 std::shared_ptr<const TIconImage> SharedIconImage(const uint8_t* data, size_t size);
+// What an icon loaded with LoadFromMemory found the image of the same bytes to be, read as
+// SharedIconImage reads them, whether or not it holds the pixels: the bytes decode, to an image
+// of these facts (but for the hotspot, which the caller reads from the directory). False when
+// no icon of the table was loaded from them.
+bool CheckedIconFacts(const uint8_t* data, size_t size, TIconImageFacts& facts);
+// Decodes the selected image of the bytes as DecodeIconImage does, to check them, and drops
+// its pixels: what the image is, or EInvalidGraphic saying what was wrong.
+TIconImageFacts CheckIconImage(const uint8_t* data, size_t size);
 
 // How an icon loaded from memory keeps the pixels of its image.
 enum class TIconPixels {

@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace vcl {
 
@@ -86,23 +89,27 @@ struct TAniChunks {
     bool HaveSequence = false;
 };
 
-// The frame of an "icon" chunk, or of a static file: the image an icon holds for the same bytes
-// where there is one, else decoded; the hotspot that the directory gives the chosen image of a
-// cursor, the centre of an icon image.
-TCursorFrame MakeFrame(const uint8_t* data, size_t size)
+// The frame of an "icon" chunk, or of a static file, at offset in bytes: checked, and its size
+// learnt, by decoding its image unless an icon checked the same bytes already; the hotspot that
+// the directory gives the chosen image of a cursor, the centre of an icon image.
+TCursorFrame MakeFrame(const std::shared_ptr<const std::vector<uint8_t>>& bytes, size_t offset, size_t size)
 {
+    const uint8_t* data = bytes->data() + offset;
     const TIconDirectory directory = ReadIconDirectory(data, size);
+    TIconImageFacts facts;
+    if (!CheckedIconFacts(data, size, facts))
+        facts = CheckIconImage(data, size);
     TCursorFrame frame;
-    frame.Image = SharedIconImage(data, size);
-    if (!frame.Image)
-        frame.Image = DecodeIconImage(data, size);
+    frame.Image = TCursorImage(bytes, offset, size);
+    frame.Width = facts.Width;
+    frame.Height = facts.Height;
     if (directory.Type == 2) {
-        const TIconDirEntry& entry = directory.Entries[size_t(frame.Image->Entry)];
+        const TIconDirEntry& entry = directory.Entries[size_t(facts.Entry)];
         frame.HotspotX = entry.HotspotX;
         frame.HotspotY = entry.HotspotY;
     } else {
-        frame.HotspotX = frame.Image->Width / 2;
-        frame.HotspotY = frame.Image->Height / 2;
+        frame.HotspotX = facts.Width / 2;
+        frame.HotspotY = facts.Height / 2;
     }
     return frame;
 }
@@ -174,8 +181,11 @@ std::vector<TCursorStep> MakeSteps(const TAniChunks& chunks, std::string& why)
     return steps;
 }
 
-std::unique_ptr<TCursorResource> LoadAnimatedCursor(const uint8_t* data, size_t size, std::string& why)
+std::unique_ptr<TCursorResource> LoadAnimatedCursor(
+    const std::shared_ptr<const std::vector<uint8_t>>& bytes, std::string& why)
 {
+    const uint8_t* data = bytes->data();
+    const size_t size = bytes->size();
     // The RIFF size may claim more than the file holds (some writers count the header twice).
     size_t formSize = std::min<size_t>(ReadLE32(data + 4), size - 8);
     if (formSize < 4 || ReadLE32(data + 8) != IdAcon) {
@@ -202,8 +212,8 @@ std::unique_ptr<TCursorResource> LoadAnimatedCursor(const uint8_t* data, size_t 
     cursor->Frames.reserve(header.Frames);
     for (uint32_t i = 0; i < header.Frames; ++i) {
         const TChunk& icon = chunks.Icons[i];
-        cursor->Frames.push_back(MakeFrame(icon.Data, icon.Size));
-        pixels += int64_t { cursor->Frames.back().Image->Width } * cursor->Frames.back().Image->Height;
+        cursor->Frames.push_back(MakeFrame(bytes, size_t(icon.Data - data), icon.Size));
+        pixels += int64_t { cursor->Frames.back().Width } * cursor->Frames.back().Height;
         if (pixels > MaxCursorPixels) {
             why = Format("the frames hold more than %lld pixels", static_cast<long long>(MaxCursorPixels));
             return nullptr;
@@ -212,15 +222,57 @@ std::unique_ptr<TCursorResource> LoadAnimatedCursor(const uint8_t* data, size_t 
     return cursor;
 }
 
-std::unique_ptr<TCursorResource> LoadStaticCursor(const uint8_t* data, size_t size)
+std::unique_ptr<TCursorResource> LoadStaticCursor(const std::shared_ptr<const std::vector<uint8_t>>& bytes)
 {
     auto cursor = std::make_unique<TCursorResource>();
-    cursor->Frames.push_back(MakeFrame(data, size));
+    cursor->Frames.push_back(MakeFrame(bytes, 0, bytes->size()));
     cursor->Steps.push_back({ 0, 0, 0 });
     return cursor;
 }
 
+// The cursor of a file's bytes, which it keeps for its frames.
+HCURSOR LoadCursorFromBytes(std::shared_ptr<std::vector<uint8_t>> file, std::string& why)
+{
+    const uint8_t* data = file->data();
+    const size_t size = file->size();
+    if (size < 4) {
+        why = "the file is empty or shorter than 4 bytes";
+        return nullptr;
+    }
+    bool riff = ReadLE32(data) == IdRiff;
+    if (riff && size < 12) {
+        why = "the RIFF file is shorter than 12 bytes";
+        return nullptr;
+    }
+    const std::shared_ptr<const std::vector<uint8_t>> bytes = std::move(file);
+    try {
+        auto cursor = riff ? LoadAnimatedCursor(bytes, why) : LoadStaticCursor(bytes);
+        if (!cursor)
+            return nullptr;
+        cursor->Width = cursor->Frames.front().Width;
+        cursor->Height = cursor->Frames.front().Height;
+        return cursor.release();
+    } catch (const Exception& error) {
+        why = riff ? "a frame is no icon image: " + error.Message() : "no icon image: " + error.Message();
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        why = "out of memory";
+        return nullptr;
+    }
+}
+
 } // namespace
+
+std::shared_ptr<const TIconImage> TCursorImage::Get() const
+{
+    if (!FBytes)
+        return nullptr;
+    const uint8_t* data = FBytes->data() + FOffset;
+    std::shared_ptr<const TIconImage> image = SharedIconImage(data, FSize);
+    if (!image)
+        image = DecodeIconImage(data, FSize);
+    return image;
+}
 
 uint32_t JiffiesToMilliseconds(uint32_t jiffies)
 {
@@ -240,25 +292,14 @@ HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size, std::string& why)
         why = "the file is empty or shorter than 4 bytes";
         return nullptr;
     }
-    bool riff = ReadLE32(data) == IdRiff;
-    if (riff && size < 12) {
-        why = "the RIFF file is shorter than 12 bytes";
-        return nullptr;
-    }
+    std::shared_ptr<std::vector<uint8_t>> bytes;
     try {
-        auto cursor = riff ? LoadAnimatedCursor(data, size, why) : LoadStaticCursor(data, size);
-        if (!cursor)
-            return nullptr;
-        cursor->Width = cursor->Frames.front().Image->Width;
-        cursor->Height = cursor->Frames.front().Image->Height;
-        return cursor.release();
-    } catch (const Exception& error) {
-        why = riff ? "a frame is no icon image: " + error.Message() : "no icon image: " + error.Message();
-        return nullptr;
+        bytes = std::make_shared<std::vector<uint8_t>>(data, data + size);
     } catch (const std::bad_alloc&) {
         why = "out of memory";
         return nullptr;
     }
+    return LoadCursorFromBytes(std::move(bytes), why);
 }
 
 HCURSOR LoadCursorFromFileA(const char* fileName)
@@ -269,18 +310,18 @@ HCURSOR LoadCursorFromFileA(const char* fileName)
     int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    std::vector<uint8_t> bytes;
+    std::shared_ptr<std::vector<uint8_t>> bytes;
     struct stat info { };
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     if (ok) {
         try {
-            bytes.resize(static_cast<size_t>(info.st_size));
+            bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(info.st_size));
         } catch (const std::exception&) {
             ok = false;
         }
     }
-    for (size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    for (size_t done = 0; ok && done < bytes->size();) {
+        ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -289,7 +330,8 @@ HCURSOR LoadCursorFromFileA(const char* fileName)
             done += static_cast<size_t>(n);
     }
     ::close(fd);
-    return ok ? LoadCursorFromMemory(bytes.data(), bytes.size()) : nullptr;
+    std::string why;
+    return ok ? LoadCursorFromBytes(std::move(bytes), why) : nullptr;
 }
 
 bool DestroyCursor(HCURSOR cursor)

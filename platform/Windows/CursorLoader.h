@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -24,9 +25,38 @@ constexpr uint32_t AF_SEQUENCE = 0x2;
 // that a small file of highly compressed frames cannot exhaust memory.
 constexpr int64_t MaxCursorPixels = int64_t { 16 } * 1024 * 1024;
 
+// The image of a frame, kept as the bytes of its icon file image: a loaded cursor holds no
+// more memory than its file, however large its frames are, and a cursor that is never shown
+// never decodes them. The pixels are decoded (they were checked at load) each time they are
+// asked for, unless an icon holds the image of the same bytes already, which is then shared
+// (SharedIconImage); whoever asks keeps them as long as it needs them.
+class TCursorImage {
+public:
+    TCursorImage() = default;
+    TCursorImage(std::shared_ptr<const std::vector<uint8_t>> bytes, size_t offset, size_t size)
+        : FBytes(std::move(bytes))
+        , FOffset(offset)
+        , FSize(size)
+    {
+    }
+
+    std::shared_ptr<const TIconImage> Get() const;
+    // For reading a fact or two of the image (frame.Image->Width); the image lives until the
+    // end of the expression.
+    std::shared_ptr<const TIconImage> operator->() const { return Get(); }
+
+private:
+    // The bytes of the whole file, shared by the cursor's frames.
+    std::shared_ptr<const std::vector<uint8_t>> FBytes;
+    size_t FOffset = 0;
+    size_t FSize = 0;
+};
+
 struct TCursorFrame {
-    // Shared with the icon that holds the same bytes' image, where one does (SharedIconImage).
-    std::shared_ptr<const TIconImage> Image;
+    TCursorImage Image;
+    // The size of the selected image, known from loading without holding its pixels.
+    int Width = 0;
+    int Height = 0;
     // The hotspot of this frame: from the cursor directory, or the centre of an icon image.
     int HotspotX = 0;
     int HotspotY = 0;
@@ -54,7 +84,9 @@ struct TCursorResource {
 uint32_t JiffiesToMilliseconds(uint32_t jiffies);
 
 // Makes a cursor from the bytes of a .cur, .ico or .ani file; null when no cursor can be made
-// of them. The bytes are not kept.
+// of them. Every frame is checked as it is loaded: by decoding it, unless an icon loaded from
+// the same bytes checked it already (CheckedIconFacts). The cursor keeps a copy of the bytes,
+// not the caller's.
 HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size);
 // The same, saying in why what kept the bytes from making a cursor.
 HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size, std::string& why);

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace vcl {
 
@@ -65,7 +68,9 @@ Qt::CursorShape BuiltInShape(int number)
 
 QCursor FrameCursor(const TCursorFrame& frame)
 {
-    const TIconImage& image = *frame.Image;
+    // Decoded for the picture only: the pixels go once Qt holds its copy.
+    const std::shared_ptr<const TIconImage> decoded = frame.Image.Get();
+    const TIconImage& image = *decoded;
     QImage picture(image.Width, image.Height, QImage::Format_ARGB32);
     std::vector<uint32_t> pixels = image.StraightArgb();
     for (int y = 0; y < image.Height; ++y)
@@ -102,11 +107,15 @@ public:
 
     void ShowRegistered(const TCursorResource& cursor)
     {
-        FTimer.stop();
-        FFrames.clear();
-        FSteps = cursor.Steps;
+        // The frames are decoded now; should that fail, what was shown goes on as it was.
+        std::vector<QCursor> frames;
+        frames.reserve(cursor.Frames.size());
         for (const TCursorFrame& frame : cursor.Frames)
-            FFrames.push_back(FrameCursor(frame));
+            frames.push_back(FrameCursor(frame));
+        std::vector<TCursorStep> steps = cursor.Steps;
+        FTimer.stop();
+        FFrames = std::move(frames);
+        FSteps = std::move(steps);
         FStep = 0;
         ShowStep();
     }
