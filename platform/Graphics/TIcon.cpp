@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -103,25 +104,45 @@ public:
         return key;
     }
 
+    // Every byte but the type field's low byte: the key of the groups whose sampled key is
+    // shared by as many groups as a key may have, as it is by bytes made to differ only where
+    // the samples do not look.
+    static uint64_t WholeKeyOf(const uint8_t* data, size_t size)
+    {
+        uint64_t key = ~size * 0x9E3779B97F4A7C15ull;
+        auto mix = [&key](uint64_t word) { key = (key ^ word) * 0x100000001B3ull + (key >> 29); };
+        size_t at = 0;
+        for (; at + 8 <= size; at += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, data + at, 8);
+            mix(at == 0 ? word & ~(uint64_t { 0xFF } << (8 * IconTypeLowByte)) : word);
+        }
+        for (; at < size; ++at)
+            mix(at == IconTypeLowByte ? 0 : data[at]);
+        return key;
+    }
+
     // The group of icons read from these bytes in this way, null when there is none.
     TIconGroup* GroupOf(uint64_t key, const uint8_t* data, size_t size, TIconTypeField typeField)
     {
-        auto [first, last] = FGroups.equal_range(key);
-        for (auto it = first; it != last; ++it) {
-            TIconGroup& group = it->second;
+        TIconGroup* found = nullptr;
+        ForEachBucket(key, data, size, [&](TIconGroup& group) {
             if (group.Size == size && group.TypeField == typeField
                 && (typeField == TIconTypeField::LowByteAsIcon || group.LowByte == data[IconTypeLowByte])
                 && SameBytes(group.Data(), data, size))
-                return &group;
-        }
-        return nullptr;
+                found = &group;
+            return found != nullptr;
+        });
+        return found;
     }
 
-    // A new group for bytes that no group holds, icon its first. Bytes whose key many other
-    // bytes share (as only crafted ones do) get none, so that no search walks more than a few
-    // groups.
+    // A new group for bytes that no group holds, icon its first. Bytes whose sampled key is
+    // full go under their whole key; bytes whose whole key is full too (as only bytes made to
+    // collide are) get none, so that no search walks more than a few groups.
     TIconGroup* NewGroup(uint64_t key, TIcon* icon, const TIconImageFacts& facts)
     {
+        if (FGroups.count(key) >= MaxGroupsPerKey)
+            key = WholeKeyOf(icon->FSource.Data, icon->FSource.Size);
         if (FGroups.count(key) >= MaxGroupsPerKey)
             return nullptr;
         TIconGroup& group = FGroups.emplace(key, TIconGroup {})->second;
@@ -189,21 +210,35 @@ public:
 private:
     static constexpr size_t MaxGroupsPerKey = 8;
 
+    // Calls visit with each group filed under the bytes' sampled key, then, where that key is
+    // full, under their whole key, until it returns true.
+    template <typename Visit> bool ForEachBucket(uint64_t key, const uint8_t* data, size_t size, Visit visit)
+    {
+        auto [first, last] = FGroups.equal_range(key);
+        size_t groups = 0;
+        for (auto it = first; it != last; ++it, ++groups)
+            if (visit(it->second))
+                return true;
+        if (groups < MaxGroupsPerKey)
+            return false;
+        std::tie(first, last) = FGroups.equal_range(WholeKeyOf(data, size));
+        for (auto it = first; it != last; ++it)
+            if (visit(it->second))
+                return true;
+        return false;
+    }
+
     // Calls found with each group of the same bytes read either way until it returns true.
     template <typename Found> bool FindGroup(const uint8_t* data, size_t size, Found found)
     {
         if (size < 6 || (data[IconTypeLowByte] != 1 && data[IconTypeLowByte] != 2))
             return false;
-        auto [first, last] = FGroups.equal_range(KeyOf(data, size));
-        for (auto it = first; it != last; ++it) {
-            const TIconGroup& group = it->second;
-            if (group.Size == size
+        return ForEachBucket(KeyOf(data, size), data, size, [&](const TIconGroup& group) {
+            return group.Size == size
                 && (group.TypeField == TIconTypeField::LowByteAsIcon
                     || group.LowByte == data[IconTypeLowByte])
-                && SameBytes(group.Data(), data, size) && found(group))
-                return true;
-        }
-        return false;
+                && SameBytes(group.Data(), data, size) && found(group);
+        });
     }
 
     // Equal but for the type field's low byte.
