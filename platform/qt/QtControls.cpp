@@ -103,6 +103,9 @@ private:
 
 class TQtGridView : public QTableView {
 public:
+    // The most rows or columns a grid's table takes: its headers keep a record of each.
+    static constexpr int MaxGridSections = 1 << 20;
+
     explicit TQtGridView(IWindowClient* client, QWidget* parent)
         : QTableView(parent)
         , FClient(client)
@@ -127,16 +130,23 @@ public:
     }
     void SetShape(const TGridShape& shape)
     {
+        // The table's headers keep a record per row and per column, and their positions are
+        // ints: a grid of more than they hold is refused before any is made.
+        for (const auto& [sizes, what] :
+            { std::pair { &shape.RowHeights, "rows" }, std::pair { &shape.ColWidths, "columns" } })
+            if (sizes->Count() > MaxGridSections)
+                throw EInvalidOperation(Format("qt: a grid of %d %s is more than a table shows (at most %d)",
+                    sizes->Count(), what, MaxGridSections));
         FUpdating = true;
-        FModel.Reshape(static_cast<int>(shape.RowHeights.size()), static_cast<int>(shape.ColWidths.size()));
+        FModel.Reshape(shape.RowHeights.Count(), shape.ColWidths.Count());
         int vertical = shape.VertLines ? 1 : 0, horizontal = shape.HorzLines ? 1 : 0;
-        for (size_t col = 0; col < shape.ColWidths.size(); ++col)
-            setColumnWidth(static_cast<int>(col), shape.ColWidths[col] + vertical);
-        int common = shape.RowHeights.empty() ? 24 : shape.RowHeights.front();
-        verticalHeader()->setDefaultSectionSize(common + horizontal);
-        for (size_t row = 0; row < shape.RowHeights.size(); ++row)
-            if (shape.RowHeights[row] != common || rowHeight(static_cast<int>(row)) != common + horizontal)
-                setRowHeight(static_cast<int>(row), shape.RowHeights[row] + horizontal);
+        // A new default size gives every section that size; then those set apart take theirs.
+        horizontalHeader()->setDefaultSectionSize(SectionSize(shape.ColWidths.Default(), vertical));
+        for (auto [col, width] : shape.ColWidths.Apart())
+            setColumnWidth(col, SectionSize(width, vertical));
+        verticalHeader()->setDefaultSectionSize(SectionSize(shape.RowHeights.Default(), horizontal));
+        for (auto [row, height] : shape.RowHeights.Apart())
+            setRowHeight(row, SectionSize(height, horizontal));
         setShowGrid(shape.VertLines || shape.HorzLines);
         setSelectionBehavior(
             shape.RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
@@ -160,6 +170,13 @@ protected:
     }
 
 private:
+    // A section's size as the table's header takes it: from 0 up to what a section holds.
+    static int SectionSize(int size, int line)
+    {
+        constexpr int64_t Largest = (1 << 20) - 1;
+        return static_cast<int>(std::clamp(int64_t(size) + line, int64_t(0), Largest));
+    }
+
     IWindowClient* FClient;
     TQtGridModel FModel;
     bool FUpdating = false;
