@@ -19,7 +19,7 @@ constexpr TColor LineColor = clSilver;
 // A position or size of the grid's 64-bit sums as a coordinate; far beyond any surface either way.
 int Coordinate(int64_t value)
 {
-    constexpr int64_t Far = int64_t(1) << 30;
+    constexpr int64_t Far = int64_t(1) << 29;
     return static_cast<int>(std::clamp(value, -Far, Far));
 }
 
@@ -153,7 +153,9 @@ int64_t TStringGrid::RowsHeight() const
 
 TRect TStringGrid::ClientArea() const
 {
-    TRect area { Border, Border, std::max(Width() - Border, Border), std::max(Height() - Border, Border) };
+    TRect area { Border, Border, std::max(Width(), Border) - Border, std::max(Height(), Border) - Border };
+    area.Right = std::max(area.Right, Border);
+    area.Bottom = std::max(area.Bottom, Border);
     if (RowsHeight() > area.Height())
         area.Right = std::max(area.Right - ScrollBarWidth, area.Left);
     return area;
@@ -260,7 +262,8 @@ void TStringGrid::PaintCell(HDC dc, int col, int row, int left, int top, int rig
 void TStringGrid::Paint(TCanvas* canvas)
 {
     HDC dc = canvas->Handle();
-    TRect outer = ClientRect();
+    // A grid of no (or a negative) size has nothing to paint but nothing to overflow either.
+    TRect outer { 0, 0, std::max(Width(), 0), std::max(Height(), 0) };
     auto fill = [&](int left, int top, int right, int bottom, TColor color) {
         canvas->Brush()->SetColor(color);
         canvas->FillRect({ left, top, right, bottom });

@@ -129,8 +129,8 @@ TEST_F(GridOfAllRows, TheLargestCountsAreAnsweredAtOnce)
     EXPECT_EQ(Grid->CellRect(2, 4), (vcl::TRect { 65 + 11, 25 + 25 + 41, 65 + 11 + 64, 25 + 25 + 41 + 24 }));
     EXPECT_EQ(Grid->CellRect(0, 0), (vcl::TRect { 0, -25, 64, -1 }));
     vcl::TRect far = Grid->CellRect(INT_MAX - 1, INT_MAX - 1);
-    EXPECT_GT(far.Top, 1 << 29) << "far below, though the sum does not fit an int";
-    EXPECT_GT(far.Left, 1 << 29);
+    EXPECT_GT(far.Top, 1 << 28) << "far below, though the sum does not fit an int";
+    EXPECT_GT(far.Left, 1 << 28);
     EXPECT_LT(Grid->ClientArea().Right, 300 - 2) << "the rows do not fit: a scroll bar is shown";
     EXPECT_EQ(Grid->VisibleRowCount(), 7) << "196 pixels hold rows 1 (25), 2 (25), 3 (41) and 4-7 (25 each)";
 
