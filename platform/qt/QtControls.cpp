@@ -27,6 +27,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
+#include <tuple>
 
 namespace vcl {
 
@@ -132,14 +134,30 @@ public:
     {
         // The table's headers keep a record per row and per column, and their positions are
         // ints: a grid of more than they hold is refused before any is made.
-        for (const auto& [sizes, what] :
-            { std::pair { &shape.RowHeights, "rows" }, std::pair { &shape.ColWidths, "columns" } })
+        int vertical = shape.VertLines ? 1 : 0, horizontal = shape.HorzLines ? 1 : 0;
+        for (const auto& [sizes, what, line] : { std::tuple { &shape.RowHeights, "rows", horizontal },
+                 std::tuple { &shape.ColWidths, "columns", vertical } }) {
             if (sizes->Count() > MaxGridSections)
                 throw EInvalidOperation(Format("qt: a grid of %d %s is more than a table shows (at most %d)",
                     sizes->Count(), what, MaxGridSections));
+            int64_t length = 0;
+            for (int index = 0, count = sizes->Count(); index < count;) {
+                // Sections of the default size, then one set apart, as the header sizes them.
+                auto apart = sizes->Apart().lower_bound(index);
+                int runEnd = apart != sizes->Apart().end() ? apart->first : count;
+                length += int64_t(runEnd - index) * SectionSize(sizes->Default(), line);
+                if (runEnd < count)
+                    length += SectionSize(apart->second, line);
+                index = runEnd + 1;
+            }
+            if (length > std::numeric_limits<int>::max())
+                throw EInvalidOperation(
+                    Format("qt: a grid whose %s are %lld pixels long is more than a table "
+                           "shows (at most %d)",
+                        what, static_cast<long long>(length), std::numeric_limits<int>::max()));
+        }
         FUpdating = true;
         FModel.Reshape(shape.RowHeights.Count(), shape.ColWidths.Count());
-        int vertical = shape.VertLines ? 1 : 0, horizontal = shape.HorzLines ? 1 : 0;
         // A new default size gives every section that size; then those set apart take theirs.
         horizontalHeader()->setDefaultSectionSize(SectionSize(shape.ColWidths.Default(), vertical));
         for (auto [col, width] : shape.ColWidths.Apart())

@@ -48,6 +48,15 @@ TEST(QtGridSizes, ManyRowsShowAndTooManyAreRefusedNamingThem)
     } catch (const vcl::EInvalidOperation& error) {
         EXPECT_NE(std::string(error.what()).find("2147483647 rows"), std::string::npos) << error.what();
     }
+    // Rows whose positions would not fit the table's ints are refused too.
+    grid->SetRowCount(100000);
+    try {
+        grid->SetDefaultRowHeight(100000);
+        ADD_FAILURE() << "a table 10^10 pixels high was made";
+    } catch (const vcl::EInvalidOperation& error) {
+        EXPECT_NE(std::string(error.what()).find("rows are 10000100000 pixels long"), std::string::npos)
+            << error.what();
+    }
 }
 
 TEST(QtGridSizes, AWindowOfTheLargestSizeTakesNoSurfaceOfThatSize)
