@@ -375,7 +375,7 @@ HWND TQtWidgetset::CreateControlHandle(
     }
     TQtWindowRecord& made = FWindows.Add(std::move(record));
     if (kind == ckForm) {
-        made.Outer()->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+        made.Outer()->setGeometry(left, top, WindowSide(width, true), WindowSide(height, false));
         FormBoundsChanged(made);
     } else {
         PlaceControl(made, left, top, width, height);
@@ -383,9 +383,19 @@ HWND TQtWidgetset::CreateControlHandle(
     return &made;
 }
 
+int TQtWidgetset::WindowSide(int side, bool horizontal)
+{
+    int largest = 4096;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QSize screens = screen->virtualSize();
+        largest = std::max(largest, horizontal ? screens.width() : screens.height());
+    }
+    return std::clamp(side, 0, largest);
+}
+
 void TQtWidgetset::PlaceControl(TQtWindowRecord& record, int left, int top, int width, int height)
 {
-    QRect bounds(left, top, std::max(width, 0), std::max(height, 0));
+    QRect bounds(left, top, WindowSide(width, true), WindowSide(height, false));
     if (auto* label = dynamic_cast<TQtLabel*>(record.Native))
         label->SetBounds(bounds);
     else

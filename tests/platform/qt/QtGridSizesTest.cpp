@@ -1,5 +1,6 @@
 // On Qt, a grid of many rows and a window of the largest sizes are shown without a record per
-// row or a surface of their claimed size; a grid of more rows than a table holds is refused.
+// row or a surface of their claimed size (a window is kept within what screens show); a grid of more rows
+// than a table holds is refused.
 #include "platform/Classes/SysUtils.h"
 #include "platform/Controls/Grids.h"
 #include "platform/Controls/TForm.h"
@@ -69,7 +70,13 @@ TEST(QtGridSizes, AWindowOfTheLargestSizeTakesNoSurfaceOfThatSize)
     grid->SetBounds(0, 0, INT_MAX, INT_MAX);
     form.Show();
     vcl::Widgetset().ProcessMessages();
-    EXPECT_LT(PeakKilobytes() - before, 200 * 1024) << "kilobytes taken by showing it";
+    // As a window system does, the toolkit keeps the window within what screens show (on the
+    // offscreen platform's small screen, 4096 a side).
+    vcl::TBitmap picture;
+    vcl::Widgetset().CaptureWindow(form.Handle(), picture);
+    EXPECT_EQ(picture.Width(), 4096);
+    EXPECT_EQ(picture.Height(), 4096);
+    EXPECT_LT(PeakKilobytes() - before, 200 * 1024) << "kilobytes taken by showing and grabbing it";
 }
 
 } // namespace
