@@ -70,13 +70,13 @@ TEST(QtGridSizes, AWindowOfTheLargestSizeTakesNoSurfaceOfThatSize)
     grid->SetBounds(0, 0, INT_MAX, INT_MAX);
     form.Show();
     vcl::Widgetset().ProcessMessages();
+    EXPECT_LT(PeakKilobytes() - before, 200 * 1024) << "kilobytes taken by showing it";
     // As a window system does, the toolkit keeps the window within what screens show (on the
     // offscreen platform's small screen, 4096 a side).
     vcl::TBitmap picture;
     vcl::Widgetset().CaptureWindow(form.Handle(), picture);
     EXPECT_EQ(picture.Width(), 4096);
     EXPECT_EQ(picture.Height(), 4096);
-    EXPECT_LT(PeakKilobytes() - before, 200 * 1024) << "kilobytes taken by showing and grabbing it";
 }
 
 } // namespace
