@@ -32,6 +32,32 @@ static std::vector<anitest::hostile::TInput> EditActionInputs(size_t bytes)
         input("many-files.txt", files), input("huge-rows.txt", rows) };
 }
 
+// A form whose window and grid claim the largest int sizes and counts: a grid that kept a size
+// per row and column, or a backend that made a surface of a window's claimed size, took gigabytes.
+static std::vector<anitest::hostile::TInput> LargestSizeForms()
+{
+    std::vector<uint8_t> form { 'T', 'P', 'F', '0' };
+    auto text = [&form](const std::string& value) {
+        form.push_back(static_cast<uint8_t>(value.size()));
+        form.insert(form.end(), value.begin(), value.end());
+    };
+    auto largest = [&](const std::string& property) {
+        text(property);
+        form.insert(form.end(), { 0x04, 0xFF, 0xFF, 0xFF, 0x7F });
+    };
+    text("TForm1");
+    text("Form1");
+    largest("Width");
+    largest("Height");
+    form.push_back(0);
+    text("TStringGrid");
+    text("StringGrid1");
+    for (const char* property : { "Width", "Height", "RowCount", "ColCount", "DefaultRowHeight" })
+        largest(property);
+    form.insert(form.end(), { 0, 0, 0 });
+    return { { "fuzz_form", "largest-sizes.dfm", form } };
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -47,6 +73,8 @@ int main(int argc, char** argv)
     for (anitest::hostile::TInput& input : fuzz::PackageHostileInputs(InputBytes))
         inputs.push_back(std::move(input));
     for (anitest::hostile::TInput& input : anitest::hostile::StepFuzzInputs())
+        inputs.push_back(std::move(input));
+    for (anitest::hostile::TInput& input : LargestSizeForms())
         inputs.push_back(std::move(input));
     for (const anitest::hostile::TInput& input : inputs) {
         std::error_code error;

@@ -7,8 +7,10 @@
 #include "platform/Classes/TSet.h"
 #include "platform/Graphics/DeviceContext.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,11 +89,110 @@ struct TWindowFrame {
     bool Help = false;
 };
 
+// The sizes of a grid's rows or columns: how many there are, the size each has unless set
+// apart, and the few set apart. What it costs depends on the sizes set apart, never on the
+// count, so that a grid of 2^31 rows is as cheap as one of five. Sums are 64-bit: a grid's
+// rows may together be far higher than an int.
+class TGridSizes {
+public:
+    TGridSizes() = default;
+    TGridSizes(int count, int size)
+        : FCount(std::max(count, 0))
+        , FDefault(size)
+    {
+    }
+
+    int Count() const { return FCount; }
+    size_t size() const { return static_cast<size_t>(FCount); }
+    bool empty() const { return FCount == 0; }
+    int Default() const { return FDefault; }
+    // The sizes set apart from the default, by index.
+    const std::map<int, int>& Apart() const { return FApart; }
+
+    // The size of one (index within the count).
+    int operator[](size_t index) const { return At(static_cast<int>(index)); }
+    int At(int index) const
+    {
+        auto found = FApart.find(index);
+        return found != FApart.end() ? found->second : FDefault;
+    }
+    int front() const { return At(0); }
+
+    // Those past a smaller count are dropped; those a larger count adds have the default.
+    void SetCount(int count)
+    {
+        FCount = std::max(count, 0);
+        FApart.erase(FApart.lower_bound(FCount), FApart.end());
+    }
+    // Every one takes the new default, those set apart too.
+    void SetDefault(int size)
+    {
+        FDefault = size;
+        FApart.clear();
+    }
+    void Set(int index, int size)
+    {
+        if (size == FDefault)
+            FApart.erase(index);
+        else
+            FApart[index] = size;
+    }
+
+    // The sum of the sizes of [first, last), each with extra added (a grid line).
+    int64_t Span(int first, int last, int extra) const
+    {
+        first = std::clamp(first, 0, FCount);
+        last = std::clamp(last, first, FCount);
+        int64_t sum = int64_t(last - first) * (int64_t(FDefault) + extra);
+        for (auto it = FApart.lower_bound(first); it != FApart.end() && it->first < last; ++it)
+            sum += int64_t(it->second) - FDefault;
+        return sum;
+    }
+    // How many from first on, in order, fit whole into room, each with extra added: the count
+    // taken before the room left would fall below 0.
+    int Fit(int first, int64_t room, int extra) const
+    {
+        first = std::clamp(first, 0, FCount);
+        int64_t step = int64_t(FDefault) + extra;
+        int at = first;
+        auto apart = FApart.lower_bound(first);
+        while (at < FCount) {
+            int runEnd = apart != FApart.end() ? apart->first : FCount;
+            if (at < runEnd) {
+                int64_t run = runEnd - at;
+                int64_t taken = 0;
+                if (step > 0)
+                    taken = room < 0 ? 0 : std::min(run, room / step);
+                else if (room - step >= 0)
+                    taken = run;
+                room -= taken * step;
+                at += static_cast<int>(taken);
+                if (taken < run)
+                    break;
+                continue;
+            }
+            room -= int64_t(apart->second) + extra;
+            if (room < 0)
+                break;
+            ++at;
+            ++apart;
+        }
+        return at - first;
+    }
+
+    bool operator==(const TGridSizes&) const = default;
+
+private:
+    int FCount = 0;
+    int FDefault = 0;
+    std::map<int, int> FApart;
+};
+
 // The shape of a grid: its columns' widths and rows' heights (the count of each is the size),
 // the colours it paints cells with, and how it looks and selects.
 struct TGridShape {
-    std::vector<int> ColWidths;
-    std::vector<int> RowHeights;
+    TGridSizes ColWidths;
+    TGridSizes RowHeights;
     bool HorzLines = true;
     bool VertLines = true;
     bool RowSelect = false;

@@ -16,6 +16,13 @@ constexpr int Border = 2;
 constexpr int ScrollBarWidth = 16;
 constexpr TColor LineColor = clSilver;
 
+// A position or size of the grid's 64-bit sums as a coordinate; far beyond any surface either way.
+int Coordinate(int64_t value)
+{
+    constexpr int64_t Far = int64_t(1) << 29;
+    return static_cast<int>(std::clamp(value, -Far, Far));
+}
+
 } // namespace
 
 TStringGrid::TStringGrid(TComponent* owner)
@@ -36,14 +43,14 @@ void TStringGrid::CheckIndex(int index, int count) const
 
 void TStringGrid::SetColCount(int value)
 {
-    FColWidths.resize(static_cast<size_t>(std::max(value, 1)), FDefaultColWidth);
+    FColWidths.SetCount(std::max(value, 1));
     FCol = std::min(FCol, ColCount() - 1);
     ShapeChanged();
 }
 
 void TStringGrid::SetRowCount(int value)
 {
-    FRowHeights.resize(static_cast<size_t>(std::max(value, 1)), FDefaultRowHeight);
+    FRowHeights.SetCount(std::max(value, 1));
     FRow = std::min(FRow, RowCount() - 1);
     FTopRow = std::min(FTopRow, RowCount() - 1);
     ShapeChanged();
@@ -67,14 +74,14 @@ void TStringGrid::SetFixedRows(int value)
 void TStringGrid::SetDefaultColWidth(int value)
 {
     FDefaultColWidth = value;
-    std::fill(FColWidths.begin(), FColWidths.end(), value);
+    FColWidths.SetDefault(value);
     ShapeChanged();
 }
 
 void TStringGrid::SetDefaultRowHeight(int value)
 {
     FDefaultRowHeight = value;
-    std::fill(FRowHeights.begin(), FRowHeights.end(), value);
+    FRowHeights.SetDefault(value);
     ShapeChanged();
 }
 
@@ -87,26 +94,26 @@ void TStringGrid::SetOptions(TGridOptions value)
 int TStringGrid::ColWidths(int index) const
 {
     CheckIndex(index, ColCount());
-    return FColWidths[static_cast<size_t>(index)];
+    return FColWidths.At(index);
 }
 
 void TStringGrid::SetColWidths(int index, int value)
 {
     CheckIndex(index, ColCount());
-    FColWidths[static_cast<size_t>(index)] = value;
+    FColWidths.Set(index, value);
     ShapeChanged();
 }
 
 int TStringGrid::RowHeights(int index) const
 {
     CheckIndex(index, RowCount());
-    return FRowHeights[static_cast<size_t>(index)];
+    return FRowHeights.At(index);
 }
 
 void TStringGrid::SetRowHeights(int index, int value)
 {
     CheckIndex(index, RowCount());
-    FRowHeights[static_cast<size_t>(index)] = value;
+    FRowHeights.Set(index, value);
     ShapeChanged();
 }
 
@@ -139,18 +146,16 @@ void TStringGrid::SetTopRow(int value)
     Invalidate();
 }
 
-int TStringGrid::RowsHeight() const
+int64_t TStringGrid::RowsHeight() const
 {
-    int line = FOptions.Contains(goHorzLine) ? 1 : 0;
-    int total = 0;
-    for (int height : FRowHeights)
-        total += height + line;
-    return total;
+    return FRowHeights.Span(0, RowCount(), FOptions.Contains(goHorzLine) ? 1 : 0);
 }
 
 TRect TStringGrid::ClientArea() const
 {
-    TRect area { Border, Border, std::max(Width() - Border, Border), std::max(Height() - Border, Border) };
+    TRect area { Border, Border, std::max(Width(), Border) - Border, std::max(Height(), Border) - Border };
+    area.Right = std::max(area.Right, Border);
+    area.Bottom = std::max(area.Bottom, Border);
     if (RowsHeight() > area.Height())
         area.Right = std::max(area.Right - ScrollBarWidth, area.Left);
     return area;
@@ -159,15 +164,7 @@ TRect TStringGrid::ClientArea() const
 int TStringGrid::VisibleRowCount() const
 {
     int line = FOptions.Contains(goHorzLine) ? 1 : 0;
-    int height = ClientArea().Height();
-    int count = 0;
-    for (int row = TopRow(); row < RowCount(); ++row) {
-        height -= FRowHeights[static_cast<size_t>(row)] + line;
-        if (height < 0)
-            break;
-        ++count;
-    }
-    return std::max(count, 1);
+    return std::max(FRowHeights.Fit(TopRow(), ClientArea().Height(), line), 1);
 }
 
 TRect TStringGrid::CellRect(int col, int row) const
@@ -176,16 +173,11 @@ TRect TStringGrid::CellRect(int col, int row) const
     CheckIndex(row, RowCount());
     int vertical = FOptions.Contains(goVertLine) ? 1 : 0;
     int horizontal = FOptions.Contains(goHorzLine) ? 1 : 0;
-    int x = 0;
-    for (int i = 0; i < col; ++i)
-        x += FColWidths[static_cast<size_t>(i)] + vertical;
-    int y = 0;
+    int64_t x = FColWidths.Span(0, col, vertical);
     int top = TopRow();
-    for (int i = top; i < row; ++i)
-        y += FRowHeights[static_cast<size_t>(i)] + horizontal;
-    for (int i = row; i < top; ++i)
-        y -= FRowHeights[static_cast<size_t>(i)] + horizontal;
-    return { x, y, x + FColWidths[static_cast<size_t>(col)], y + FRowHeights[static_cast<size_t>(row)] };
+    int64_t y = row >= top ? FRowHeights.Span(top, row, horizontal) : -FRowHeights.Span(row, top, horizontal);
+    return { Coordinate(x), Coordinate(y), Coordinate(x + FColWidths.At(col)),
+        Coordinate(y + FRowHeights.At(row)) };
 }
 
 void TStringGrid::MoveTo(int row, bool byUser)
@@ -270,7 +262,8 @@ void TStringGrid::PaintCell(HDC dc, int col, int row, int left, int top, int rig
 void TStringGrid::Paint(TCanvas* canvas)
 {
     HDC dc = canvas->Handle();
-    TRect outer = ClientRect();
+    // A grid of no (or a negative) size has nothing to paint but nothing to overflow either.
+    TRect outer { 0, 0, std::max(Width(), 0), std::max(Height(), 0) };
     auto fill = [&](int left, int top, int right, int bottom, TColor color) {
         canvas->Brush()->SetColor(color);
         canvas->FillRect({ left, top, right, bottom });
@@ -287,8 +280,11 @@ void TStringGrid::Paint(TCanvas* canvas)
     if (area.Right < outer.Right - Border) {
         fill(area.Right, Border, outer.Right - Border, outer.Bottom - Border, clBtnFace);
         int track = area.Height();
-        int thumb = std::max(track * VisibleRowCount() / std::max(RowCount(), 1), 8);
-        int thumbTop = Border + (track - thumb) * TopRow() / std::max(RowCount() - VisibleRowCount(), 1);
+        int thumb = static_cast<int>(
+            std::max(int64_t(track) * VisibleRowCount() / std::max(RowCount(), 1), int64_t(8)));
+        int thumbTop = Border
+            + static_cast<int>(
+                int64_t(track - thumb) * TopRow() / std::max(RowCount() - VisibleRowCount(), 1));
         thumbTop = std::min(thumbTop, Border + track - thumb);
         fill(area.Right + 1, thumbTop, outer.Right - Border - 1, thumbTop + thumb, clBtnShadow);
     }
@@ -297,26 +293,40 @@ void TStringGrid::Paint(TCanvas* canvas)
     int vertical = FOptions.Contains(goVertLine) ? 1 : 0;
     int horizontal = FOptions.Contains(goHorzLine) ? 1 : 0;
     // The cells cover the rest; only what lies right of and below them is the grid's colour.
-    int cellsRight = 0, cellsBottom = 0;
-    for (int width : FColWidths)
-        cellsRight += width + vertical;
-    for (int row = TopRow(); row < RowCount() && cellsBottom < area.Height(); ++row)
-        cellsBottom += FRowHeights[static_cast<size_t>(row)] + horizontal;
+    // Only the rows and columns in sight are painted: those from the top row (and the first
+    // column) that start within the area, and never more than it has pixels, so that rows and
+    // columns of no size (with no lines) do not make the painting walk all of them.
+    int64_t cellsRight = FColWidths.Span(0, ColCount(), vertical);
+    // What lies past the surface painted on is out of sight too.
+    int seenWidth = std::clamp(dc->Width() - area.Left, 0, area.Width());
+    int seenHeight = std::clamp(dc->Height() - area.Top, 0, area.Height());
+    int firstRow = TopRow();
+    int rows = 0;
+    int64_t cellsBottom = 0;
+    for (int row = firstRow; row < RowCount() && cellsBottom < seenHeight && rows <= seenHeight; ++row) {
+        cellsBottom += int64_t(FRowHeights.At(row)) + horizontal;
+        ++rows;
+    }
     uint32_t background = ColorToPixel(FColor);
-    client.FillRect(cellsRight, 0, area.Width() - cellsRight, area.Height(), background);
-    client.FillRect(0, cellsBottom, area.Width(), area.Height() - cellsBottom, background);
+    client.FillRect(
+        Coordinate(cellsRight), 0, Coordinate(area.Width() - cellsRight), area.Height(), background);
+    client.FillRect(
+        0, Coordinate(cellsBottom), area.Width(), Coordinate(area.Height() - cellsBottom), background);
     uint32_t line = ColorToPixel(LineColor);
     // The cells from the top row down, each placed where CellRect places it.
-    for (int row = TopRow(), top = 0; row < RowCount() && top < area.Height(); ++row) {
-        int bottom = top + FRowHeights[static_cast<size_t>(row)];
-        for (int col = 0, left = 0; col < ColCount() && left < area.Width(); ++col) {
-            TRect rect { left, top, left + FColWidths[static_cast<size_t>(col)], bottom };
+    int64_t top = 0;
+    for (int row = firstRow; row < firstRow + rows; ++row) {
+        int64_t bottom = top + FRowHeights.At(row);
+        int64_t left = 0;
+        for (int col = 0; col < ColCount() && left < seenWidth && col <= seenWidth; ++col) {
+            TRect rect { Coordinate(left), Coordinate(top), Coordinate(left + FColWidths.At(col)),
+                Coordinate(bottom) };
             DrawCell(&client, col, row, rect);
             if (vertical)
                 client.FillRect(rect.Right, rect.Top, 1, rect.Height() + horizontal, line);
             if (horizontal)
                 client.FillRect(rect.Left, rect.Bottom, rect.Width() + vertical, 1, line);
-            left = rect.Right + vertical;
+            left = int64_t(rect.Right) + vertical;
         }
         top = bottom + horizontal;
     }
@@ -329,20 +339,20 @@ void TStringGrid::MouseClicked(int x, int y)
     TRect area = ClientArea();
     if (x < area.Left || y < area.Top || x >= area.Right || y >= area.Bottom)
         return;
-    for (int row = TopRow(); row < RowCount(); ++row) {
-        TRect rect = CellRect(0, row);
-        if (rect.Top > y - area.Top)
-            break;
-        if (y - area.Top < rect.Bottom + (FOptions.Contains(goHorzLine) ? 1 : 0)) {
-            for (int col = 0; col < ColCount(); ++col) {
-                TRect cell = CellRect(col, row);
-                if (x - area.Left >= cell.Left && x - area.Left <= cell.Right)
-                    FCol = col;
-            }
-            MoveTo(row, true);
-            return;
-        }
-    }
+    int horizontal = FOptions.Contains(goHorzLine) ? 1 : 0;
+    int vertical = FOptions.Contains(goVertLine) ? 1 : 0;
+    // The row whose cell (and line below) holds the point, and the column whose cell holds it
+    // or whose line is at it; the last column also takes the point at its right edge.
+    int top = TopRow();
+    int row = top + FRowHeights.Fit(top, y - area.Top, horizontal);
+    if (row >= RowCount())
+        return;
+    int col = FColWidths.Fit(0, x - area.Left, vertical);
+    if (col == ColCount() && x - area.Left <= FColWidths.Span(0, ColCount(), vertical) - vertical)
+        col = ColCount() - 1;
+    if (col < ColCount())
+        FCol = col;
+    MoveTo(row, true);
 }
 
 void TStringGrid::KeyPressed(int key)

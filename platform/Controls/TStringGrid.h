@@ -4,7 +4,7 @@
 #include "platform/Controls/TWinControl.h"
 #include "platform/Graphics/TCanvas.h"
 
-#include <vector>
+#include <cstdint>
 
 namespace vcl {
 
@@ -42,6 +42,10 @@ using TDrawCellEvent = TMethodEvent<TObject*, int, int, TRect, TGridDrawState>;
 // The grid keeps at least one row: a RowCount below 1 gives 1, shown blank to an owner that
 // draws nothing past its own data. A selected row past a shrunk end moves to the new last row.
 //
+// A grid may have any count of rows and columns up to the largest int: what it keeps and the
+// time it takes to answer or paint depend on the rows and columns in sight and those whose size
+// was set, never on the counts.
+//
 // Each cell is painted with the selection colour (the selected row, or cell) or the grid's
 // Color, the canvas's font colour set to match, and then OnDrawCell with the cell's rectangle
 // in the grid's client area; grid lines (1 pixel) follow each column and row.
@@ -51,9 +55,9 @@ public:
     ~TStringGrid() override;
     std::string ClassName() const override { return "TStringGrid"; }
 
-    int ColCount() const { return static_cast<int>(FColWidths.size()); }
+    int ColCount() const { return FColWidths.Count(); }
     void SetColCount(int value);
-    int RowCount() const { return static_cast<int>(FRowHeights.size()); }
+    int RowCount() const { return FRowHeights.Count(); }
     void SetRowCount(int value);
     int FixedCols() const { return FFixedCols; }
     void SetFixedCols(int value);
@@ -116,10 +120,11 @@ private:
     void MoveTo(int row, bool byUser);
     void CheckIndex(int index, int count) const;
     void DrawCell(HDC dc, int col, int row, const TRect& rect);
-    int RowsHeight() const;
+    int64_t RowsHeight() const;
 
-    std::vector<int> FColWidths;
-    std::vector<int> FRowHeights;
+    // Only the sizes set apart from the defaults are kept, so any count costs the same.
+    TGridSizes FColWidths;
+    TGridSizes FRowHeights;
     int FFixedCols = 1;
     int FFixedRows = 1;
     int FDefaultColWidth = 64;

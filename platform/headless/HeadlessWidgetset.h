@@ -26,7 +26,9 @@ struct THeadlessWindow;
 //
 // Each window has a surface bitmap of its client area's size. GetDC draws into it; the
 // window's client paints all of it when the window is made, and again at the next processing
-// of messages after InvalidateWindow or a resize, covering whatever GetDC painted.
+// of messages after InvalidateWindow or a resize, covering whatever GetDC painted. A surface
+// has at most 32767 pixels a side and all of them together 2^25 pixels (128 MB): a window made
+// or sized past that is refused with EOutOfMemory, before any memory is taken.
 //
 // Message boxes are recorded and answered; the answer is the first scripted one, or OK (or the
 // first button offered) when none is left. File dialogs are recorded and answered with the
@@ -226,6 +228,9 @@ private:
     };
 
     void Paint(THeadlessWindow& window);
+    // Gives the window's surface that size, or refuses (EOutOfMemory) one larger than the
+    // surfaces may be, leaving it as it was.
+    void SizeSurface(THeadlessWindow& record, int width, int height);
     bool PaintPending(std::vector<const THeadlessWindow*>& painted);
     bool DeliverDueTimers();
     bool PaintWaiting() const;
@@ -233,6 +238,8 @@ private:
 
     TWindowTable<THeadlessWindow, TBitmapDC> FWindows;
     WindowCounts FTotals;
+    // The pixels of all windows' surfaces.
+    int64_t FSurfacePixels = 0;
 
     uint64_t FNow = 0;
     uint64_t FArmings = 0;

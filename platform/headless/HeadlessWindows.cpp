@@ -6,6 +6,30 @@
 
 namespace vcl {
 
+namespace {
+
+// A window's side is within 16 bits, as on X11 (whose sides are 16-bit and positions signed).
+constexpr int MaxSurfaceSide = 32767;
+// All windows' surfaces together: 128 MB of pixels, some fifty screens of 1024 x 768.
+constexpr int64_t MaxSurfacePixels = int64_t(1) << 25;
+
+} // namespace
+
+void THeadlessWidgetset::SizeSurface(THeadlessWindow& record, int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    int64_t own = int64_t(record.Surface.Width()) * record.Surface.Height();
+    int64_t wanted = int64_t(width) * height;
+    // A surface that cannot be had is refused before any memory is taken.
+    if (width > MaxSurfaceSide || height > MaxSurfaceSide || FSurfacePixels - own + wanted > MaxSurfacePixels)
+        throw EOutOfMemory(Format("headless: a window of %d x %d is more than the surfaces hold (at most "
+                                  "%d a side and %lld pixels in all windows)",
+            width, height, MaxSurfaceSide, static_cast<long long>(MaxSurfacePixels)));
+    record.Surface.SetSize(width, height);
+    FSurfacePixels += wanted - own;
+}
+
 THeadlessWidgetset::THeadlessWidgetset()
     : FWindows("headless")
 {
@@ -24,7 +48,7 @@ HWND THeadlessWidgetset::CreateWindowHandle(
     record->Parent = parentRecord;
     record->Left = left;
     record->Top = top;
-    record->Surface.SetSize(std::max(width, 0), std::max(height, 0));
+    SizeSurface(*record, width, height);
     return &FWindows.Add(std::move(record));
 }
 
@@ -32,6 +56,7 @@ void THeadlessWidgetset::DestroyWindowHandle(HWND window)
 {
     // What the modal loop, the tab order and the focus knew of the window goes with it.
     FWindows.Destroy(window, [this](THeadlessWindow& record) {
+        FSurfacePixels -= int64_t(record.Surface.Width()) * record.Surface.Height();
         std::erase(FModalWindows, &record);
         std::erase(FTabOrder, &record);
         if (FFocused == &record)
@@ -42,14 +67,14 @@ void THeadlessWidgetset::DestroyWindowHandle(HWND window)
 void THeadlessWidgetset::SetWindowBounds(HWND window, int left, int top, int width, int height)
 {
     THeadlessWindow& record = FWindows.Get(window, "SetWindowBounds");
-    record.Left = left;
-    record.Top = top;
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width != record.Surface.Width() || height != record.Surface.Height()) {
-        record.Surface.SetSize(width, height);
+        SizeSurface(record, width, height);
         record.Invalid = true;
     }
+    record.Left = left;
+    record.Top = top;
 }
 
 void THeadlessWidgetset::ShowWindowHandle(HWND window, bool visible)

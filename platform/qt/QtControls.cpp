@@ -27,6 +27,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
+#include <tuple>
 
 namespace vcl {
 
@@ -103,6 +105,9 @@ private:
 
 class TQtGridView : public QTableView {
 public:
+    // The most rows or columns a grid's table takes: its headers keep a record of each.
+    static constexpr int MaxGridSections = 1 << 20;
+
     explicit TQtGridView(IWindowClient* client, QWidget* parent)
         : QTableView(parent)
         , FClient(client)
@@ -127,16 +132,39 @@ public:
     }
     void SetShape(const TGridShape& shape)
     {
-        FUpdating = true;
-        FModel.Reshape(static_cast<int>(shape.RowHeights.size()), static_cast<int>(shape.ColWidths.size()));
+        // The table's headers keep a record per row and per column, and their positions are
+        // ints: a grid of more than they hold is refused before any is made.
         int vertical = shape.VertLines ? 1 : 0, horizontal = shape.HorzLines ? 1 : 0;
-        for (size_t col = 0; col < shape.ColWidths.size(); ++col)
-            setColumnWidth(static_cast<int>(col), shape.ColWidths[col] + vertical);
-        int common = shape.RowHeights.empty() ? 24 : shape.RowHeights.front();
-        verticalHeader()->setDefaultSectionSize(common + horizontal);
-        for (size_t row = 0; row < shape.RowHeights.size(); ++row)
-            if (shape.RowHeights[row] != common || rowHeight(static_cast<int>(row)) != common + horizontal)
-                setRowHeight(static_cast<int>(row), shape.RowHeights[row] + horizontal);
+        for (const auto& [sizes, what, line] : { std::tuple { &shape.RowHeights, "rows", horizontal },
+                 std::tuple { &shape.ColWidths, "columns", vertical } }) {
+            if (sizes->Count() > MaxGridSections)
+                throw EInvalidOperation(Format("qt: a grid of %d %s is more than a table shows (at most %d)",
+                    sizes->Count(), what, MaxGridSections));
+            int64_t length = 0;
+            for (int index = 0, count = sizes->Count(); index < count;) {
+                // Sections of the default size, then one set apart, as the header sizes them.
+                auto apart = sizes->Apart().lower_bound(index);
+                int runEnd = apart != sizes->Apart().end() ? apart->first : count;
+                length += int64_t(runEnd - index) * SectionSize(sizes->Default(), line);
+                if (runEnd < count)
+                    length += SectionSize(apart->second, line);
+                index = runEnd + 1;
+            }
+            if (length > std::numeric_limits<int>::max())
+                throw EInvalidOperation(
+                    Format("qt: a grid whose %s are %lld pixels long is more than a table "
+                           "shows (at most %d)",
+                        what, static_cast<long long>(length), std::numeric_limits<int>::max()));
+        }
+        FUpdating = true;
+        FModel.Reshape(shape.RowHeights.Count(), shape.ColWidths.Count());
+        // A new default size gives every section that size; then those set apart take theirs.
+        horizontalHeader()->setDefaultSectionSize(SectionSize(shape.ColWidths.Default(), vertical));
+        for (auto [col, width] : shape.ColWidths.Apart())
+            setColumnWidth(col, SectionSize(width, vertical));
+        verticalHeader()->setDefaultSectionSize(SectionSize(shape.RowHeights.Default(), horizontal));
+        for (auto [row, height] : shape.RowHeights.Apart())
+            setRowHeight(row, SectionSize(height, horizontal));
         setShowGrid(shape.VertLines || shape.HorzLines);
         setSelectionBehavior(
             shape.RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
@@ -160,6 +188,13 @@ protected:
     }
 
 private:
+    // A section's size as the table's header takes it: from 0 up to what a section holds.
+    static int SectionSize(int size, int line)
+    {
+        constexpr int64_t Largest = (1 << 20) - 1;
+        return static_cast<int>(std::clamp(int64_t(size) + line, int64_t(0), Largest));
+    }
+
     IWindowClient* FClient;
     TQtGridModel FModel;
     bool FUpdating = false;
@@ -340,7 +375,7 @@ HWND TQtWidgetset::CreateControlHandle(
     }
     TQtWindowRecord& made = FWindows.Add(std::move(record));
     if (kind == ckForm) {
-        made.Outer()->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+        made.Outer()->setGeometry(left, top, WindowSide(width, true), WindowSide(height, false));
         FormBoundsChanged(made);
     } else {
         PlaceControl(made, left, top, width, height);
@@ -348,9 +383,19 @@ HWND TQtWidgetset::CreateControlHandle(
     return &made;
 }
 
+int TQtWidgetset::WindowSide(int side, bool horizontal)
+{
+    int largest = 4096;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QSize screens = screen->virtualSize();
+        largest = std::max(largest, horizontal ? screens.width() : screens.height());
+    }
+    return std::clamp(side, 0, largest);
+}
+
 void TQtWidgetset::PlaceControl(TQtWindowRecord& record, int left, int top, int width, int height)
 {
-    QRect bounds(left, top, std::max(width, 0), std::max(height, 0));
+    QRect bounds(left, top, WindowSide(width, true), WindowSide(height, false));
     if (auto* label = dynamic_cast<TQtLabel*>(record.Native))
         label->SetBounds(bounds);
     else

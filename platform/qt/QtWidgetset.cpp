@@ -54,9 +54,9 @@ HWND TQtWidgetset::CreateWindowHandle(
     // A position given to a top-level window is kept by the window manager; CW_USEDEFAULT leaves
     // the placing to it.
     if (parentRecord == nullptr && (left == CW_USEDEFAULT || top == CW_USEDEFAULT))
-        record->Widget->resize(std::max(width, 0), std::max(height, 0));
+        record->Widget->resize(WindowSide(width, true), WindowSide(height, false));
     else
-        record->Widget->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+        record->Widget->setGeometry(left, top, WindowSide(width, true), WindowSide(height, false));
     return &FWindows.Add(std::move(record));
 }
 
@@ -71,9 +71,9 @@ void TQtWidgetset::SetWindowBounds(HWND window, int left, int top, int width, in
     if (record.Kind && record.Kind != ckForm)
         PlaceControl(record, left, top, width, height);
     else if (record.Parent == nullptr && (left == CW_USEDEFAULT || top == CW_USEDEFAULT))
-        record.Outer()->resize(std::max(width, 0), std::max(height, 0));
+        record.Outer()->resize(WindowSide(width, true), WindowSide(height, false));
     else
-        record.Outer()->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+        record.Outer()->setGeometry(left, top, WindowSide(width, true), WindowSide(height, false));
     if (record.Kind == ckForm)
         FormBoundsChanged(record);
 }

@@ -109,6 +109,11 @@ private:
     void FormBoundsChanged(TQtWindowRecord& record);
     // Places a standard control where its bounds say (a label may grow to show its caption).
     static void PlaceControl(TQtWindowRecord& record, int left, int top, int width, int height);
+    // A window's or control's side as the toolkit is given it: from 0 up to the larger of 4096
+    // and the virtual screen's side, as a window system keeps a window within what its screens
+    // show. Qt itself takes sides up to 16777215, but a window's backing store and a grab of
+    // it are images of its whole size, which such sides would make petabytes.
+    static int WindowSide(int side, bool horizontal);
     void InvalidateControl(TQtWindowRecord& record);
     void UpdateControl(TQtWindowRecord& record);
 
