@@ -88,8 +88,8 @@ TRunWidgetset& RunWidgetset()
 }
 
 // Pictures the window once its cursors have had the time to play, and says of each cursor in
-// sight whether its picture changed meanwhile.
-void Screenshot(runform::TRunningForm& running, const char* screenshot)
+// sight whether its picture changed meanwhile; false when the picture cannot be written.
+bool Screenshot(runform::TRunningForm& running, const char* screenshot)
 {
     runform::TCursorRows* rows = running.Rows();
     QElapsedTimer clock;
@@ -124,15 +124,23 @@ void Screenshot(runform::TRunningForm& running, const char* screenshot)
         i += shown ? 1 : 0;
     }
     QString picture = QString::fromLocal8Bit(screenshot);
-    running.Window()->grab().save(picture);
+    if (!running.Window()->grab().save(picture)) {
+        std::fprintf(stderr, "runform: cannot write the picture %s\n", Printable(screenshot).c_str());
+        return false;
+    }
     std::printf("%s\n", screenshot);
     // Under a window system the whole screen too, with the window's frame.
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
         QString screen = picture;
         screen.insert(screen.lastIndexOf(QLatin1Char('/')) + 1, QStringLiteral("screen-"));
-        QGuiApplication::primaryScreen()->grabWindow(0).save(screen);
+        if (!QGuiApplication::primaryScreen()->grabWindow(0).save(screen)) {
+            std::fprintf(
+                stderr, "runform: cannot write the picture %s\n", Printable(screen.toStdString()).c_str());
+            return false;
+        }
         std::printf("%s\n", screen.toLocal8Bit().constData());
     }
+    return true;
 }
 
 int Run(const char* fileName, const char* screenshot)
@@ -163,8 +171,8 @@ int Run(const char* fileName, const char* screenshot)
         running.Show();
         std::fflush(stdout);
         if (screenshot != nullptr) {
-            Screenshot(running, screenshot);
-            status = RunWidgetset().Failed() ? 1 : 0;
+            bool written = Screenshot(running, screenshot);
+            status = RunWidgetset().Failed() || !written ? 1 : 0;
         } else {
             while (form->Visible())
                 vcl::Application()->HandleMessage();

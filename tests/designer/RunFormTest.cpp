@@ -225,6 +225,20 @@ TEST_F(RunForm, ARefusedFormEndsTheScreenshotRunWithOne)
     EXPECT_TRUE(ReadFile(picture).empty()) << "nothing pictured";
 }
 
+// A picture that cannot be written fails the run, saying so.
+TEST_F(RunForm, APictureThatCannotBeWrittenEndsTheRunWithOne)
+{
+    std::string form = Form("one.dfm", { PlayableCursor("One") });
+    std::string picture = Dir.Path().string() + "/no-such-folder/one.png";
+    TProgram run(
+        { RunformProgram, form, "--screenshot", picture }, Offscreen(), Dir.Path().string() + "/one");
+    ASSERT_TRUE(run.Started());
+    ExpectExit(run.Wait(30s), 1, run);
+    std::string errors = run.Errors();
+    EXPECT_NE(errors.find("runform: cannot write the picture " + picture + "\n"), std::string::npos)
+        << errors;
+}
+
 // Many cursors: only the rows in sight are reported as played; the rest are out of sight.
 TEST_F(RunForm, OnlyTheRowsInSightPlay)
 {
