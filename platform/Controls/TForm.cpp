@@ -6,6 +6,8 @@
 #include "platform/Controls/TApplication.h"
 #include "platform/Packages/Modules.h"
 
+#include <cstdint>
+
 namespace vcl {
 
 TCustomForm::TCustomForm(TComponent* owner)
@@ -70,7 +72,9 @@ void TCustomForm::PlaceOnScreen()
         return;
     int screenWidth = 0, screenHeight = 0;
     Widgetset().ScreenSize(screenWidth, screenHeight);
-    SetBounds((screenWidth - Width()) / 2, (screenHeight - Height()) / 2, Width(), Height());
+    // In 64 bits: a form's size from a form stream may be anything an integer holds.
+    auto centred = [](int screen, int size) { return static_cast<int>((int64_t { screen } - size) / 2); };
+    SetBounds(centred(screenWidth, Width()), centred(screenHeight, Height()), Width(), Height());
 }
 
 void TCustomForm::ShowWindow()

@@ -1,4 +1,5 @@
 #include "platform/Controls/TApplication.h"
+#include "platform/Controls/TForm.h"
 #include "platform/Controls/TWinControl.h"
 #include "platform/Graphics/TBitmap.h"
 #include "platform/Windows/Windows.h"
@@ -6,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -387,3 +390,19 @@ TEST(Headless, UnknownWindowHandlesAreRefused)
 }
 
 } // namespace
+
+// A form centred on the screen is placed by its size as a form stream gives it, whatever that is.
+TEST(Form, CentringAFormOfAnySizeDoesNotOverflow)
+{
+    int screenWidth = 0, screenHeight = 0;
+    vcl::Widgetset().ScreenSize(screenWidth, screenHeight);
+    for (int size : { std::numeric_limits<int>::min(), -1, 0 }) {
+        SCOPED_TRACE(size);
+        vcl::TForm form(nullptr);
+        form.SetPosition(vcl::poScreenCenter);
+        form.SetBounds(0, 0, size, size);
+        form.Show();
+        EXPECT_EQ(form.Left(), static_cast<int>((int64_t { screenWidth } - form.Width()) / 2));
+        EXPECT_EQ(form.Top(), static_cast<int>((int64_t { screenHeight } - form.Height()) / 2));
+    }
+}
