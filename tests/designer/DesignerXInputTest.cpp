@@ -83,9 +83,10 @@ public:
         if (!FWindowManager.waitForStarted(10000))
             return QStringLiteral("openbox did not start: ") + FWindowManager.errorString();
         // The window manager is there once it answers for the desktops it keeps.
+        // A machine busy with other builds and tests can take its time.
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 20000) {
+        while (clock.elapsed() < 60000 && FWindowManager.state() == QProcess::Running) {
             QProcess ask;
             ask.setProcessEnvironment(environment);
             ask.start(QStringLiteral("xdotool"), { QStringLiteral("get_num_desktops") });
@@ -94,7 +95,12 @@ public:
                 return {};
             QThread::msleep(100);
         }
-        return QStringLiteral("openbox does not manage the display");
+        QString said = QString::fromLocal8Bit(FWindowManager.readAllStandardError()).trimmed();
+        return QStringLiteral("openbox does not manage the display %1 (%2%3)")
+            .arg(FName,
+                FWindowManager.state() == QProcess::Running ? QStringLiteral("still running")
+                                                            : QStringLiteral("it ended"),
+                said.isEmpty() ? QString() : QStringLiteral(": ") + said);
     }
     const QString& Name() const { return FName; }
 
