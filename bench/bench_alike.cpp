@@ -39,14 +39,15 @@ public:
     }
 };
 
-// 32 frames of 32 x 32 pixels of one colour each, some 4 KB; seed tells cursors apart.
-std::vector<uint8_t> SmallCursor(uint32_t seed)
+// 32 frames of 32 x 32 pixels of one colour each, some 4 KB; variant tells cursors apart.
+std::vector<uint8_t> SmallCursor(uint32_t variant)
 {
     anitest::Ani ani;
     ani.Anih(32, 6, 32).List("fram");
     for (uint32_t i = 0; i < 32; ++i)
-        ani.Icon(
-            anitest::Ico().Png(32, 32, std::vector<uint32_t>(1024, 0xFF000000u | (seed * 32 + i))).Bytes());
+        ani.Icon(anitest::Ico()
+                     .Png(32, 32, std::vector<uint32_t>(1024, 0xFF000000u | (variant * 32 + i)))
+                     .Bytes());
     return ani.End().Bytes();
 }
 

@@ -330,16 +330,16 @@ TEST_F(TANICursorListStreaming, CursorsHaveNoTextForm)
 namespace {
 
 // A cursor of frames of one flat colour each, side x side: few bytes for many pixels. The
-// frames of cursors of another seed differ.
-Bytes FlatCursor(int frames, int side, uint32_t seed)
+// frames of cursors of another variant differ.
+Bytes FlatCursor(int frames, int side, uint32_t variant)
 {
     Ani ani;
-    ani.Info("flat " + std::to_string(seed), "").Anih(frames, 6, frames).List("fram");
+    ani.Info("flat " + std::to_string(variant), "").Anih(frames, 6, frames).List("fram");
     for (int i = 0; i < frames; ++i)
         ani.Icon(anitest::Ico()
                      .Png(side, side,
                          std::vector<uint32_t>(
-                             size_t(side) * side, 0xFF000000u | (seed * 0x9E3779u + uint32_t(i))))
+                             size_t(side) * side, 0xFF000000u | (variant * 0x9E3779u + uint32_t(i))))
                      .Bytes());
     return ani.End().Bytes();
 }

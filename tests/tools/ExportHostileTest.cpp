@@ -51,50 +51,9 @@ struct TBoundedRun {
 TBoundedRun RunBounded(
     const std::vector<std::string>& args, const fs::path& scratch, rlim_t fileSizeLimit = 0)
 {
-    std::vector<std::string> argv { anitest::AnicursorPath() };
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    pointers.reserve(argv.size() + 1);
-    for (std::string& arg : argv)
-        pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    const std::string out = (scratch / "stdout.txt").string(), err = (scratch / "stderr.txt").string();
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
-            ::_exit(126);
-        if (fileSizeLimit != 0) {
-            struct rlimit limit {
-                fileSizeLimit, fileSizeLimit
-            };
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        ::execv(pointers[0], pointers.data());
-        ::_exit(127);
-    }
-    TBoundedRun run;
-    int status = 0;
-    struct rusage usage { };
-    for (;;) {
-        pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid)
-            break;
-        run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (run.Seconds > 3 * MaxSeconds)
-            ::kill(pid, SIGKILL);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.RssMb = usage.ru_maxrss / 1024;
-    run.Result.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.Result.Out = anitest::ReadText(out);
-    run.Result.Err = anitest::ReadText(err);
-    fs::remove(out);
-    fs::remove(err);
-    return run;
+    anitest::CliResult result
+        = anitest::RunAnicursor(args, scratch, 3 * MaxSeconds, { .FileSize = fileSizeLimit });
+    return { result, result.WallSeconds, result.MaxRssMb };
 }
 
 #define EXPECT_BOUNDED(run)                                                                                  \

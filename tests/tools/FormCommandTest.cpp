@@ -215,16 +215,17 @@ TEST_F(FormCommand, AFormOfManySiblingFormsIsReadAndFreedWithinSeconds)
 namespace {
 
 // A cursor of frames of one colour each, side x side: a few bytes for many pixels. Cursors of
-// another seed have other frames.
-anitest::Bytes FlatCursor(int frames, int side, uint32_t seed)
+// another variant have other frames.
+anitest::Bytes FlatCursor(int frames, int side, uint32_t variant)
 {
     Ani ani;
-    ani.Info("flat " + std::to_string(seed), "").Anih(frames, 6, frames).List("fram");
+    ani.Info("flat " + std::to_string(variant), "").Anih(frames, 6, frames).List("fram");
     for (int i = 0; i < frames; ++i)
-        ani.Icon(anitest::Ico()
-                     .Png(side, side,
-                         std::vector<uint32_t>(size_t(side) * side, 0xFF000000u | (seed * 64 + uint32_t(i))))
-                     .Bytes());
+        ani.Icon(
+            anitest::Ico()
+                .Png(side, side,
+                    std::vector<uint32_t>(size_t(side) * side, 0xFF000000u | (variant * 64 + uint32_t(i))))
+                .Bytes());
     return ani.End().Bytes();
 }
 

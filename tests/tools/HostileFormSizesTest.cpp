@@ -25,45 +25,11 @@ protected:
         EXPECT_EQ(made.Exit, 0) << made.Err;
         return form;
     }
-    // Runs the program under a limit of its address space, giving the processor time it took.
+    // Runs the program under a limit of its address space; a run that would take minutes is
+    // ended by the processor-time limit.
     anitest::CliResult RunLimited(const std::vector<std::string>& args, rlim_t addressSpace)
     {
-        std::vector<std::string> argv { anitest::AnicursorPath() };
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> pointers;
-        pointers.reserve(argv.size() + 1);
-        for (std::string& arg : argv)
-            pointers.push_back(arg.data());
-        pointers.push_back(nullptr);
-        const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
-                ::_exit(126);
-            struct rlimit memory {
-                addressSpace, addressSpace
-            };
-            ::setrlimit(RLIMIT_AS, &memory);
-            // A run that would take minutes is ended by the processor-time limit.
-            struct rlimit cpu {
-                30, 30
-            };
-            ::setrlimit(RLIMIT_CPU, &cpu);
-            ::execv(pointers[0], pointers.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        struct rusage usage { };
-        while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) { }
-        anitest::CliResult result;
-        result.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.CpuSeconds = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6
-            + double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
-        result.Out = anitest::ReadText(out);
-        result.Err = anitest::ReadText(err);
-        return result;
+        return Run(args, 120, { .AddressSpace = addressSpace, .CpuSeconds = 30 });
     }
 };
 

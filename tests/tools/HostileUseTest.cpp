@@ -73,49 +73,6 @@ TEST_F(HostileUse, AFailureOfTheFileSystemIsARefusalNotACrash)
     fs::permissions(Path("locked"), fs::perms::owner_all, error);
 }
 
-// Runs anicursor as the command tests do, but with standard output going to stdoutPath (opened
-// for writing only, never created or removed) and, when addressSpace is not 0, that limit on
-// its memory.
-anitest::CliResult RunWith(const std::vector<std::string>& args, const std::string& scratch,
-    const std::string& stdoutPath, rlim_t addressSpace)
-{
-    std::vector<std::string> argv { anitest::AnicursorPath() };
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    pointers.reserve(argv.size() + 1);
-    for (std::string& arg : argv)
-        pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    const std::string err = scratch + "/stderr.txt", out = scratch + "/stdout.txt";
-    const std::string& outPath = stdoutPath.empty() ? out : stdoutPath;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int outFd = ::open(outPath.c_str(), O_WRONLY | (stdoutPath.empty() ? O_CREAT | O_TRUNC : 0), 0644);
-        int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
-            ::_exit(126);
-        if (addressSpace != 0) {
-            struct rlimit limit {
-                addressSpace, addressSpace
-            };
-            ::setrlimit(RLIMIT_AS, &limit);
-        }
-        ::execv(pointers[0], pointers.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    anitest::CliResult result;
-    result.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.Err = anitest::ReadText(err);
-    if (stdoutPath.empty())
-        result.Out = anitest::ReadText(out);
-    std::error_code error;
-    fs::remove(err, error);
-    fs::remove(out, error);
-    return result;
-}
-
 // A full disk behind standard output: what a command prints fails as a write that fails,
 // naming the cause, instead of ending with success and a cut report.
 TEST_F(HostileUse, AFullDiskBehindStandardOutputIsAFailedWrite)
@@ -137,7 +94,7 @@ TEST_F(HostileUse, AFullDiskBehindStandardOutputIsAFailedWrite)
         { "--version" },
     };
     for (const auto& args : cases) {
-        anitest::CliResult result = RunWith(args, FDir.Path().string(), "/dev/full", 0);
+        anitest::CliResult result = Run(args, 120, { .StdoutPath = "/dev/full" });
         EXPECT_EQ(result.Exit, 1) << args[0] << " " << args.back() << ": " << result.Err;
         EXPECT_NE(result.Err.find("No space left on device"), std::string::npos)
             << args[0] << " " << args.back() << ": " << result.Err;
@@ -166,7 +123,7 @@ TEST_F(HostileUse, RunningOutOfMemoryIsARefusalNotACrash)
         { "form", "extract", form, Path("out") },
     };
     for (const auto& args : cases) {
-        anitest::CliResult result = RunWith(args, FDir.Path().string(), "", limit);
+        anitest::CliResult result = Run(args, 120, { .AddressSpace = limit });
         EXPECT_EQ(result.Exit, 1) << args[0] << " " << args[1] << ": " << result.Err;
         EXPECT_NE(result.Err.find("anicursor: "), std::string::npos) << result.Err;
     }
@@ -196,7 +153,7 @@ TEST_F(HostileUse, APngBombIsReadWithinBoundsByEveryCommand)
             { "form", "list", Path("out.dfm") },
         };
         for (const auto& args : cases) {
-            anitest::CliResult result = RunWith(args, FDir.Path().string(), "", limit);
+            anitest::CliResult result = Run(args, 120, { .AddressSpace = limit });
             EXPECT_EQ(result.Exit, 0) << name << " " << args[0] << ": " << result.Err;
         }
         EXPECT_TRUE(fs::exists(Path("out.png")));
@@ -204,7 +161,7 @@ TEST_F(HostileUse, APngBombIsReadWithinBoundsByEveryCommand)
         fs::remove(Path("out.dfm"));
     }
     std::string form = Write("bombs.dfm", anitest::hostile::BombForm(20000));
-    anitest::CliResult list = RunWith({ "form", "list", form }, FDir.Path().string(), "", limit);
+    anitest::CliResult list = Run({ "form", "list", form }, 120, { .AddressSpace = limit });
     EXPECT_EQ(list.Exit, 0) << list.Err;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <string>
 #include <thread>
 #include <vector>

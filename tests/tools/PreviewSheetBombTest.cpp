@@ -76,49 +76,11 @@ int GifImages(const std::vector<uint8_t>& gif)
 
 class PreviewSheetBomb : public anitest::CliTest {
 protected:
-    // Runs anicursor as RunAnicursor does, giving its time and its largest resident memory.
+    // Runs anicursor under the backstop limits, giving its time and its largest resident memory.
     TBoundedRun RunBounded(const std::vector<std::string>& args)
     {
-        std::vector<std::string> argv { anitest::AnicursorPath() };
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> pointers;
-        pointers.reserve(argv.size() + 1);
-        for (std::string& arg : argv)
-            pointers.push_back(arg.data());
-        pointers.push_back(nullptr);
-        const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
-        auto start = std::chrono::steady_clock::now();
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
-                ::_exit(126);
-            if (AddressSpace != 0) {
-                struct rlimit limit {
-                    AddressSpace, AddressSpace
-                };
-                ::setrlimit(RLIMIT_AS, &limit);
-            }
-            struct rlimit cpu {
-                120, 120
-            };
-            ::setrlimit(RLIMIT_CPU, &cpu);
-            ::execv(pointers[0], pointers.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        struct rusage usage { };
-        while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) { }
-        TBoundedRun run;
-        run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        run.MaxRssMb = usage.ru_maxrss / 1024;
-        run.Result.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.Result.Out = anitest::ReadText(out);
-        run.Result.Err = anitest::ReadText(err);
-        fs::remove(out);
-        fs::remove(err);
-        return run;
+        anitest::CliResult result = Run(args, 600, { .AddressSpace = AddressSpace, .CpuSeconds = 120 });
+        return { result, result.WallSeconds, result.MaxRssMb };
     }
 
     // The run ends within the bounds with the exit given; a refusal says why and writes nothing.

@@ -20,41 +20,10 @@ protected:
     // whose shadow takes terabytes), its output in the result.
     anitest::CliResult RunLimited(const std::vector<std::string>& args, rlim_t limit)
     {
-        std::vector<std::string> argv { anitest::AnicursorPath() };
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> pointers;
-        pointers.reserve(argv.size() + 1);
-        for (std::string& arg : argv)
-            pointers.push_back(arg.data());
-        pointers.push_back(nullptr);
-        const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
-                ::_exit(126);
-#if !defined(__SANITIZE_ADDRESS__)
-            struct rlimit bound {
-                limit, limit
-            };
-            ::setrlimit(RLIMIT_AS, &bound);
-#else
-            static_cast<void>(limit);
+#if defined(__SANITIZE_ADDRESS__)
+        limit = 0;
 #endif
-            ::execv(pointers[0], pointers.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        struct rusage usage { };
-        while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) { }
-        anitest::CliResult result;
-        result.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.CpuSeconds = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6
-            + double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
-        result.Out = anitest::ReadText(out);
-        result.Err = anitest::ReadText(err);
-        return result;
+        return Run(args, 120, { .AddressSpace = limit });
     }
 };
 
