@@ -16,15 +16,9 @@ namespace designer {
 
 namespace {
 
-class TForm1 : public vcl::TForm {
-public:
-    using vcl::TForm::TForm;
-    std::string ClassName() const override { return "TForm1"; }
-};
-
 std::unique_ptr<vcl::TComponent> MakeNewForm()
 {
-    auto form = std::make_unique<TForm1>(nullptr);
+    auto form = std::make_unique<vcl::TForm1>(nullptr);
     form->SetName("Form1");
     form->SetDesigning(true);
     return form;
@@ -55,17 +49,10 @@ std::string UnregisteredClassText(const QString& fileName, const std::string& me
 
 } // namespace
 
-const vcl::TClassInfo& TForm1Class()
-{
-    static const vcl::TClassInfo info(
-        "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TForm1(owner); });
-    return info;
-}
-
 TFormDesigner::TFormDesigner()
     : FForm(MakeNewForm())
 {
-    vcl::RegisterClass(TForm1Class());
+    vcl::RegisterClass(vcl::TForm1Class());
 }
 
 TFormDesigner::~TFormDesigner() = default;

@@ -22,10 +22,6 @@ class TClassInfo;
 
 namespace designer {
 
-// The class of the forms the designer makes: a form with no published methods of its own, so an
-// event keeps the name of the method it is bound to.
-const vcl::TClassInfo& TForm1Class();
-
 class TFormDesigner : public QObject, public vcl::TFormDesigner {
     Q_OBJECT
 public:

@@ -25,26 +25,6 @@ namespace runform {
 
 namespace {
 
-class TForm1 : public vcl::TForm {
-public:
-    using vcl::TForm::TForm;
-    std::string ClassName() const override { return "TForm1"; }
-    // The user resized the window: the form takes its size where the window stands, and paints
-    // all of it.
-    void TakeWindowSize(int width, int height)
-    {
-        FWidth = width;
-        FHeight = height;
-        Invalidate();
-    }
-    static const vcl::TClassInfo& Class()
-    {
-        static const vcl::TClassInfo info(
-            "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TForm1(owner); });
-        return info;
-    }
-};
-
 std::vector<TCursorRow> RowsOf(vcl::TComponent* form)
 {
     std::vector<TCursorRow> rows;
@@ -112,7 +92,7 @@ private:
 
 std::unique_ptr<vcl::TComponent> ReadForm(const std::string& fileName)
 {
-    vcl::RegisterClass(TForm1::Class());
+    vcl::RegisterClass(vcl::TForm1Class());
     vcl::RegisterClass(ANICursorList::TANICursorListClass());
     std::unique_ptr<vcl::TComponent> root;
     {
@@ -305,9 +285,8 @@ void TRunningForm::Layout()
 {
     int width = FWindow->width(), height = FWindow->height();
     // The form's client follows the window that the user resized.
-    if (auto* form = dynamic_cast<TForm1*>(FForm);
-        form != nullptr && (form->Width() != width || form->Height() != height)) {
-        form->TakeWindowSize(width, height);
+    if (FForm->Width() != width || FForm->Height() != height) {
+        FForm->TakeWindowSize(width, height);
         if (QWidget* client = RowsWidget()->parentWidget(); client != FWindow)
             client->setGeometry(0, 0, width, height);
     }

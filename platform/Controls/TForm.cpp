@@ -125,6 +125,13 @@ void TCustomForm::EndModal()
     Widgetset().SetWindowModal(Handle(), false);
 }
 
+void TCustomForm::TakeWindowSize(int width, int height)
+{
+    FWidth = width;
+    FHeight = height;
+    Invalidate();
+}
+
 void TCustomForm::WindowClosed()
 {
     if (FModal) {
@@ -163,6 +170,13 @@ const TClassInfo& TFormClass()
                 "PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch, 96);
             c.Integer<TCustomForm>("TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight, 13);
         });
+    return info;
+}
+
+const TClassInfo& TForm1Class()
+{
+    static const TClassInfo info(
+        "TForm1", &TFormClass(), [](TComponent* owner) { return new TForm1(owner); });
     return info;
 }
 

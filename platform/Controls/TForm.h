@@ -42,6 +42,9 @@ public:
     int ClientHeight() const { return Height(); }
     void SetClientWidth(int value) { SetWidth(value); }
     void SetClientHeight(int value) { SetHeight(value); }
+    // The user resized the form's window: the form takes its size where the window stands,
+    // without moving the window, and paints all of it.
+    void TakeWindowSize(int width, int height);
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TFormBorderStyle value);
     TBorderIcons BorderIcons() const { return FBorderIcons; }
@@ -103,7 +106,18 @@ public:
     std::string ClassName() const override { return "TForm"; }
 };
 
+// The class of the forms a designer makes (Form1: TForm1). It publishes no methods of its own,
+// so that an event read in design mode keeps the name of the method it is bound to.
+class TForm1 : public TForm {
+public:
+    using TForm::TForm;
+    std::string ClassName() const override { return "TForm1"; }
+};
+
 // The class reference of TForm, as the class registry holds it.
 const TClassInfo& TFormClass();
+// The class reference of TForm1. Programs that read designed forms register it; it is not
+// registered when the library is loaded, so that a program may have a TForm1 of its own.
+const TClassInfo& TForm1Class();
 
 } // namespace vcl

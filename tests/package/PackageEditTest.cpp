@@ -23,18 +23,6 @@ namespace {
 
 using namespace anitest;
 
-class TForm1 : public vcl::TForm {
-public:
-    using vcl::TForm::TForm;
-    std::string ClassName() const override { return "TForm1"; }
-    static const vcl::TClassInfo& Class()
-    {
-        static const vcl::TClassInfo info(
-            "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TForm1(owner); });
-        return info;
-    }
-};
-
 // The dialog as the backend shows it: its caption, its grid's row count and selected row,
 // whether Delete is offered, and its controls that take the focus.
 struct TDialogLook {
@@ -74,7 +62,7 @@ protected:
             pack.append(" ").append(SampleDir).append("/").append(sample).append(".ani");
         ASSERT_EQ(std::system(pack.c_str()), 0) << pack;
         FPackage = vcl::TPackage::Load(PellmoorLibrary);
-        vcl::RegisterClass(TForm1::Class());
+        vcl::RegisterClass(vcl::TForm1Class());
         vcl::TFileStream file(form, vcl::fmOpenRead);
         vcl::TReader reader(&file);
         reader.SetDesigning(true);
@@ -85,7 +73,7 @@ protected:
     void TearDown() override
     {
         FForm.reset();
-        vcl::UnRegisterClass(TForm1::Class());
+        vcl::UnRegisterClass(vcl::TForm1Class());
         FPackage.reset();
     }
 

@@ -23,19 +23,6 @@ namespace {
 
 using namespace anitest;
 
-class TForm1 : public vcl::TForm {
-public:
-    using vcl::TForm::TForm;
-    std::string ClassName() const override { return "TForm1"; }
-};
-
-const vcl::TClassInfo& TForm1Class()
-{
-    static const vcl::TClassInfo info(
-        "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TForm1(owner); });
-    return info;
-}
-
 std::vector<std::string> UnitNames(const vcl::TPackageInformation& info)
 {
     std::vector<std::string> names;
@@ -209,7 +196,7 @@ TEST(Package, AFormReadThroughThePackageRegistersItsCursorsWithTheHostsScreen)
         + "/hourglass.ani " + SampleDir + "/spinner.ani";
     ASSERT_EQ(std::system(pack.c_str()), 0) << pack;
     auto package = vcl::TPackage::Load(PellmoorLibrary);
-    vcl::RegisterClass(TForm1Class());
+    vcl::RegisterClass(vcl::TForm1Class());
     {
         // Read as a finished program reads it: the list's Loaded, in the package, registers the
         // cursors with the one screen that the host sees too.
@@ -218,7 +205,7 @@ TEST(Package, AFormReadThroughThePackageRegistersItsCursorsWithTheHostsScreen)
         std::unique_ptr<vcl::TComponent> root(reader.ReadRootComponent());
         EXPECT_EQ(vcl::Screen()->CursorNumbers(), (std::vector<int> { 1, 2 }));
     }
-    vcl::UnRegisterClass(TForm1Class());
+    vcl::UnRegisterClass(vcl::TForm1Class());
 }
 
 TEST(Package, UnloadingLeavesNoRegistrationBehind)

@@ -9,29 +9,10 @@
 
 namespace anicursor {
 
-namespace {
-
-// The form class of the forms these commands make. It publishes no methods: the forms are
-// read as a designer reads them, so an event keeps its method name without one.
-class TForm1 : public vcl::TForm {
-public:
-    using vcl::TForm::TForm;
-    std::string ClassName() const override { return "TForm1"; }
-
-    static const vcl::TClassInfo& Class()
-    {
-        static const vcl::TClassInfo info(
-            "TForm1", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TForm1(owner); });
-        return info;
-    }
-};
-
-} // namespace
-
 void RegisterFormClasses()
 {
     UseHeadlessBackend();
-    vcl::RegisterClass(TForm1::Class());
+    vcl::RegisterClass(vcl::TForm1Class());
     vcl::RegisterClass(ANICursorList::TANICursorListClass());
 }
 
