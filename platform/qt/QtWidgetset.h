@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -68,11 +69,8 @@ public:
     // an unknown handle.
     QWidget* WindowWidget(HWND window) const;
 
-    // Standard controls as Qt widgets (QtControls.cpp): a form is a QDialog, buttons are push
-    // and tool buttons, a label a QLabel, a grid a QTableView whose cells the client paints.
-    bool OpenFileDialog(const TOpenFileRequest& request, std::vector<std::string>& files) override;
-    void ScriptFileDialog(std::vector<std::string> files) override;
-    void ScriptFileDialogCancel() override;
+    // Standard controls as Qt widgets, and what every control shares (QtStdControls.cpp):
+    // buttons are push and tool buttons, a label a QLabel.
     HWND CreateControlHandle(TControlKind kind, IWindowClient* client, HWND parent, int left, int top,
         int width, int height) override;
     void SetControlText(HWND control, const std::string& text) override;
@@ -80,16 +78,9 @@ public:
     void SetControlFont(HWND control, const TFontDescription& font) override;
     void SetControlHint(HWND control, const std::string& hint) override;
     void SetControlGlyph(HWND control, const TBitmap* glyph, int numGlyphs) override;
-    void SetWindowFrame(HWND form, const TWindowFrame& frame) override;
     void SetTabOrder(const std::vector<HWND>& windows) override;
     void SetFocus(HWND window) override;
-    void SetGridShape(HWND grid, const TGridShape& shape) override;
-    void SetGridRow(HWND grid, int row) override;
-    void SetGridTopRow(HWND grid, int row) override;
-    int GridTopRow(HWND grid) override;
-    void ScreenSize(int& width, int& height) override;
     void CaptureWindow(HWND window, TBitmap& picture) override;
-    void SetWindowModal(HWND window, bool modal) override;
     void PostCall(std::function<void()> call) override;
     void SimulateClick(HWND control) override;
     void SimulateClickAt(HWND window, int x, int y) override;
@@ -100,12 +91,32 @@ public:
     void TextOut(HDC dc, int x, int y, const TFontDescription& font, uint32_t color, const std::string& text,
         int clipLeft, int clipTop, int clipRight, int clipBottom) override;
 
+    // Forms and dialogs (QtFormControls.cpp): a form is a QDialog, the open dialog a QFileDialog.
+    void SetWindowFrame(HWND form, const TWindowFrame& frame) override;
+    void ScreenSize(int& width, int& height) override;
+    void SetWindowModal(HWND window, bool modal) override;
+    bool OpenFileDialog(const TOpenFileRequest& request, std::vector<std::string>& files) override;
+    void ScriptFileDialog(std::vector<std::string> files) override;
+    void ScriptFileDialogCancel() override;
+
+    // The string grid (QtGridControls.cpp): a QTableView whose cells the client paints.
+    void SetGridShape(HWND grid, const TGridShape& shape) override;
+    void SetGridRow(HWND grid, int row) override;
+    void SetGridTopRow(HWND grid, int row) override;
+    int GridTopRow(HWND grid) override;
+
 private:
     struct TTimerRecord {
         QTimer* Timer;
         std::function<void()> OnTimer;
     };
     void Fire(TTimerId timer);
+    // The record of a control (of that kind, when one is given); EInvalidOperation otherwise.
+    static TQtWindowRecord& Control(
+        TQtWindowRecord& record, const char* operation, std::optional<TControlKind> kind = {});
+    // The widgets of a form and of a grid, made by their families' files for CreateControlHandle.
+    static QWidget* NewFormDialog(IWindowClient* client);
+    static QWidget* NewGridView(IWindowClient* client, QWidget* parent);
     void FormBoundsChanged(TQtWindowRecord& record);
     // Places a standard control where its bounds say (a label may grow to show its caption).
     static void PlaceControl(TQtWindowRecord& record, int left, int top, int width, int height);

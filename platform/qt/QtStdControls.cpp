@@ -1,4 +1,7 @@
-// The Qt backend's standard controls, modal loop, file dialog, simulated input and text.
+// The Qt backend's standard controls (buttons, speed buttons and labels) and what every control
+// shares: its widget made and placed, enabling, fonts and hints, tab order and focus, capture,
+// posted calls, simulated input and text. Forms and dialogs are in QtFormControls.cpp, the grid
+// in QtGridControls.cpp.
 #include "platform/Classes/SysUtils.h"
 #include "platform/Graphics/TBitmap.h"
 #include "platform/Graphics/TClippedDC.h"
@@ -6,14 +9,10 @@
 #include "platform/qt/QtWidgetset.h"
 #include "platform/qt/QtWindow.h"
 
-#include <QAbstractTableModel>
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QCloseEvent>
-#include <QDialog>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFontMetrics>
-#include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,185 +20,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
-#include <QStyledItemDelegate>
-#include <QTableView>
 #include <QToolButton>
 
 #include <algorithm>
-#include <limits>
-#include <tuple>
+#include <optional>
 
 namespace vcl {
 
 namespace {
-
-// A form: a dialog whose client area is a client-painted window holding the form's controls.
-// The close box asks the client, which decides; Escape does nothing of itself.
-class TQtFormDialog : public QDialog {
-public:
-    TQtFormDialog(IWindowClient* client)
-        : FClient(client)
-    {
-    }
-    void reject() override { }
-
-protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        event->ignore();
-        FClient->WindowClosed();
-    }
-
-private:
-    IWindowClient* FClient;
-};
-
-// A grid's rows and columns, with no data: the client paints every cell.
-class TQtGridModel : public QAbstractTableModel {
-public:
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : FRows; }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : FCols; }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
-    Qt::ItemFlags flags(const QModelIndex&) const override
-    {
-        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    }
-    void Reshape(int rows, int cols)
-    {
-        if (rows == FRows && cols == FCols)
-            return;
-        beginResetModel();
-        FRows = rows;
-        FCols = cols;
-        endResetModel();
-    }
-
-private:
-    int FRows = 0;
-    int FCols = 0;
-};
-
-class TQtCellDelegate : public QStyledItemDelegate {
-public:
-    TQtCellDelegate(IWindowClient* client, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , FClient(client)
-    {
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        painter->save();
-        const QPaintDevice* device = painter->device();
-        TQtPaintDC dc(
-            painter, device != nullptr ? device->width() : 0, device != nullptr ? device->height() : 0);
-        QRect rect = option.rect;
-        FClient->PaintCell(&dc, index.column(), index.row(), rect.left(), rect.top(),
-            rect.left() + rect.width(), rect.top() + rect.height(), option.state & QStyle::State_Selected);
-        painter->restore();
-    }
-
-private:
-    IWindowClient* FClient;
-};
-
-class TQtGridView : public QTableView {
-public:
-    // The most rows or columns a grid's table takes: its headers keep a record of each.
-    static constexpr int MaxGridSections = 1 << 20;
-
-    explicit TQtGridView(IWindowClient* client, QWidget* parent)
-        : QTableView(parent)
-        , FClient(client)
-    {
-        setModel(&FModel);
-        setItemDelegate(new TQtCellDelegate(client, this));
-        horizontalHeader()->hide();
-        verticalHeader()->hide();
-        horizontalHeader()->setMinimumSectionSize(0);
-        verticalHeader()->setMinimumSectionSize(0);
-        horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        setSelectionMode(QAbstractItemView::SingleSelection);
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
-        setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-        setTabKeyNavigation(false);
-        connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) {
-                if (!FUpdating && current.isValid())
-                    FClient->CellSelected(current.column(), current.row());
-            });
-    }
-    void SetShape(const TGridShape& shape)
-    {
-        // The table's headers keep a record per row and per column, and their positions are
-        // ints: a grid of more than they hold is refused before any is made.
-        int vertical = shape.VertLines ? 1 : 0, horizontal = shape.HorzLines ? 1 : 0;
-        for (const auto& [sizes, what, line] : { std::tuple { &shape.RowHeights, "rows", horizontal },
-                 std::tuple { &shape.ColWidths, "columns", vertical } }) {
-            if (sizes->Count() > MaxGridSections)
-                throw EInvalidOperation(Format("qt: a grid of %d %s is more than a table shows (at most %d)",
-                    sizes->Count(), what, MaxGridSections));
-            int64_t length = 0;
-            for (int index = 0, count = sizes->Count(); index < count;) {
-                // Sections of the default size, then one set apart, as the header sizes them.
-                auto apart = sizes->Apart().lower_bound(index);
-                int runEnd = apart != sizes->Apart().end() ? apart->first : count;
-                length += int64_t(runEnd - index) * SectionSize(sizes->Default(), line);
-                if (runEnd < count)
-                    length += SectionSize(apart->second, line);
-                index = runEnd + 1;
-            }
-            if (length > std::numeric_limits<int>::max())
-                throw EInvalidOperation(
-                    Format("qt: a grid whose %s are %lld pixels long is more than a table "
-                           "shows (at most %d)",
-                        what, static_cast<long long>(length), std::numeric_limits<int>::max()));
-        }
-        FUpdating = true;
-        FModel.Reshape(shape.RowHeights.Count(), shape.ColWidths.Count());
-        // A new default size gives every section that size; then those set apart take theirs.
-        horizontalHeader()->setDefaultSectionSize(SectionSize(shape.ColWidths.Default(), vertical));
-        for (auto [col, width] : shape.ColWidths.Apart())
-            setColumnWidth(col, SectionSize(width, vertical));
-        verticalHeader()->setDefaultSectionSize(SectionSize(shape.RowHeights.Default(), horizontal));
-        for (auto [row, height] : shape.RowHeights.Apart())
-            setRowHeight(row, SectionSize(height, horizontal));
-        setShowGrid(shape.VertLines || shape.HorzLines);
-        setSelectionBehavior(
-            shape.RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-        setCurrentIndex(FModel.index(FRow, std::max(currentIndex().column(), 0)));
-        FUpdating = false;
-    }
-    void SetRow(int row)
-    {
-        FRow = row;
-        FUpdating = true;
-        setCurrentIndex(FModel.index(row, std::max(currentIndex().column(), 0)));
-        FUpdating = false;
-        viewport()->update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        TQtPaintScope scope(this);
-        QTableView::paintEvent(event);
-    }
-
-private:
-    // A section's size as the table's header takes it: from 0 up to what a section holds.
-    static int SectionSize(int size, int line)
-    {
-        constexpr int64_t Largest = (1 << 20) - 1;
-        return static_cast<int>(std::clamp(int64_t(size) + line, int64_t(0), Largest));
-    }
-
-    IWindowClient* FClient;
-    TQtGridModel FModel;
-    bool FUpdating = false;
-    int FRow = 0;
-};
 
 // A label: as large as its bounds say, or as its caption where that needs more. The form was laid
 // out in a font that the toolkit's stand-in for it may not match in width, and a caption is
@@ -289,46 +117,6 @@ void DrawLine(QPainter& painter, int x, int y, const TFontDescription& font, uin
 
 } // namespace
 
-void TQtWidgetset::ScriptFileDialog(std::vector<std::string> files)
-{
-    FFileDialogAnswers.push_back({ true, std::move(files) });
-}
-
-void TQtWidgetset::ScriptFileDialogCancel()
-{
-    FFileDialogAnswers.push_back({ false, {} });
-}
-
-bool TQtWidgetset::OpenFileDialog(const TOpenFileRequest& request, std::vector<std::string>& files)
-{
-    if (!FFileDialogAnswers.empty()) {
-        TFileDialogAnswer answer = std::move(FFileDialogAnswers.front());
-        FFileDialogAnswers.erase(FFileDialogAnswers.begin());
-        if (answer.Confirmed)
-            files = std::move(answer.Files);
-        return answer.Confirmed;
-    }
-    QFileDialog dialog(
-        QApplication::activeWindow(), AnsiToQString(request.Title), AnsiToQString(request.InitialDir));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    QStringList filters;
-    for (const auto& [description, pattern] : request.Filters)
-        filters << AnsiToQString(description) + " (" + AnsiToQString(pattern).replace(';', ' ') + ")";
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(AnsiToQString(request.DefaultExt));
-    if (!request.FileName.empty())
-        dialog.selectFile(AnsiToQString(request.FileName));
-    if (request.HideReadOnly)
-        dialog.setOption(QFileDialog::ReadOnly, false);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    files.clear();
-    for (const QString& file : dialog.selectedFiles())
-        files.push_back(QStringToAnsi(file));
-    return true;
-}
-
 HWND TQtWidgetset::CreateControlHandle(
     TControlKind kind, IWindowClient* client, HWND parent, int left, int top, int width, int height)
 {
@@ -346,9 +134,8 @@ HWND TQtWidgetset::CreateControlHandle(
     record->Kind = kind;
     switch (kind) {
     case ckForm: {
-        auto* dialog = new TQtFormDialog(client);
-        record->Native = dialog;
-        record->Widget = new TQtWindow(client, dialog);
+        record->Native = NewFormDialog(client);
+        record->Widget = new TQtWindow(client, record->Native);
         break;
     }
     case ckButton: {
@@ -370,7 +157,7 @@ HWND TQtWidgetset::CreateControlHandle(
         record->Native = new TQtLabel(parentWidget);
         break;
     case ckStringGrid:
-        record->Native = new TQtGridView(client, parentWidget);
+        record->Native = NewGridView(client, parentWidget);
         break;
     }
     TQtWindowRecord& made = FWindows.Add(std::move(record));
@@ -402,12 +189,6 @@ void TQtWidgetset::PlaceControl(TQtWindowRecord& record, int left, int top, int 
         record.Outer()->setGeometry(bounds);
 }
 
-void TQtWidgetset::FormBoundsChanged(TQtWindowRecord& record)
-{
-    QWidget* dialog = record.Native;
-    record.Widget->setGeometry(0, 0, dialog->width(), dialog->height());
-}
-
 void TQtWidgetset::InvalidateControl(TQtWindowRecord& record)
 {
     if (auto* view = dynamic_cast<QAbstractItemView*>(record.Native))
@@ -426,8 +207,8 @@ void TQtWidgetset::UpdateControl(TQtWindowRecord& record)
         record.Outer()->repaint();
 }
 
-static TQtWindowRecord& Control(
-    TQtWindowRecord& record, const char* operation, std::optional<TControlKind> kind = {})
+TQtWindowRecord& TQtWidgetset::Control(
+    TQtWindowRecord& record, const char* operation, std::optional<TControlKind> kind)
 {
     if (!record.Kind || (kind && record.Kind != kind))
         throw EInvalidOperation(std::string("qt: ") + operation + ": not a control of that kind");
@@ -487,28 +268,6 @@ void TQtWidgetset::SetControlGlyph(HWND control, const TBitmap* glyph, int numGl
     button->setIconSize(QSize(width, height));
 }
 
-void TQtWidgetset::SetWindowFrame(HWND form, const TWindowFrame& frame)
-{
-    TQtWindowRecord& record = Control(FWindows.Get(form, "SetWindowFrame"), "SetWindowFrame", ckForm);
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (frame.SystemMenu)
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (frame.Minimize)
-        flags |= Qt::WindowMinimizeButtonHint;
-    if (frame.Maximize)
-        flags |= Qt::WindowMaximizeButtonHint;
-    if (frame.Help)
-        flags |= Qt::WindowContextHelpButtonHint;
-    if (frame.Dialog)
-        flags |= Qt::MSWindowsFixedSizeDialogHint;
-    bool visible = record.Native->isVisible();
-    record.Native->setWindowFlags(flags);
-    if (frame.Dialog)
-        record.Native->setFixedSize(record.Native->size());
-    if (visible)
-        record.Native->show();
-}
-
 void TQtWidgetset::SetTabOrder(const std::vector<HWND>& windows)
 {
     for (size_t i = 1; i < windows.size(); ++i)
@@ -521,43 +280,6 @@ void TQtWidgetset::SetFocus(HWND window)
     FWindows.Get(window, "SetFocus").Outer()->setFocus(Qt::OtherFocusReason);
 }
 
-void TQtWidgetset::SetGridShape(HWND grid, const TGridShape& shape)
-{
-    static_cast<TQtGridView*>(
-        Control(FWindows.Get(grid, "SetGridShape"), "SetGridShape", ckStringGrid).Native)
-        ->SetShape(shape);
-}
-
-void TQtWidgetset::SetGridRow(HWND grid, int row)
-{
-    static_cast<TQtGridView*>(Control(FWindows.Get(grid, "SetGridRow"), "SetGridRow", ckStringGrid).Native)
-        ->SetRow(row);
-}
-
-void TQtWidgetset::SetGridTopRow(HWND grid, int row)
-{
-    static_cast<TQtGridView*>(
-        Control(FWindows.Get(grid, "SetGridTopRow"), "SetGridTopRow", ckStringGrid).Native)
-        ->verticalScrollBar()
-        ->setValue(row);
-}
-
-int TQtWidgetset::GridTopRow(HWND grid)
-{
-    return static_cast<TQtGridView*>(
-        Control(FWindows.Get(grid, "GridTopRow"), "GridTopRow", ckStringGrid).Native)
-        ->verticalScrollBar()
-        ->value();
-}
-
-void TQtWidgetset::ScreenSize(int& width, int& height)
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    width = area.width();
-    height = area.height();
-}
-
 void TQtWidgetset::CaptureWindow(HWND window, TBitmap& picture)
 {
     QWidget* widget = FWindows.Get(window, "CaptureWindow").Outer();
@@ -568,22 +290,6 @@ void TQtWidgetset::CaptureWindow(HWND window, TBitmap& picture)
         std::transform(
             from, from + image.width(), picture.ScanLine(y), [](uint32_t p) { return p | 0xFF000000u; });
     }
-}
-
-void TQtWidgetset::SetWindowModal(HWND window, bool modal)
-{
-    QWidget* form = Control(FWindows.Get(window, "SetWindowModal"), "SetWindowModal", ckForm).Native;
-    Qt::WindowModality modality = modal ? Qt::ApplicationModal : Qt::NonModal;
-    if (form->windowModality() == modality)
-        return;
-    // Qt takes a window's modality when it is shown and hidden: changed while the window is
-    // shown, the window would go on blocking the others' mouse input after it is hidden.
-    bool shown = form->isVisible();
-    if (shown)
-        form->hide();
-    form->setWindowModality(modality);
-    if (shown)
-        form->show();
 }
 
 void TQtWidgetset::PostCall(std::function<void()> call)

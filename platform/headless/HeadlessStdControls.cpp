@@ -1,5 +1,7 @@
-// The headless backend's standard controls, modal loop, file dialogs, simulated input and
-// text with fixed metrics.
+// The headless backend's standard controls and what every control shares: its record made,
+// texts, enabling, fonts, hints and glyphs kept, tab order and focus, capture, posted calls,
+// simulated input, and text with fixed metrics. Forms and dialogs are in
+// HeadlessFormControls.cpp, the grid in HeadlessGridControls.cpp.
 #include "platform/Classes/SysUtils.h"
 #include "platform/headless/HeadlessWindow.h"
 
@@ -22,16 +24,6 @@ HWND THeadlessWidgetset::CreateControlHandle(
 const THeadlessWidgetset::ControlState& THeadlessWidgetset::Control(HWND window) const
 {
     return FWindows.Get(window, "Control").Control;
-}
-
-static THeadlessWidgetset::ControlState& ControlOf(
-    THeadlessWindow& window, const char* operation, std::initializer_list<TControlKind> kinds)
-{
-    THeadlessWidgetset::ControlState& state = window.Control;
-    if (!state.Kind
-        || (kinds.size() > 0 && std::find(kinds.begin(), kinds.end(), *state.Kind) == kinds.end()))
-        throw EInvalidOperation(std::string("headless: ") + operation + ": not a control of that kind");
-    return state;
 }
 
 void THeadlessWidgetset::SetControlText(HWND control, const std::string& text)
@@ -63,11 +55,6 @@ void THeadlessWidgetset::SetControlGlyph(HWND control, const TBitmap* glyph, int
     state.NumGlyphs = glyph != nullptr ? numGlyphs : 0;
 }
 
-void THeadlessWidgetset::SetWindowFrame(HWND form, const TWindowFrame& frame)
-{
-    ControlOf(FWindows.Get(form, "SetWindowFrame"), "SetWindowFrame", { ckForm }).Frame = frame;
-}
-
 void THeadlessWidgetset::SetTabOrder(const std::vector<HWND>& windows)
 {
     for (HWND window : windows)
@@ -83,34 +70,6 @@ void THeadlessWidgetset::SetTabOrder(const std::vector<HWND>& windows)
 void THeadlessWidgetset::SetFocus(HWND window)
 {
     FFocused = &FWindows.Get(window, "SetFocus");
-}
-
-void THeadlessWidgetset::SetGridShape(HWND grid, const TGridShape& shape)
-{
-    ControlState& state = ControlOf(FWindows.Get(grid, "SetGridShape"), "SetGridShape", { ckStringGrid });
-    state.Grid = shape;
-    FWindows.Get(grid, "SetGridShape").Invalid = true;
-}
-
-void THeadlessWidgetset::SetGridRow(HWND grid, int row)
-{
-    ControlOf(FWindows.Get(grid, "SetGridRow"), "SetGridRow", { ckStringGrid }).GridRow = row;
-}
-
-void THeadlessWidgetset::SetGridTopRow(HWND grid, int row)
-{
-    ControlOf(FWindows.Get(grid, "SetGridTopRow"), "SetGridTopRow", { ckStringGrid }).GridTopRow = row;
-}
-
-int THeadlessWidgetset::GridTopRow(HWND grid)
-{
-    return ControlOf(FWindows.Get(grid, "GridTopRow"), "GridTopRow", { ckStringGrid }).GridTopRow;
-}
-
-void THeadlessWidgetset::ScreenSize(int& width, int& height)
-{
-    width = 1024;
-    height = 768;
 }
 
 void THeadlessWidgetset::Capture(const THeadlessWindow& window, TBitmap& picture, int left, int top) const
@@ -130,20 +89,6 @@ void THeadlessWidgetset::CaptureWindow(HWND window, TBitmap& picture)
     ProcessMessages();
     picture.SetSize(record.Surface.Width(), record.Surface.Height());
     Capture(record, picture, 0, 0);
-}
-
-void THeadlessWidgetset::SetWindowModal(HWND window, bool modal)
-{
-    ControlState& state = ControlOf(FWindows.Get(window, "SetWindowModal"), "SetWindowModal", { ckForm });
-    state.Modal = modal;
-    std::erase(FModalWindows, window);
-    if (modal)
-        FModalWindows.push_back(window);
-}
-
-HWND THeadlessWidgetset::ModalWindow() const
-{
-    return FModalWindows.empty() ? nullptr : FModalWindows.back();
 }
 
 void THeadlessWidgetset::PostCall(std::function<void()> call)
@@ -197,19 +142,6 @@ void THeadlessWidgetset::SimulateCloseBox(HWND window)
     if (record.Parent != nullptr)
         throw EInvalidOperation("headless: SimulateCloseBox: only a top-level window has a close box");
     record.Client->WindowClosed();
-}
-
-bool THeadlessWidgetset::OpenFileDialog(const TOpenFileRequest& request, std::vector<std::string>& files)
-{
-    FFileDialogs.push_back(request);
-    if (FFileDialogAnswers.empty())
-        throw EInvalidOperation("headless: a file dialog was run with no answer scripted");
-    FileDialogAnswer answer = std::move(FFileDialogAnswers.front());
-    FFileDialogAnswers.pop_front();
-    if (!answer.Confirmed)
-        return false;
-    files = std::move(answer.Files);
-    return true;
 }
 
 TTextMetric THeadlessWidgetset::TextMetric(const TFontDescription& font)
