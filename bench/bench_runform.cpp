@@ -4,7 +4,7 @@
 // that its cursors are registered with the screen as runform's are), and freeing it.
 // The forms hold the project's sample cursors in turn, and a hundred corpus cursors when the
 // corpus is there.
-#include "designer/RunFormView.h"
+#include "runform/RunFormView.h"
 
 #include "platform/Controls/TApplication.h"
 #include "platform/Controls/TForm.h"

@@ -8,7 +8,7 @@
 // With --screenshot the window is pictured once the animations have run a while, each cursor
 // in sight is reported as playing when its picture changed meanwhile, and the program ends;
 // nothing waits for a user then: an error is printed, and the program ends with status 1.
-#include "designer/RunFormView.h"
+#include "runform/RunFormView.h"
 
 #include "ANICursorList/TANICursorList.h"
 

@@ -1,4 +1,4 @@
-#include "designer/RunFormView.h"
+#include "runform/RunFormView.h"
 
 #include "ANICursorList/TANICursorList.h"
 #include "ANICursorList/TANICursorListStreaming.h"
