@@ -87,50 +87,90 @@ TRunWidgetset& RunWidgetset()
     return dynamic_cast<TRunWidgetset&>(vcl::Widgetset());
 }
 
-// Pictures the window once its cursors have had the time to play, and says of each cursor in
-// sight whether its picture changed meanwhile; false when the picture cannot be written.
-bool Screenshot(runform::TRunningForm& running, const char* screenshot)
-{
-    runform::TCursorRows* rows = running.Rows();
-    QElapsedTimer clock;
-    clock.start();
-    auto waitUntil = [&](int ms) {
-        while (clock.elapsed() < ms)
-            vcl::Application()->ProcessMessages();
-    };
-    waitUntil(300);
-    std::vector<int> inSight;
-    std::vector<QImage> first;
-    for (int row = 0; row < rows->RowCount(); ++row)
-        if (rows->RowInSight(row)) {
-            inSight.push_back(row);
-            first.push_back(running.CellPicture(row));
-        }
-    std::vector<bool> playing(inSight.size(), false);
+// The program's time on the window system, as a scope: Qt's application and runform's backend
+// from the start; at the end the platform's Application and Screen, whose windows and timers
+// are the backend's, are freed while Qt still runs, and the headless backend takes over for what
+// is freed after that.
+class TQtSession {
+public:
+    TQtSession(int& argc, char** argv, const char* fileName, bool unattended)
+        : FApplication(argc, argv)
+    {
+        vcl::SetWidgetset(std::make_unique<TRunWidgetset>(fileName, unattended));
+    }
+    ~TQtSession()
+    {
+        vcl::FreeApplication();
+        vcl::FreeScreen();
+        vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    }
+    TQtSession(const TQtSession&) = delete;
+    TQtSession& operator=(const TQtSession&) = delete;
+
+private:
+    QApplication FApplication;
+};
+
+// The picture run: the window pictured once its cursors have had the time to play, and each
+// cursor in sight said to be playing when its picture changed meanwhile.
+class TPictureRun {
+public:
+    explicit TPictureRun(runform::TRunningForm& running)
+        : FRunning(running)
+    {
+        FClock.start();
+    }
+
+    // The rows in sight once the window has settled, with what their cells show then.
+    void NoteRowsInSight()
+    {
+        WaitUntil(300);
+        runform::TCursorRows* rows = FRunning.Rows();
+        for (int row = 0; row < rows->RowCount(); ++row)
+            if (rows->RowInSight(row)) {
+                FInSight.push_back(row);
+                FFirst.push_back(FRunning.CellPicture(row));
+            }
+        FPlaying.assign(FInSight.size(), false);
+    }
+
     // Long enough for the first steps of any of the samples' rates.
-    for (int ms = 400; ms <= 3000; ms += 100) {
-        waitUntil(ms);
-        for (size_t i = 0; i < inSight.size(); ++i)
-            playing[i] = playing[i] || running.CellPicture(inSight[i]) != first[i];
-        if (std::all_of(playing.begin(), playing.end(), [](bool p) { return p; }))
-            break;
+    void WatchThemPlay()
+    {
+        for (int ms = 400; ms <= 3000; ms += 100) {
+            WaitUntil(ms);
+            for (size_t i = 0; i < FInSight.size(); ++i)
+                FPlaying[i] = FPlaying[i] || FRunning.CellPicture(FInSight[i]) != FFirst[i];
+            if (std::all_of(FPlaying.begin(), FPlaying.end(), [](bool p) { return p; }))
+                break;
+        }
     }
-    for (int row = 0, i = 0; row < rows->RowCount(); ++row) {
-        bool shown = i < static_cast<int>(inSight.size()) && inSight[static_cast<size_t>(i)] == row;
-        std::printf("cursor %d %s\n", row,
-            !shown                                ? "out of sight"
-                : playing[static_cast<size_t>(i)] ? "playing"
-                                                  : "still");
-        i += shown ? 1 : 0;
+
+    void SayWhichPlayed() const
+    {
+        runform::TCursorRows* rows = FRunning.Rows();
+        for (int row = 0, i = 0; row < rows->RowCount(); ++row) {
+            bool shown = i < static_cast<int>(FInSight.size()) && FInSight[static_cast<size_t>(i)] == row;
+            std::printf("cursor %d %s\n", row,
+                !shown                                 ? "out of sight"
+                    : FPlaying[static_cast<size_t>(i)] ? "playing"
+                                                       : "still");
+            i += shown ? 1 : 0;
+        }
     }
-    QString picture = QString::fromLocal8Bit(screenshot);
-    if (!running.Window()->grab().save(picture)) {
-        std::fprintf(stderr, "runform: cannot write the picture %s\n", Printable(screenshot).c_str());
-        return false;
-    }
-    std::printf("%s\n", screenshot);
-    // Under a window system the whole screen too, with the window's frame.
-    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+
+    // The window's picture, and under a window system the whole screen's too, with the window's
+    // frame; false when a picture cannot be written.
+    bool SavePictures(const char* screenshot) const
+    {
+        QString picture = QString::fromLocal8Bit(screenshot);
+        if (!FRunning.Window()->grab().save(picture)) {
+            std::fprintf(stderr, "runform: cannot write the picture %s\n", Printable(screenshot).c_str());
+            return false;
+        }
+        std::printf("%s\n", screenshot);
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            return true;
         QString screen = picture;
         screen.insert(screen.lastIndexOf(QLatin1Char('/')) + 1, QStringLiteral("screen-"));
         if (!QGuiApplication::primaryScreen()->grabWindow(0).save(screen)) {
@@ -139,8 +179,66 @@ bool Screenshot(runform::TRunningForm& running, const char* screenshot)
             return false;
         }
         std::printf("%s\n", screen.toLocal8Bit().constData());
+        return true;
     }
-    return true;
+
+private:
+    void WaitUntil(int ms)
+    {
+        while (FClock.elapsed() < ms)
+            vcl::Application()->ProcessMessages();
+    }
+
+    runform::TRunningForm& FRunning;
+    QElapsedTimer FClock;
+    std::vector<int> FInSight;
+    std::vector<QImage> FFirst;
+    std::vector<bool> FPlaying;
+};
+
+// One line per cursor of the form: its list, index, title and steps.
+void ListCursors(const runform::TCursorRows& rows)
+{
+    for (int row = 0; row < rows.RowCount(); ++row) {
+        const runform::TCursorRow& shown = rows.Row(row);
+        std::string title = shown.List->GetTitle(shown.Index);
+        std::printf("%s [%d] %s steps %d\n", Printable(shown.List->Name()).c_str(), shown.Index,
+            Printable(title.empty() ? "(untitled)" : title).c_str(), shown.List->GetStepCount(shown.Index));
+    }
+}
+
+// A cursor that cannot be played is said once, and fails the run; the others play on. A click
+// that sets a cursor is said too.
+void ReportFailuresAndClicks(runform::TRunningForm& running, const char* fileName)
+{
+    running.Rows()->OnFailure = [fileName](const runform::TCursorRow& failed) {
+        std::fprintf(stderr, "runform: %s: %s [%d] cannot be played: %s\n", fileName,
+            Printable(failed.List->Name()).c_str(), failed.Index, Printable(failed.Failure).c_str());
+        RunWidgetset().SetFailed();
+    };
+    running.OnCursorSet = [](const runform::TCursorRow& set) {
+        std::printf("cursor %d set\n", set.Index);
+        std::fflush(stdout);
+    };
+}
+
+// The status of a picture run: 1 when anything failed or a picture cannot be written.
+int TakePicture(runform::TRunningForm& running, const char* screenshot)
+{
+    TPictureRun run(running);
+    run.NoteRowsInSight();
+    run.WatchThemPlay();
+    run.SayWhichPlayed();
+    bool written = run.SavePictures(screenshot);
+    return RunWidgetset().Failed() || !written ? 1 : 0;
+}
+
+// Runs the form as a finished program runs its main form: until it is closed.
+int RunUntilClosed(vcl::TForm& form)
+{
+    while (form.Visible())
+        vcl::Application()->HandleMessage();
+    return 0;
 }
 
 int Run(const char* fileName, const char* screenshot)
@@ -150,38 +248,17 @@ int Run(const char* fileName, const char* screenshot)
     int status = 0;
     {
         runform::TRunningForm running(form);
-        runform::TCursorRows* rows = running.Rows();
-        for (int row = 0; row < rows->RowCount(); ++row) {
-            const runform::TCursorRow& shown = rows->Row(row);
-            std::string title = shown.List->GetTitle(shown.Index);
-            std::printf("%s [%d] %s steps %d\n", Printable(shown.List->Name()).c_str(), shown.Index,
-                Printable(title.empty() ? "(untitled)" : title).c_str(),
-                shown.List->GetStepCount(shown.Index));
-        }
-        // A cursor that cannot be played is said once; the others play on.
-        rows->OnFailure = [fileName](const runform::TCursorRow& failed) {
-            std::fprintf(stderr, "runform: %s: %s [%d] cannot be played: %s\n", fileName,
-                Printable(failed.List->Name()).c_str(), failed.Index, Printable(failed.Failure).c_str());
-            RunWidgetset().SetFailed();
-        };
-        running.OnCursorSet = [](const runform::TCursorRow& set) {
-            std::printf("cursor %d set\n", set.Index);
-            std::fflush(stdout);
-        };
+        ListCursors(*running.Rows());
+        ReportFailuresAndClicks(running, fileName);
         running.Show();
         std::fflush(stdout);
-        if (screenshot != nullptr) {
-            bool written = Screenshot(running, screenshot);
-            status = RunWidgetset().Failed() || !written ? 1 : 0;
-        } else {
-            while (form->Visible())
-                vcl::Application()->HandleMessage();
-        }
+        status = screenshot != nullptr ? TakePicture(running, screenshot) : RunUntilClosed(*form);
     }
     std::fflush(stdout);
-    root.reset();
     return status;
 }
+
+constexpr const char* Usage = "usage: runform FORM.dfm [--screenshot OUT.png]\n";
 
 } // namespace
 
@@ -195,25 +272,19 @@ int main(int argc, char** argv)
         else if (argv[i][0] != '-' && fileName == nullptr)
             fileName = argv[i];
         else {
-            std::fprintf(stderr, "usage: runform FORM.dfm [--screenshot OUT.png]\n");
+            std::fputs(Usage, stderr);
             return 2;
         }
     }
     if (fileName == nullptr) {
-        std::fprintf(stderr, "usage: runform FORM.dfm [--screenshot OUT.png]\n");
+        std::fputs(Usage, stderr);
         return 2;
     }
-    QApplication application(argc, argv);
-    vcl::SetWidgetset(std::make_unique<TRunWidgetset>(fileName, screenshot != nullptr));
-    int status = 0;
+    TQtSession session(argc, argv, fileName, screenshot != nullptr);
     try {
-        status = Run(fileName, screenshot);
+        return Run(fileName, screenshot);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "runform: %s: %s\n", fileName, error.what());
-        status = 1;
+        return 1;
     }
-    vcl::FreeApplication();
-    vcl::FreeScreen();
-    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
-    return status;
 }
