@@ -4,6 +4,7 @@
 #include "ANICursorListDlg/ANICursorListDlgResource.h"
 #include "platform/Classes/SysUtils.h"
 #include "platform/Classes/TClassInfo.h"
+#include "platform/Classes/TUpdateBracket.h"
 #include "platform/Packages/Modules.h"
 #include "platform/Windows/Windows.h"
 
@@ -174,16 +175,12 @@ void TANICursorListEditorDlg::ButtonAddClick(vcl::TObject*)
     if (!OpenDialog->Execute())
         return;
     TANICursorList& list = CursorList();
-    list.BeginUpdate();
     int last = 0;
-    try {
+    {
+        vcl::TUpdateBracket bracket(list);
         for (const std::string& file : OpenDialog->Files())
             last = list.Add(file);
-    } catch (...) {
-        list.EndUpdate();
-        throw;
     }
-    list.EndUpdate();
     int count = list.GetCount();
     StringGrid->SetRowCount(count);
     if (last >= count)
