@@ -1,8 +1,9 @@
 #pragma once
 
-// What the benchmark programs share: a reporter that prints as the console does and keeps the
-// seconds per iteration of every benchmark, so that a program can print its ratios to a peer;
-// the corpus files; a temporary directory of the program's own.
+// What the benchmark programs share: the lines their mains start and run with; a reporter that
+// prints as the console does and keeps the seconds per iteration of every benchmark, so that a
+// program can print its ratios to a peer; the corpus files; a temporary directory of the
+// program's own.
 
 #include <benchmark/benchmark.h>
 
@@ -56,6 +57,15 @@ public:
         return found->second;
     }
 
+    // Seconds per iteration of one benchmark over another's, when both ran.
+    std::optional<double> Ratio(const std::string& slower, const std::string& faster) const
+    {
+        auto a = Seconds(slower), b = Seconds(faster);
+        if (!a || !b)
+            return std::nullopt;
+        return *a / *b;
+    }
+
     // The median, least and most CPU seconds per iteration of a benchmark's repetitions, when it
     // ran: on a loaded machine the time that other programs take the processor away is left out.
     struct TSpread {
@@ -79,6 +89,23 @@ private:
     std::map<std::string, double> FSum;
     std::map<std::string, int> FCount;
 };
+
+// The start of a benchmark program's main: the library takes its options from the command line;
+// false, once it has said which, when arguments that are not its own are left (main then ends
+// with 1).
+inline bool InitializeBenchmarks(int& argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    return !benchmark::ReportUnrecognizedArguments(argc, argv);
+}
+
+// Runs the benchmarks that the command line picked, reporting to reporter, and shuts the library
+// down; the reporter keeps the times.
+inline void RunBenchmarks(TTimesReporter& reporter)
+{
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
 
 // The .ani files of the shared corpus, sorted; none when the corpus is not there.
 inline std::vector<std::string> CorpusFiles()

@@ -219,8 +219,7 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "--text-window") == 0)
         return BareWindow(argc, argv, true);
     SelfProgram() = argv[0];
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!anibench::InitializeBenchmarks(argc, argv))
         return 1;
     anibench::TempDir();
     if (!BuildForm())
@@ -237,11 +236,10 @@ int main(int argc, char** argv)
         Window() = &window;
 
         anibench::TTimesReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
+        anibench::RunBenchmarks(reporter);
         auto ratio = [&](const char* what, const char* slower, const char* faster, double goal) {
-            auto a = reporter.Seconds(slower), b = reporter.Seconds(faster);
-            if (a && b)
-                std::printf("%s: %.2fx (%s / %s; goal within %.1fx)\n", what, *a / *b, slower, faster, goal);
+            if (auto r = reporter.Ratio(slower, faster))
+                std::printf("%s: %.2fx (%s / %s; goal within %.1fx)\n", what, *r, slower, faster, goal);
         };
         ratio("designer start with the package, to its first painted window, against a bare Qt window",
             "BM_DesignerStart", "BM_BareQtWindowStart", 2.0);
@@ -255,6 +253,5 @@ int main(int argc, char** argv)
     vcl::FreeApplication();
     vcl::FreeScreen();
     vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
-    benchmark::Shutdown();
     return 0;
 }

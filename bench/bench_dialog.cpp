@@ -200,8 +200,7 @@ BENCHMARK(BM_ListAdd)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!anibench::InitializeBenchmarks(argc, argv))
         return 1;
     if (vcl::Headless() == nullptr)
         vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
@@ -210,11 +209,10 @@ int main(int argc, char** argv)
         return 0;
     }
     anibench::TTimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    anibench::RunBenchmarks(reporter);
     auto ratio = [&](const char* dialog, const char* peer, double goal) {
-        auto a = reporter.Seconds(dialog), b = reporter.Seconds(peer);
-        if (a && b)
-            std::printf("%s / %s: %.2fx (goal: within %.1fx)\n", dialog, peer, *a / *b, goal);
+        if (auto r = reporter.Ratio(dialog, peer))
+            std::printf("%s / %s: %.2fx (goal: within %.1fx)\n", dialog, peer, *r, goal);
     };
     ratio("BM_GridPaint", "BM_DrawIcons", 1.5);
     ratio("BM_GridPagesPaint", "BM_DrawIcons", 1.5);
@@ -222,6 +220,5 @@ int main(int argc, char** argv)
         std::printf("BM_GridPaint / BM_GridFloor (every cell's pixel set once, and the icons): %.2fx\n",
             *grid / *floor);
     ratio("BM_AddThroughDialog", "BM_ListAdd", 1.2);
-    benchmark::Shutdown();
     return 0;
 }

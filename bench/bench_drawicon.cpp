@@ -173,12 +173,10 @@ int main(int argc, char** argv)
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave.data());
     int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    if (!anibench::InitializeBenchmarks(count, args.data()))
         return 1;
     anibench::TTimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    anibench::RunBenchmarks(reporter);
     const std::string repeated = "/min_time:0.050/repeats:" + std::to_string(Repetitions);
     auto grid = [&](const char* title, auto ratio) {
         std::printf("\n%s\n%8s", title, "");

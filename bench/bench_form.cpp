@@ -223,8 +223,7 @@ BENCHMARK(BM_ReadFormRunTime)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!anibench::InitializeBenchmarks(argc, argv))
         return 1;
     vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
     if (!BuildForm()) {
@@ -234,7 +233,7 @@ int main(int argc, char** argv)
     const char* const measured[] = { "BM_WriteFormNewStream", "BM_WriteFormReusedStream",
         "BM_ReadFormUndecoded", "BM_ReadFormDesignTime", "BM_ReadFormRunTime" };
     anibench::TTimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    anibench::RunBenchmarks(reporter);
     if (auto copy = reporter.Seconds("BM_MemoryCopy")) {
         double bytes = static_cast<double>(FormBytes().size());
         std::printf("memory copy: %.0f MB/s\n", bytes / *copy / 1e6);
@@ -245,15 +244,13 @@ int main(int argc, char** argv)
         }
     }
     auto ratio = [&](const char* what, const char* slower, const char* faster) {
-        auto a = reporter.Seconds(slower), b = reporter.Seconds(faster);
-        if (a && b)
-            std::printf("%s: %.2fx (%s / %s)\n", what, *a / *b, slower, faster);
+        if (auto r = reporter.Ratio(slower, faster))
+            std::printf("%s: %.2fx (%s / %s)\n", what, *r, slower, faster);
     };
     ratio("first save against a reused stream", "BM_WriteFormNewStream", "BM_WriteFormReusedStream");
     ratio("decoding in the design-time read", "BM_ReadFormDesignTime", "BM_ReadFormUndecoded");
     ratio("registration in the run-time read", "BM_ReadFormRunTime", "BM_ReadFormDesignTime");
     Form().reset();
     vcl::FreeScreen();
-    benchmark::Shutdown();
     return 0;
 }

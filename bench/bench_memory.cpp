@@ -105,13 +105,11 @@ BENCHMARK(BM_HeldCursors)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!anibench::InitializeBenchmarks(argc, argv))
         return 1;
     vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
     anibench::TTimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    anibench::RunBenchmarks(reporter);
     TCursorCost total;
     double worst = 0;
     for (const TCursorCost& cost : Costs()) {

@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     }
     benchmark::Initialize(&argc, argv);
     anibench::TTimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    anibench::RunBenchmarks(reporter);
     for (const TBenchCursor& cursor : Cursors())
         for (const TFormat& format : formats) {
             auto streamed = reporter.Seconds("BM_Preview" + std::string(format.Name) + "/" + cursor.Name);
@@ -146,6 +146,5 @@ int main(int argc, char** argv)
                 std::printf("%s %s: %.2f ms streamed, %.2f ms with every step held: %.2fx the time\n",
                     cursor.Name.c_str(), format.Name, *streamed * 1e3, *held * 1e3, *streamed / *held);
         }
-    benchmark::Shutdown();
     return 0;
 }

@@ -272,8 +272,7 @@ BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!anibench::InitializeBenchmarks(argc, argv))
         return 1;
     // No message boxes are shown here: the headless backend records them, echoing nothing.
     vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
@@ -284,7 +283,7 @@ int main(int argc, char** argv)
     }
     const std::string repeated = "/repeats:" + std::to_string(Repetitions);
     anibench::TTimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    anibench::RunBenchmarks(reporter);
     auto ours = reporter.Seconds("BM_TANICursor" + repeated),
          theirs = reporter.Seconds("BM_GdkPixbuf" + repeated),
          copy = reporter.Seconds("BM_MemoryCopy" + repeated);
@@ -318,6 +317,5 @@ int main(int argc, char** argv)
     }
     if (!ExportFolder().empty())
         std::filesystem::remove_all(ExportFolder());
-    benchmark::Shutdown();
     return 0;
 }

@@ -136,13 +136,11 @@ BENCHMARK(BM_Decode)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!anibench::InitializeBenchmarks(argc, argv))
         return 1;
     vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
     anibench::TTimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    anibench::RunBenchmarks(reporter);
     for (int count : { 10, 100 }) {
         std::string n = "/" + std::to_string(count);
         auto ours = reporter.Seconds("BM_RegisterCursors" + n);

@@ -200,8 +200,7 @@ BENCHMARK(BM_ReadCorpusFormAlone)->Arg(100)->Unit(benchmark::kMillisecond)->UseR
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!anibench::InitializeBenchmarks(argc, argv))
         return 1;
     anibench::TempDir();
     BuildForms();
@@ -209,14 +208,14 @@ int main(int argc, char** argv)
     vcl::SetWidgetset(std::make_unique<vcl::TQtWidgetset>());
     {
         anibench::TTimesReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
+        anibench::RunBenchmarks(reporter);
         // Of the mean times, and of the median processor times of the repetitions, which leave out
         // much of what other programs on a loaded machine take.
         auto ratio = [&](const char* what, const std::string& slower, const std::string& faster) {
-            auto a = reporter.Seconds(slower), b = reporter.Seconds(faster);
+            auto r = reporter.Ratio(slower, faster);
             auto spreadA = reporter.Spread(slower), spreadB = reporter.Spread(faster);
-            if (a && b && spreadA && spreadB)
-                std::printf("%s: %.2fx, median %.2fx (%s / %s; goal within 1.5x)\n", what, *a / *b,
+            if (r && spreadA && spreadB)
+                std::printf("%s: %.2fx, median %.2fx (%s / %s; goal within 1.5x)\n", what, *r,
                     spreadA->Median / spreadB->Median, slower.c_str(), faster.c_str());
         };
         ratio("runform opening a form of 100 sample cursors against reading it alone",
@@ -229,6 +228,5 @@ int main(int argc, char** argv)
     vcl::FreeApplication();
     vcl::FreeScreen();
     vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
-    benchmark::Shutdown();
     return 0;
 }

@@ -131,12 +131,10 @@ TSummary Summarise(const std::vector<TRun>& runs)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!anibench::InitializeBenchmarks(argc, argv))
         return 1;
     anibench::TTimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    anibench::RunBenchmarks(reporter);
     std::filesystem::remove(CursorFile());
     auto ours = Runs().find("anicursor"), peer = Runs().find("pixbuf");
     if (ours == Runs().end() || peer == Runs().end() || ours->second.empty() || peer->second.empty())
