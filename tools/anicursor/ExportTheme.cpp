@@ -135,7 +135,7 @@ int ExportTheme(const std::vector<std::string>& args)
             }
             TXcursorImages images;
             try {
-                images = XcursorImagesOf(*loaded.Cursor);
+                images = XcursorImagesOf(*loaded.Cursor, loaded.Read);
             } catch (const vcl::Exception& error) {
                 skipped.push_back(cursor.File + ": " + error.Message());
                 continue;
