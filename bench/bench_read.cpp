@@ -12,7 +12,7 @@
 
 #include "bench/BenchSupport.h"
 #include "tools/anicursor/CursorImages.h"
-#include "tools/anicursor/XcursorFile.h"
+#include "tools/anicursor/formats/XcursorFile.h"
 
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>

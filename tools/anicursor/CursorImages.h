@@ -6,7 +6,7 @@
 #include "ANICursorList/TANICursor.h"
 #include "platform/Graphics/IconImages.h"
 #include "platform/Graphics/TColor.h"
-#include "tools/anicursor/ImageFiles.h"
+#include "tools/anicursor/formats/ImageFiles.h"
 
 #include <cstdint>
 #include <optional>

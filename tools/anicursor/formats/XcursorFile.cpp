@@ -1,4 +1,4 @@
-#include "tools/anicursor/XcursorFile.h"
+#include "tools/anicursor/formats/XcursorFile.h"
 
 #include "platform/Classes/LittleEndian.h"
 #include "platform/Classes/SysUtils.h"

@@ -2,9 +2,9 @@
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
 #include "tools/anicursor/CursorImages.h"
-#include "tools/anicursor/ExportCommand.h"
-#include "tools/anicursor/ImageFiles.h"
 #include "tools/anicursor/OutputFile.h"
+#include "tools/anicursor/commands/ExportCommand.h"
+#include "tools/anicursor/formats/ImageFiles.h"
 
 #include <cstdio>
 #include <set>

@@ -2,10 +2,10 @@
 #include "platform/Classes/SysUtils.h"
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
-#include "tools/anicursor/ExportCommand.h"
 #include "tools/anicursor/OutputFile.h"
 #include "tools/anicursor/Progress.h"
-#include "tools/anicursor/XcursorFile.h"
+#include "tools/anicursor/commands/ExportCommand.h"
+#include "tools/anicursor/formats/XcursorFile.h"
 
 #include <map>
 
