@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 
 namespace ANICursorList {
 
@@ -22,30 +24,76 @@ constexpr int AniHeaderRateOffset = 28;
 // More steps than this is no cursor but a header meant to make us fill two huge lists.
 constexpr int32_t MaxStepCount = 65535;
 
+// An entry ID for a message: its four characters, bytes outside printable ASCII as \xHH.
+std::string IdText(uint32_t id)
+{
+    std::string text;
+    for (char c : vcl::FourCCText(id)) {
+        auto byte = static_cast<unsigned char>(c);
+        text += byte >= 0x20 && byte < 0x7F && c != '\'' && c != '\\' ? std::string(1, c)
+                                                                      : vcl::Format("\\x%02X", byte);
+    }
+    return "'" + text + "'";
+}
+
 // The reader's own failures carry no text: the message box says what happened.
 [[noreturn]] void ReadFailed()
 {
     throw vcl::Exception();
 }
 
-// The walk over FData: reads that fail the whole read when the data runs out.
+// The walk over FData: reads that fail the whole read when the data runs out. Each failure
+// leaves its reason, told against the entry that the walk is in, for a caller that asks.
 class TEntryReader {
 public:
-    explicit TEntryReader(vcl::TMemoryStream* data)
+    TEntryReader(
+        vcl::TMemoryStream* data, const uint32_t& entryId, const int64_t& entryStart, std::string& reason)
         : FData(data)
+        , FEntryId(entryId)
+        , FEntryStart(entryStart)
+        , FReason(reason)
     {
     }
 
+    int64_t Position() { return FData->Position(); }
     int64_t Remaining() { return std::max<int64_t>(FData->Size() - FData->Position(), 0); }
     bool AtLeastTwoBytesLeft() { return FData->Position() < FData->Size() - 1; }
 
-    uint32_t ReadId() { return static_cast<uint32_t>(ReadInt32()); }
+    // The entry the walk is in, for a reason: "entry 'rate' at offset 20".
+    int64_t EntryStart() const { return FEntryStart; }
+    std::string Entry() const
+    {
+        return vcl::Format(
+            "entry %s at offset %lld", IdText(FEntryId).c_str(), static_cast<long long>(FEntryStart));
+    }
+    std::string InEntry() const { return FEntryStart < 0 ? "in the RIFF header" : "in " + Entry(); }
 
-    int32_t ReadInt32()
+    void NoteReason(std::string reason) { FReason = std::move(reason); }
+    [[noreturn]] void Fail(std::string reason)
+    {
+        NoteReason(std::move(reason));
+        ReadFailed();
+    }
+
+    uint32_t ReadId()
     {
         uint8_t bytes[4];
-        if (FData->Read(bytes, 4) != 4)
-            ReadFailed();
+        int32_t read = FData->Read(bytes, 4);
+        if (read != 4)
+            Fail(vcl::Format("cut short at offset %lld: an entry ID needs 4 bytes, %d remain",
+                static_cast<long long>(Position() - read), read));
+        return vcl::ReadLE32(bytes);
+    }
+
+    // A size or a value; value and count name a value of a list in the reason.
+    int32_t ReadInt32(int32_t value = -1, int32_t count = 0)
+    {
+        uint8_t bytes[4];
+        int32_t read = FData->Read(bytes, 4);
+        if (read != 4)
+            Fail(vcl::Format("cut short at offset %lld %s%s: 4 bytes needed, %d remain",
+                static_cast<long long>(Position() - read), InEntry().c_str(),
+                value < 0 ? "" : vcl::Format(" (value %d of %d)", value, count).c_str(), read));
         return vcl::ReadLES32(bytes);
     }
 
@@ -77,6 +125,9 @@ public:
 
 private:
     vcl::TMemoryStream* FData;
+    const uint32_t& FEntryId;
+    const int64_t& FEntryStart;
+    std::string& FReason;
 };
 
 // A text entry: its bytes up to the first zero. A text cut short by the end of the data is
@@ -85,27 +136,36 @@ void ReadText(TEntryReader& reader, std::string& text)
 {
     int32_t size = reader.ReadInt32();
     if (size < 0)
-        ReadFailed();
+        reader.Fail(vcl::Format("%s has a negative size (%d)", reader.Entry().c_str(), size));
+    const int64_t position = reader.Position();
     auto available = static_cast<int32_t>(std::min<int64_t>(size, reader.Remaining()));
     std::string buffer(static_cast<size_t>(available) + 1, '\0');
     int32_t read = reader.ReadUpTo(buffer.data(), available);
     // The text ends at its first zero byte.
     text.assign(buffer, 0, buffer.find('\0'));
     if (read < size)
-        ReadFailed();
+        reader.Fail(vcl::Format("cut short at offset %lld %s: its text of %d bytes has %d",
+            static_cast<long long>(position), reader.InEntry().c_str(), size, read));
     reader.SkipZeros();
 }
 
 void ReadHeader(TEntryReader& reader, int& stepCount, int& defaultRate)
 {
-    if (reader.ReadInt32() != AniHeaderSize)
-        ReadFailed();
+    const auto start = static_cast<long long>(reader.EntryStart());
+    int32_t size = reader.ReadInt32();
+    if (size != AniHeaderSize)
+        reader.Fail(
+            vcl::Format("the header (entry 'anih' at offset %lld) has size %d; it must be 36", start, size));
+    const int64_t position = reader.Position();
     uint8_t header[AniHeaderSize];
-    if (reader.ReadUpTo(header, AniHeaderSize) != AniHeaderSize)
-        ReadFailed();
+    int32_t read = reader.ReadUpTo(header, AniHeaderSize);
+    if (read != AniHeaderSize)
+        reader.Fail(vcl::Format("cut short at offset %lld %s: the header needs 36 bytes, %d remain",
+            static_cast<long long>(position), reader.InEntry().c_str(), read));
     int32_t steps = vcl::ReadLES32(header + AniHeaderStepsOffset);
     if (steps > MaxStepCount)
-        ReadFailed();
+        reader.Fail(vcl::Format("the header (entry 'anih' at offset %lld) names %d steps; at most %d", start,
+            steps, MaxStepCount));
     stepCount = steps;
     defaultRate = vcl::ReadLES32(header + AniHeaderRateOffset);
 }
@@ -116,7 +176,7 @@ void ReadValues(TEntryReader& reader, vcl::TList* list)
 {
     int32_t count = reader.ReadInt32() / 4;
     for (int32_t i = 0; i < count; ++i)
-        list->AddInteger(reader.ReadInt32());
+        list->AddInteger(reader.ReadInt32(i, count));
 }
 
 // The pixels that the frame's image declares, before it is decoded, its type field read as
@@ -135,38 +195,61 @@ int64_t DeclaredPixels(const uint8_t* image, size_t size)
 // The frame image is decoded where it lies in FData, its type field read as "icon", so that
 // cursor frames load as icons while FData keeps them as they are. Its pixels stay while those
 // kept so far stay within what the file's bytes allow; else they are decoded again when drawn.
-void ReadFrame(TEntryReader& reader, vcl::TList* icons, int64_t heldPixels, int64_t& keptPixels)
+// Where the image lies goes to frames when a caller asked.
+void ReadFrame(TEntryReader& reader, vcl::TList* icons, int64_t heldPixels, int64_t& keptPixels,
+    std::vector<TANIReadReport::TFrameBytes>* frames)
 {
+    const int frame = icons->Count();
+    const auto start = static_cast<long long>(reader.EntryStart());
     int32_t size = reader.ReadInt32();
-    if (size < 0 || size > reader.Remaining())
-        ReadFailed();
+    if (size < 0)
+        reader.Fail(vcl::Format(
+            "frame %d (entry 'icon' at offset %lld) has a negative size (%d)", frame, start, size));
+    if (size > reader.Remaining())
+        reader.Fail(vcl::Format("cut short at offset %lld in frame %d (entry 'icon' at offset %lld): "
+                                "its size says %d bytes, %lld remain",
+            static_cast<long long>(reader.Position()), frame, start, size,
+            static_cast<long long>(reader.Remaining())));
+    const int64_t offset = reader.Position();
     const uint8_t* image = reader.Here();
     reader.Advance(size);
     if (size < 3)
-        ReadFailed();
+        reader.Fail(
+            vcl::Format("frame %d (entry 'icon' at offset %lld) holds %d bytes, too few for an icon image",
+                frame, start, size));
     const int64_t declared = DeclaredPixels(image, size_t(size));
     const bool keep = declared <= heldPixels - keptPixels;
     auto icon = std::make_unique<vcl::TIcon>();
-    icon->LoadFromMemory(image, static_cast<size_t>(size), vcl::TIconTypeField::LowByteAsIcon,
-        keep ? vcl::TIconPixels::Keep : vcl::TIconPixels::WhenDrawn);
+    try {
+        icon->LoadFromMemory(image, static_cast<size_t>(size), vcl::TIconTypeField::LowByteAsIcon,
+            keep ? vcl::TIconPixels::Keep : vcl::TIconPixels::WhenDrawn);
+    } catch (const vcl::Exception& error) {
+        reader.NoteReason(vcl::Format("frame %d (entry 'icon' at offset %lld) is no icon image: %s", frame,
+            start, error.Message().c_str()));
+        throw;
+    }
     if (keep)
         keptPixels += int64_t { icon->Width() } * icon->Height();
     icons->Add(icon.get());
     static_cast<void>(icon.release()); // the list owns it now
+    if (frames != nullptr)
+        frames->push_back({ offset, size });
     if (size % 2 == 1)
         reader.SkipPadByte();
 }
 
-// An entry ID for a message: its four characters, bytes outside printable ASCII as \xHH.
-std::string IdText(uint32_t id)
+// Why the read stopped where the reader itself named no reason: what failed beneath it.
+std::string UnnamedReason(const std::exception_ptr& failure)
 {
-    std::string text;
-    for (char c : vcl::FourCCText(id)) {
-        auto byte = static_cast<unsigned char>(c);
-        text += byte >= 0x20 && byte < 0x7F && c != '\'' && c != '\\' ? std::string(1, c)
-                                                                      : vcl::Format("\\x%02X", byte);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return {};
     }
-    return "'" + text + "'";
 }
 
 std::vector<int32_t> Integers(const vcl::TList& list)
@@ -272,11 +355,14 @@ int64_t TANICursor::HeldPixels() const
     return pixels;
 }
 
-void TANICursor::SetFields()
+void TANICursor::SetFields(TANIReadReport* report)
 {
     FReadStop.clear();
+    if (report != nullptr)
+        *report = {};
+    std::string reason;
     try {
-        ReadEntries();
+        ReadEntries(report != nullptr ? &report->Frames : nullptr, reason);
     } catch (...) {
         if (FReadStop.empty())
             FReadStop = FReadOffset < 0 ? "in its RIFF header"
@@ -284,21 +370,30 @@ void TANICursor::SetFields()
                                "at offset %lld, where an entry ID is cut short", static_cast<long long>(FReadOffset))
                                : vcl::Format("in entry %s at offset %lld", IdText(FReadId).c_str(),
                                    static_cast<long long>(FReadOffset));
+        if (report != nullptr) {
+            report->Reason = reason.empty() ? UnnamedReason(std::current_exception()) : reason;
+            report->StopId = FReadId;
+            report->StopOffset = FReadOffset;
+        }
         vcl::MessageDlg("Error reading cursor file", vcl::mtError, { vcl::mbOK }, 0);
         throw;
     }
     ApplyDefaults();
 }
 
-void TANICursor::ReadEntries()
+void TANICursor::ReadEntries(std::vector<TANIReadReport::TFrameBytes>* frames, std::string& reason)
 {
-    TEntryReader reader(FData.get());
+    TEntryReader reader(FData.get(), FReadId, FReadOffset, reason);
     FData->SetPosition(0);
     FReadId = 0;
     FReadOffset = -1;
     uint8_t first[4];
-    if (reader.ReadUpTo(first, 4) != 4 || vcl::ReadLE32(first) != vcl::FourCC("RIFF"))
-        ReadFailed();
+    int32_t read = reader.ReadUpTo(first, 4);
+    if (read != 4)
+        reader.Fail(vcl::Format("not a RIFF file: it holds only %d bytes", read));
+    if (vcl::ReadLE32(first) != vcl::FourCC("RIFF"))
+        reader.Fail("not a RIFF file: it starts with " + IdText(vcl::ReadLE32(first))
+            + ", an animated cursor with 'RIFF'");
     reader.ReadInt32();
 
     const int64_t heldPixels = HeldPixelsPerByte * DataSize();
@@ -334,17 +429,23 @@ void TANICursor::ReadEntries()
             ReadValues(reader, FSequence.get());
             break;
         case vcl::FourCC("icon"):
-            ReadFrame(reader, FIcons.get(), heldPixels, keptPixels);
+            ReadFrame(reader, FIcons.get(), heldPixels, keptPixels, frames);
             break;
         default:
-            ReadFailed();
+            // The entry after the RIFF size is the form type.
+            if (FReadOffset == 8)
+                reader.Fail(
+                    "a RIFF file of form " + IdText(FReadId) + ", not an animated cursor (form 'ACON')");
+            reader.Fail(reader.Entry() + " is not one an animated cursor holds");
         }
     }
     // Without a header the file names no steps; the system's cursor loader refuses such a file
     // too, so it never enters a list that registers its cursors with the screen.
     if (!haveHeader) {
         FReadStop = "at its end: it has no header (entry 'anih')";
-        ReadFailed();
+        FReadId = 0;
+        FReadOffset = DataSize();
+        reader.Fail("no header (entry 'anih'), so the file names no steps");
     }
 }
 

@@ -20,6 +20,26 @@ namespace ANICursorList {
 class TANICursorTestPeer;
 class TANICursor;
 
+// What a read found, for a caller that asks (a tool that explains a refusal or looks into the
+// frames' images): where the image of each frame lies in the stored file and, when the read
+// failed, where and why it stopped.
+struct TANIReadReport {
+    // The body of one "icon" entry: Size bytes from Offset of the stored file.
+    struct TFrameBytes {
+        int64_t Offset = 0;
+        int64_t Size = 0;
+    };
+    // One for each frame icon the read made, in file order.
+    std::vector<TFrameBytes> Frames;
+    // Empty after a read that succeeded; else why it stopped ("entry 'JUNK' at offset 44 is
+    // not one an animated cursor holds").
+    std::string Reason;
+    // The entry it stopped in: its ID, 0 where the ID itself was cut short or no entry was
+    // begun, and the offset where it starts, -1 in the RIFF header.
+    uint32_t StopId = 0;
+    int64_t StopOffset = -1;
+};
+
 // Tells a cursor when the control that it paints on is freed, so that it never touches a
 // control that has gone.
 class TControlWatch final : public vcl::TComponent {
@@ -57,8 +77,10 @@ public:
     // frame the icon loader refuses fails the read; its pixels are kept while those kept stay
     // within HeldPixelsPerByte of the file's bytes, and the other frames decode them again
     // when first drawn. So a file of frames within the dimension caps is read whatever their
-    // compression, and what a cursor holds until it is drawn is bounded by its bytes.
-    void SetFields();
+    // compression, and what a cursor holds until it is drawn is bounded by its bytes. A caller
+    // that gives a report learns from it where the frames lie or why the read failed; the
+    // read is the same with it and without.
+    void SetFields(TANIReadReport* report = nullptr);
     static constexpr int64_t HeldPixelsPerByte = 8;
     // The pixels of the frames that the cursor holds decoded (as read, or once drawn).
     int64_t HeldPixels() const;
@@ -123,7 +145,7 @@ private:
     void ControlFreed(vcl::TComponent* control);
     void ForgetData();
     void DrawCurIcon();
-    void ReadEntries();
+    void ReadEntries(std::vector<TANIReadReport::TFrameBytes>* frames, std::string& reason);
     void ApplyDefaults();
 
     // The fields, in the order the cursor keeps them; the destructor releases the owned ones

@@ -35,8 +35,9 @@ TBenchCursor Read(const std::string& name, const std::vector<uint8_t>& bytes)
 {
     TBenchCursor cursor { name, std::make_unique<ANICursorList::TANICursor>(), {} };
     cursor.Cursor->LoadData(bytes.data(), static_cast<int64_t>(bytes.size()));
-    cursor.Cursor->SetFields();
-    cursor.Frames = anicursor::ReadFrameImages(*cursor.Cursor);
+    ANICursorList::TANIReadReport read;
+    cursor.Cursor->SetFields(&read);
+    cursor.Frames = anicursor::ReadFrameImages(*cursor.Cursor, read);
     return cursor;
 }
 

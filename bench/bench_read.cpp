@@ -12,7 +12,7 @@
 
 #include "bench/BenchSupport.h"
 #include "tools/anicursor/CursorImages.h"
-#include "tools/anicursor/XcursorFile.h"
+#include "tools/anicursor/formats/XcursorFile.h"
 
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -180,8 +180,9 @@ void BM_ReadEveryImage(benchmark::State& state)
         for (const CorpusFile& file : Corpus()) {
             ANICursorList::TANICursor cursor;
             cursor.LoadData(file.Bytes.data(), static_cast<int64_t>(file.Bytes.size()));
-            cursor.SetFields();
-            benchmark::DoNotOptimize(anicursor::ReadFrameImages(cursor));
+            ANICursorList::TANIReadReport read;
+            cursor.SetFields(&read);
+            benchmark::DoNotOptimize(anicursor::ReadFrameImages(cursor, read));
         }
     }
     state.SetBytesProcessed(state.iterations() * CorpusBytes());
@@ -211,9 +212,10 @@ void ExportCorpus()
         const CorpusFile& file = Corpus()[i];
         ANICursorList::TANICursor cursor;
         cursor.LoadData(file.Bytes.data(), static_cast<int64_t>(file.Bytes.size()));
-        cursor.SetFields();
+        ANICursorList::TANIReadReport read;
+        cursor.SetFields(&read);
         anicursor::WriteXcursorFile(
-            ExportFolder() + "/cursor" + std::to_string(i), anicursor::XcursorImagesOf(cursor));
+            ExportFolder() + "/cursor" + std::to_string(i), anicursor::XcursorImagesOf(cursor, read));
     }
 }
 

@@ -2,7 +2,7 @@
 // usual file names. What it gives must keep to the folder and to its limits however the file
 // fans out: each role once, only files of the folder, so many skips listed and no more.
 #include "fuzz/FuzzOutcome.h"
-#include "tools/anicursor/WindowsTheme.h"
+#include "tools/anicursor/formats/WindowsTheme.h"
 
 #include <cstddef>
 #include <cstdint>

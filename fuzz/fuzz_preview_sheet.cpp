@@ -63,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cursor.LoadData(data, static_cast<int64_t>(size));
     std::vector<vcl::TIconImageSet> frames;
     try {
-        cursor.SetFields();
-        frames = anicursor::ReadFrameImages(cursor);
+        ANICursorList::TANIReadReport read;
+        cursor.SetFields(&read);
+        frames = anicursor::ReadFrameImages(cursor, read);
     } catch (const vcl::Exception&) {
         return fuzz::Refused();
     }

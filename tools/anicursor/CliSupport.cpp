@@ -185,11 +185,10 @@ TLoadedCursor LoadCursorFile(vcl::TStream& file, bool iconFiles)
         return loaded;
     }
     try {
-        cursor->SetFields();
+        cursor->SetFields(&loaded.Read);
     } catch (const std::exception& error) {
-        TAniWalk walk = WalkAniFile(cursor->DataBytes(), static_cast<size_t>(cursor->DataSize()), true);
         loaded.Reason = loaded.Static         ? std::string("no icon image: ") + error.what()
-            : !walk.Failure.empty()           ? walk.Failure
+            : !loaded.Read.Reason.empty()     ? loaded.Read.Reason
             : error.what() && error.what()[0] ? error.what()
                                               : "the reader refused it";
         std::string shown = TakeMessageBoxes();

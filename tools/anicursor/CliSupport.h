@@ -84,6 +84,8 @@ struct TLoadedCursor {
     std::string Reason;
     // A static .cur or .ico read as a one-step cursor.
     bool Static = false;
+    // What the reader reported: where the frames lie, or why it refused the file.
+    ANICursorList::TANIReadReport Read;
 };
 // With iconFiles, a static .cur or .ico file is read as a cursor of one step and one frame.
 TLoadedCursor LoadCursorFile(const std::string& fileName, bool iconFiles = false);

@@ -1,8 +1,10 @@
 #pragma once
 
 // The bytes of a cursor file as the commands look into them: the frames of an animated
-// cursor where the reader finds them, why the reader refused a file, and a static .cur or
-// .ico made into a one-step animated cursor.
+// cursor where the reader found them, and a static .cur or .ico made into a one-step animated
+// cursor.
+
+#include "ANICursorList/TANICursor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,18 +18,9 @@ struct TByteSpan {
     size_t Size = 0;
 };
 
-struct TAniWalk {
-    // The body of every "icon" entry, in file order: the frames of the cursor, one for each
-    // icon that the reader loads.
-    std::vector<TByteSpan> Frames;
-    // Empty when the reader accepts the file; else where and why it stops.
-    std::string Failure;
-};
-
-// Walks the bytes as the cursor reader does (one flat run of entries, the same checks in the
-// same order) and says where it would stop. With checkFrames each frame is also loaded as the
-// reader loads it, so that a frame that is no icon is named with the decoder's reason.
-TAniWalk WalkAniFile(const uint8_t* data, size_t size, bool checkFrames);
+// The image of each frame where the reader found it in the cursor's stored file.
+std::vector<TByteSpan> FrameBytes(
+    const ANICursorList::TANICursor& cursor, const ANICursorList::TANIReadReport& read);
 
 // True for the bytes of an .ico or .cur file (reserved 0, type 1 or 2).
 bool IsIconFile(const uint8_t* data, size_t size);

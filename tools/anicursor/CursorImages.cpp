@@ -46,12 +46,13 @@ void DecodeEntry(const TByteSpan& frame, vcl::TIconImageEntry& image, int64_t& l
 
 } // namespace
 
-std::vector<vcl::TIconImageSet> ReadFrameImages(const ANICursorList::TANICursor& cursor)
+std::vector<vcl::TIconImageSet> ReadFrameImages(
+    const ANICursorList::TANICursor& cursor, const ANICursorList::TANIReadReport& read)
 {
-    TAniWalk walk = WalkAniFile(cursor.DataBytes(), static_cast<size_t>(cursor.DataSize()), false);
-    std::vector<vcl::TIconImageSet> frames(walk.Frames.size());
+    const std::vector<TByteSpan> bytes = FrameBytes(cursor, read);
+    std::vector<vcl::TIconImageSet> frames(bytes.size());
     for (size_t f = 0; f < frames.size(); ++f) {
-        const TByteSpan& frame = walk.Frames[f];
+        const TByteSpan& frame = bytes[f];
         vcl::TIconDirectory directory = vcl::ReadIconDirectory(frame.Data, frame.Size);
         vcl::TIconImageSet& set = frames[f];
         set.Type = directory.Type;
@@ -74,11 +75,11 @@ std::vector<vcl::TIconImageSet> ReadFrameImages(const ANICursorList::TANICursor&
     int64_t left = FrameImagesBudget(cursor);
     std::string past = PastFrameImagesBudget(cursor);
     for (size_t f = 0; f < frames.size(); ++f)
-        DecodeEntry(walk.Frames[f], frames[f].Images[static_cast<size_t>(frames[f].Drawn)], left, past);
+        DecodeEntry(bytes[f], frames[f].Images[static_cast<size_t>(frames[f].Drawn)], left, past);
     for (size_t f = 0; f < frames.size(); ++f)
         for (vcl::TIconImageEntry& image : frames[f].Images)
             if (image.Index != frames[f].Drawn)
-                DecodeEntry(walk.Frames[f], image, left, past);
+                DecodeEntry(bytes[f], image, left, past);
     return frames;
 }
 

@@ -6,7 +6,7 @@
 #include "ANICursorList/TANICursor.h"
 #include "platform/Graphics/IconImages.h"
 #include "platform/Graphics/TColor.h"
-#include "tools/anicursor/ImageFiles.h"
+#include "tools/anicursor/formats/ImageFiles.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,7 +25,9 @@ std::string PastFrameImagesBudget(const ANICursorList::TANICursor& cursor);
 // Every image of each frame of a cursor that the reader accepted, frame by frame, as
 // vcl::ReadIconImages reads them. The images drawn at the standard size are decoded first, then
 // the others until the budget is spent; those left are listed undecoded with the reason.
-std::vector<vcl::TIconImageSet> ReadFrameImages(const ANICursorList::TANICursor& cursor);
+// read is what the reader reported when it read the cursor.
+std::vector<vcl::TIconImageSet> ReadFrameImages(
+    const ANICursorList::TANICursor& cursor, const ANICursorList::TANIReadReport& read);
 
 struct TCursorStep {
     int Frame = 0;

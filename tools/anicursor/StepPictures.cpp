@@ -1,7 +1,7 @@
 #include "tools/anicursor/StepPictures.h"
 
 #include "platform/Classes/SysUtils.h"
-#include "tools/anicursor/BitmapFont.h"
+#include "tools/anicursor/formats/BitmapFont.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "platform/Graphics/IconImages.h"
 #include "platform/Graphics/TColor.h"
 #include "tools/anicursor/CursorImages.h"
-#include "tools/anicursor/ImageFiles.h"
+#include "tools/anicursor/formats/ImageFiles.h"
 
 #include <cstdint>
 #include <optional>

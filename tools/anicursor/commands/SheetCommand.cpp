@@ -37,7 +37,7 @@ int RunSheet(const std::vector<std::string>& args)
     if (!loaded.Cursor)
         return Refused(file + ": " + loaded.Error);
     try {
-        std::vector<vcl::TIconImageSet> frames = ReadFrameImages(*loaded.Cursor);
+        std::vector<vcl::TIconImageSet> frames = ReadFrameImages(*loaded.Cursor, loaded.Read);
         TSheetPlan plan = PlanSheet(*loaded.Cursor, frames, size, columns);
         WriteOutputFile(*output, EncodePngRgba(DrawSheet(plan, frames)));
     } catch (const std::exception& error) {

@@ -55,9 +55,10 @@ std::string ImageText(const vcl::TIconImageSet& set, const vcl::TIconImageEntry&
     return out;
 }
 
-std::string FrameSizes(const ANICursorList::TANICursor* cursor, bool json)
+std::string FrameSizes(const TLoadedCursor& loaded, bool json)
 {
-    std::vector<vcl::TIconImageSet> images = ReadFrameImages(*cursor);
+    const ANICursorList::TANICursor* cursor = loaded.Cursor.get();
+    std::vector<vcl::TIconImageSet> images = ReadFrameImages(*cursor, loaded.Read);
     std::string out;
     for (int i = 0; i < cursor->FrameCount(); ++i) {
         const vcl::TIcon* icon = cursor->Frame(i);
@@ -111,7 +112,7 @@ std::string JsonLine(const std::string& file, const TLoadedCursor& loaded)
         + JsonString(AnsiToUtf8(cursor->GetAuthor())) + ",\"steps\":" + std::to_string(cursor->GetStepCount())
         + ",\"default_rate\":" + std::to_string(cursor->GetDefaultRate()) + ",\"rates\":["
         + JoinIntegers(cursor->Rates(), ",") + "]" + ",\"sequence\":[" + JoinIntegers(cursor->Sequence(), ",")
-        + "]" + ",\"frames\":[" + FrameSizes(cursor, true) + "],\"kind\":\"" + Kind(loaded)
+        + "]" + ",\"frames\":[" + FrameSizes(loaded, true) + "],\"kind\":\"" + Kind(loaded)
         + "\",\"component_ms\":[" + Milliseconds(cursor->Rates(), ComponentMilliseconds, ",")
         + "],\"system_ms\":[" + Milliseconds(cursor->Rates(), SystemMilliseconds, ",") + "]}";
 }
@@ -125,7 +126,7 @@ std::string TextLine(const std::string& file, const TLoadedCursor& loaded)
         + QuotedText(AnsiToUtf8(cursor->GetAuthor())) + " steps " + std::to_string(cursor->GetStepCount())
         + " default_rate " + std::to_string(cursor->GetDefaultRate()) + " rates "
         + JoinIntegers(cursor->Rates(), ",") + " sequence " + JoinIntegers(cursor->Sequence(), ",")
-        + " frames " + FrameSizes(cursor, false) + " kind " + Kind(loaded) + " component_ms "
+        + " frames " + FrameSizes(loaded, false) + " kind " + Kind(loaded) + " component_ms "
         + Milliseconds(cursor->Rates(), ComponentMilliseconds, ",") + " system_ms "
         + Milliseconds(cursor->Rates(), SystemMilliseconds, ",");
 }

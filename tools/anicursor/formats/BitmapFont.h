@@ -3,7 +3,7 @@
 // A small 5 x 7 pixel font for labels in the pictures that anicursor makes: digits, the
 // lower-case letters and a few signs. Other characters draw as '?'.
 
-#include "tools/anicursor/ImageFiles.h"
+#include "tools/anicursor/formats/ImageFiles.h"
 
 #include <string>
 

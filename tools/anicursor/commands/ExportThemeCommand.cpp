@@ -2,11 +2,11 @@
 #include "platform/Classes/SysUtils.h"
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
-#include "tools/anicursor/ExportCommand.h"
 #include "tools/anicursor/OutputFile.h"
 #include "tools/anicursor/Progress.h"
-#include "tools/anicursor/WindowsTheme.h"
-#include "tools/anicursor/XcursorFile.h"
+#include "tools/anicursor/commands/ExportCommand.h"
+#include "tools/anicursor/formats/WindowsTheme.h"
+#include "tools/anicursor/formats/XcursorFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -135,7 +135,7 @@ int ExportTheme(const std::vector<std::string>& args)
             }
             TXcursorImages images;
             try {
-                images = XcursorImagesOf(*loaded.Cursor);
+                images = XcursorImagesOf(*loaded.Cursor, loaded.Read);
             } catch (const vcl::Exception& error) {
                 skipped.push_back(cursor.File + ": " + error.Message());
                 continue;

@@ -1,4 +1,4 @@
-#include "tools/anicursor/XcursorFile.h"
+#include "tools/anicursor/formats/XcursorFile.h"
 
 #include "platform/Classes/LittleEndian.h"
 #include "platform/Classes/SysUtils.h"
@@ -165,23 +165,24 @@ size_t PictureOf(TFrameImage& image, TXcursorImages& images)
 
 } // namespace
 
-TXcursorImages XcursorImagesOf(const ANICursorList::TANICursor& cursor)
+TXcursorImages XcursorImagesOf(
+    const ANICursorList::TANICursor& cursor, const ANICursorList::TANIReadReport& read)
 {
     std::vector<TCursorStep> steps = CursorSteps(cursor);
-    TAniWalk walk = WalkAniFile(cursor.DataBytes(), static_cast<size_t>(cursor.DataSize()), false);
+    const std::vector<TByteSpan> bytes = FrameBytes(cursor, read);
     // Only the frames that a step shows are decoded, each once.
-    std::vector<std::optional<std::vector<TFrameImage>>> frames(walk.Frames.size());
+    std::vector<std::optional<std::vector<TFrameImage>>> frames(bytes.size());
     std::set<int> sizes;
     int64_t left = FrameImagesBudget(cursor);
     std::string past = PastFrameImagesBudget(cursor);
     for (const TCursorStep& step : steps) {
         auto frame = static_cast<size_t>(step.Frame);
         if (frame >= frames.size())
-            throw vcl::Exception(vcl::Format(
-                "frame %d is not in the file: %zu frames were found", step.Frame, walk.Frames.size()));
+            throw vcl::Exception(
+                vcl::Format("frame %d is not in the file: %zu frames were found", step.Frame, bytes.size()));
         if (frames[frame])
             continue;
-        frames[frame] = FrameImages(walk.Frames[frame], cursor.Frame(step.Frame)->Handle(), left, past);
+        frames[frame] = FrameImages(bytes[frame], cursor.Frame(step.Frame)->Handle(), left, past);
         for (const TFrameImage& image : *frames[frame])
             if (image.Decodes)
                 sizes.insert(std::max(image.Width, image.Height));

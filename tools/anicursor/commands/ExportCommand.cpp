@@ -1,5 +1,5 @@
 // anicursor export: images out of cursors, as PNG files, Xcursor files or a whole Xcursor theme.
-#include "tools/anicursor/ExportCommand.h"
+#include "tools/anicursor/commands/ExportCommand.h"
 
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"

@@ -2,9 +2,9 @@
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
 #include "tools/anicursor/CursorImages.h"
-#include "tools/anicursor/ExportCommand.h"
-#include "tools/anicursor/ImageFiles.h"
 #include "tools/anicursor/OutputFile.h"
+#include "tools/anicursor/commands/ExportCommand.h"
+#include "tools/anicursor/formats/ImageFiles.h"
 
 #include <cstdio>
 #include <set>
@@ -51,7 +51,7 @@ int ExportPng(const std::vector<std::string>& args)
         return Refused(file + ": " + loaded.Error);
     std::vector<std::string> written;
     try {
-        std::vector<vcl::TIconImageSet> frames = ReadFrameImages(*loaded.Cursor);
+        std::vector<vcl::TIconImageSet> frames = ReadFrameImages(*loaded.Cursor, loaded.Read);
         MakeOutputFolder(*folder);
         // A link at a file's name is replaced, never written through: the files stay in the folder.
         int digits = frames.size() > 100 ? int(std::to_string(frames.size() - 1).size()) : 2;

@@ -1,4 +1,4 @@
-#include "tools/anicursor/BitmapFont.h"
+#include "tools/anicursor/formats/BitmapFont.h"
 
 #include <cstdint>
 

@@ -66,7 +66,9 @@ private:
 // Each image is decoded once (the one the cursor draws is taken as the cursor decoded it) and
 // premultiplied once, however many steps show it. Raises vcl::Exception saying which step or
 // frame cannot be made into images, or that the file would be too large for its readers.
-TXcursorImages XcursorImagesOf(const ANICursorList::TANICursor& cursor);
+// read is what the reader reported when it read the cursor.
+TXcursorImages XcursorImagesOf(
+    const ANICursorList::TANICursor& cursor, const ANICursorList::TANIReadReport& read);
 
 // libXcursor reads (and writes) no file of more images than this.
 constexpr size_t MaxXcursorImages = 0x10000;

@@ -1,4 +1,4 @@
-#include "tools/anicursor/ImageFiles.h"
+#include "tools/anicursor/formats/ImageFiles.h"
 
 #include "platform/Classes/SysUtils.h"
 

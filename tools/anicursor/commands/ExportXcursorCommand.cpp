@@ -2,10 +2,10 @@
 #include "platform/Classes/SysUtils.h"
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
-#include "tools/anicursor/ExportCommand.h"
 #include "tools/anicursor/OutputFile.h"
 #include "tools/anicursor/Progress.h"
-#include "tools/anicursor/XcursorFile.h"
+#include "tools/anicursor/commands/ExportCommand.h"
+#include "tools/anicursor/formats/XcursorFile.h"
 
 #include <map>
 
@@ -58,7 +58,8 @@ int ExportXcursor(const std::vector<std::string>& args)
                 throw vcl::Exception("its Xcursor file '" + name + "' was just written from "
                     + earlier->second + "; export it into another folder");
             // A link at the name is replaced, never written through: the folder's files stay in it.
-            WriteXcursorFile(*folder + "/" + name, XcursorImagesOf(*loaded.Cursor), TLinkPolicy::Replace);
+            WriteXcursorFile(
+                *folder + "/" + name, XcursorImagesOf(*loaded.Cursor, loaded.Read), TLinkPolicy::Replace);
             writtenFrom.emplace(name, file);
         } catch (const std::exception& error) {
             progress.Clear();

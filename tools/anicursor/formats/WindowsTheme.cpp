@@ -1,4 +1,4 @@
-#include "tools/anicursor/WindowsTheme.h"
+#include "tools/anicursor/formats/WindowsTheme.h"
 
 #include "platform/Classes/SysUtils.h"
 

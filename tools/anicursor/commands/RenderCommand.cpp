@@ -16,12 +16,12 @@ constexpr const char* RenderUsage
 
 // The image of the step's frame nearest to size x size, drawn at that size over the brush, as
 // DrawIcon would draw it had the frame chosen that image.
-int RenderSize(
-    const ANICursorList::TANICursor& cursor, int step, int size, vcl::TColor color, const std::string& output)
+int RenderSize(const ANICursorList::TANICursor& cursor, const ANICursorList::TANIReadReport& read, int step,
+    int size, vcl::TColor color, const std::string& output)
 {
     int clamped = cursor.ClampedStep(step);
     cursor.GetIcon(clamped); // the step's look-ups fail as DrawIcon's would
-    std::vector<vcl::TIconImageSet> frames = ReadFrameImages(cursor);
+    std::vector<vcl::TIconImageSet> frames = ReadFrameImages(cursor, read);
     const vcl::TIconImageEntry& image
         = ChooseImage(frames.at(static_cast<size_t>(cursor.StepFrame(clamped))), size);
     vcl::TBitmap bitmap(size, size);
@@ -66,7 +66,7 @@ int RunRender(const std::vector<std::string>& args)
         return Refused(file + ": " + loaded.Error);
     try {
         if (size > 0)
-            return RenderSize(*loaded.Cursor, step, size, color, *output);
+            return RenderSize(*loaded.Cursor, loaded.Read, step, size, color, *output);
         // The frame that DrawIcon shows for the step.
         vcl::TIcon* frame = loaded.Cursor->GetIcon(loaded.Cursor->ClampedStep(step));
         // A size of 0 draws at the icon's own size too, so the canvas takes that size then.

@@ -55,7 +55,7 @@ int RunPreview(const std::vector<std::string>& args)
     if (!loaded.Cursor)
         return Refused(file + ": " + loaded.Error);
     try {
-        std::vector<vcl::TIconImageSet> frames = ReadFrameImages(*loaded.Cursor);
+        std::vector<vcl::TIconImageSet> frames = ReadFrameImages(*loaded.Cursor, loaded.Read);
         TPreviewPlan plan = PlanPreview(*loaded.Cursor, frames, size, brush,
             format == "gif" ? TPreviewFormat::Gif : TPreviewFormat::Webp);
         WriteOutputFile(*output, MakePreview(plan, frames));
