@@ -160,27 +160,18 @@ void FoldAndMask(const TImageBytes& bytes, const TBitmapInfo& info, TPixelBuffer
     }
 }
 
-// The XOR rows of a 32-bit image laid out as 0xAARRGGBB, premultiplied into pixels as they
-// are read, and the spans of the rows found meanwhile; false, with pixels and groups to be
-// written anew, when no alpha byte is set.
-bool ReadPremultipliedRows(const TImageBytes& bytes, const TBitmapInfo& info, TPixelBuffer& pixels,
-    std::vector<TIconRowGroups>& groups)
+// The XOR rows of a 32-bit image laid out as 0xAARRGGBB, premultiplied into the image's pixels
+// and classified as they are read; false, with pixels and classes to be written anew, when no
+// alpha byte is set.
+bool ReadPremultipliedRows(const TImageBytes& bytes, const TBitmapInfo& info, TDecodedIcon& image)
 {
-    constexpr size_t BlockRows = 64;
     const size_t width = size_t(info.Width), height = size_t(info.Height);
-    const size_t words = (width + IconSpanGroup * 64 - 1) / (IconSpanGroup * 64);
-    uint64_t nonzero[BlockRows * IconGroupWords], opaque[BlockRows * IconGroupWords];
-    bool alpha = false;
-    for (size_t y = 0; y < height; y += BlockRows) {
-        const size_t rows = std::min(BlockRows, height - y);
-        const uint8_t* last = bytes.Data + info.RowAt(y);
-        alpha |= pixel::PremultiplyClassifyRowsLE(
-            last, -ptrdiff_t(info.RowStride), pixels.data() + y * width, width, rows, nonzero, opaque, words);
-        for (size_t r = 0; r < rows; ++r)
-            groups[y + r] = words == 1 ? RowGroupsOfWord(nonzero[r], opaque[r], width)
-                                       : RowGroupsOf(nonzero + r * words, opaque + r * words, words, width);
-    }
-    return alpha;
+    const size_t words = ClassifiedWords(width);
+    image.Pixels = TPixelBuffer(width * height);
+    image.GroupBits.resize(2 * height * words);
+    const uint8_t* last = bytes.Data + info.RowAt(0);
+    return pixel::PremultiplyClassifyRowsLE(last, -ptrdiff_t(info.RowStride), image.Pixels.data(), width,
+        height, image.GroupBits.data(), image.GroupBits.data() + height * words, words);
 }
 
 } // namespace
@@ -198,14 +189,11 @@ TDecodedIcon DecodeDib(const uint8_t* data, size_t size)
     // standard layout the rows are premultiplied as they are read, the alpha bytes looked at
     // meanwhile; an image without alpha is then read once more as it is.
     if (info.BitCount == 32 && StandardMasks(info) && std::endian::native == std::endian::little) {
-        image.Pixels = TPixelBuffer(size_t(info.Width) * size_t(info.Height));
-        image.Groups.resize(size_t(info.Height));
-        if (ReadPremultipliedRows(bytes, info, image.Pixels, image.Groups)) {
+        if (ReadPremultipliedRows(bytes, info, image)) {
             image.Alpha = image.Premultiplied = true;
             return image;
         }
-        image.Groups.clear();
-        image.Groups.shrink_to_fit();
+        image.GroupBits = {};
         image.Pixels = ReadXorPixels(bytes, info);
         FoldAndMask(bytes, info, image.Pixels);
         return image;
