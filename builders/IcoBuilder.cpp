@@ -1,4 +1,4 @@
-#include "tests/support/IcoBuilder.h"
+#include "builders/IcoBuilder.h"
 
 #include "platform/Graphics/PngCodec.h"
 
