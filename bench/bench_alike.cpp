@@ -6,11 +6,11 @@
 // beside them, as the cost of a cursor that shares nothing.
 #include "ANICursorList/TANICursorList.h"
 #include "ANICursorList/TANICursorListStreaming.h"
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 #include "platform/Classes.h"
 #include "platform/Controls/TForm.h"
 #include "platform/headless/HeadlessWidgetset.h"
-#include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // a nearest-neighbour scaled premultiplied OVER. The ratios (pixman's time / ours) are printed
 // after the runs as a grid, with the heap allocations that our draws made.
 #include "bench/BenchSupport.h"
+#include "builders/IcoBuilder.h"
 #include "platform/Graphics/TBitmap.h"
 #include "platform/Graphics/TIcon.h"
 #include "platform/Windows/Windows.h"
-#include "tests/support/IcoBuilder.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>

@@ -3,7 +3,7 @@
 // of well-compressed 1024 x 1024 frames, the same frames as a 1 MB form of cursors, 1 MB forms
 // of 42,000 components and of 5,800 lists of one small cursor each, 1 MB forms of deep lists
 // and of a wide collection for totext, and the largest picture and window the commands draw.
-#include "tests/support/AniBuilder.h"
+#include "builders/AniBuilder.h"
 #include "tests/support/HostileInputs.h"
 
 #include <benchmark/benchmark.h>

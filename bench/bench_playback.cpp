@@ -4,13 +4,13 @@
 // was painted against the time it was due, against ten bare QTimers doing the same writes and
 // repaints. The Qt figures and their ratio are printed after the runs.
 #include "ANICursorList/TANICursor.h"
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 #include "platform/Controls/TApplication.h"
 #include "platform/Controls/TScreen.h"
 #include "platform/Controls/TTimer.h"
 #include "platform/Controls/TWinControl.h"
 #include "platform/headless/HeadlessWidgetset.h"
-#include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
 #include "tests/support/TANICursorTestPeer.h"
 
 // The Qt part is built where the benchmarks link the Qt backend.

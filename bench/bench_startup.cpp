@@ -1,7 +1,7 @@
 // Start-up of `anicursor info` on one small cursor against a small gdk-pixbuf program that reads
 // the same file (bench/peers/pixbuf_info.c): the wall time from spawning to exit and the peak
 // resident memory of each, from many runs of each program taken in turn.
-#include "tests/support/AniBuilder.h"
+#include "builders/AniBuilder.h"
 
 #include "bench/BenchSupport.h"
 

@@ -57,7 +57,7 @@ void WritePng(const std::string& name, const std::vector<uint8_t>& indexes)
         for (int x = 0; x < size; ++x)
             pixels[y * size + x]
                 = Pellmoor::StandardPalette[indexes[(y / scale) * Pellmoor::PaletteBitmapSize + x / scale]];
-    std::vector<uint8_t> png = vcl::EncodePngRgb(size, size, pixels.data());
+    std::vector<uint8_t> png = vcl::EncodePng(size, size, pixels.data(), vcl::TPngChannels::Rgb);
     std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
 }
 

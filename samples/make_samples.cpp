@@ -2,8 +2,8 @@
 // 32 x 32 frames with alpha and writes them as animated cursor files into the given folder.
 // The shapes are signed distance functions, so their edges come out anti-aliased for free.
 // The files are written with the fixture builders that the tests use.
-#include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 
 #include <algorithm>
 #include <array>

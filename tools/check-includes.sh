@@ -6,7 +6,9 @@
 #     and Graphics nothing from Windows (Graphics may call the window-system interface, as a
 #     canvas measures and draws text through it);
 #   - platform/ outside headless/ and qt/ includes no backend;
-#   - nothing in platform/ includes the package, the tools, the tests or the host.
+#   - nothing in platform/ includes the package, the tools, the tests, the builders or the host;
+#   - inside Graphics the picture path points one way: the decoders (and what they give) below the
+#     icon directory, the directory below TIcon, TIcon below the list of every image of a file.
 # A chief header platform/X.h belongs to folder X. Usage: check-includes.sh [SOURCE_DIR]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -40,15 +42,38 @@ allowed() {
     esac
 }
 
+# The step of the picture path that a file of Graphics belongs to; "" for the other files.
+picture_step() {
+    case $(basename "${1%.*}") in
+    BitmapInfo | BmpCodec | DecodedIcon | DibDecoder | PngCodec | PngFrame) echo 1 ;;
+    IconDirectory) echo 2 ;;
+    TIcon) echo 3 ;;
+    IconImages) echo 4 ;;
+    *) echo "" ;;
+    esac
+}
+
+# Whether a file of Graphics may include another of Graphics: none of a later step.
+picture_allowed() {
+    local from to
+    from=$(picture_step "$1")
+    to=$(picture_step "$2")
+    [[ -z $from || -z $to || $to -le $from ]]
+}
+
 failed=0
 while IFS= read -r -d '' file; do
     from=$(folder_of "$file")
     while IFS= read -r target; do
         case $target in
         platform/*)
-            allowed "$from" "$(folder_of "$target")" && continue
+            if [[ $from == Graphics && $(folder_of "$target") == Graphics ]]; then
+                picture_allowed "$file" "$target" && continue
+            else
+                allowed "$from" "$(folder_of "$target")" && continue
+            fi
             ;;
-        ANICursorList/* | ANICursorListDlg/* | package/* | designer/* | tools/* | tests/* | bench/* | fuzz/* | samples/*) ;;
+        ANICursorList/* | ANICursorListDlg/* | package/* | designer/* | tools/* | tests/* | builders/* | bench/* | fuzz/* | samples/*) ;;
         *) continue ;;
         esac
         echo "upward include: $file -> $target" >&2

@@ -2,6 +2,7 @@
 
 #include "platform/Classes/LittleEndian.h"
 #include "platform/Classes/SysUtils.h"
+#include "platform/Graphics/BitmapInfo.h"
 
 namespace vcl {
 
@@ -10,70 +11,39 @@ namespace {
 constexpr size_t FileHeaderSize = 14;
 constexpr size_t InfoHeaderSize = 40;
 
-[[noreturn]] void Bad(const char* why)
+[[noreturn]] void Bad(const std::string& why)
 {
-    throw EInvalidGraphic(std::string("bad bitmap: ") + why);
+    throw EInvalidGraphic("bad bitmap: " + why);
 }
 
-} // namespace
-
-TBmpPixels DecodeBmp(const uint8_t* data, size_t size)
+TBitmapInfo ReadInfo(const uint8_t* dib, size_t size, int maxDimension, size_t rowsOffset)
 {
-    if (size < FileHeaderSize + InfoHeaderSize)
-        Bad("the file is shorter than its headers");
-    if (data[0] != 'B' || data[1] != 'M')
-        Bad("no \"BM\" signature");
-    uint32_t bitsOffset = ReadLE32(data + 10);
-    const uint8_t* info = data + FileHeaderSize;
-    uint32_t headerSize = ReadLE32(info);
-    if (headerSize < InfoHeaderSize || headerSize > size - FileHeaderSize)
-        Bad("the info header size is wrong");
-    int32_t width = ReadLES32(info + 4);
-    int32_t height = ReadLES32(info + 8);
-    uint16_t planes = ReadLE16(info + 12);
-    uint16_t bitCount = ReadLE16(info + 14);
-    uint32_t compression = ReadLE32(info + 16);
-    uint32_t colorsUsed = ReadLE32(info + 32);
-    bool topDown = height < 0;
-    int64_t rows = topDown ? -int64_t(height) : height;
-    if (width <= 0 || rows <= 0 || width > MaxBmpDimension || rows > MaxBmpDimension)
-        Bad("the size is out of range");
-    if (planes != 1)
-        Bad("the plane count is not 1");
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
-        Bad("the bit count is not 1, 4, 8, 24 or 32");
-    if (compression != 0)
-        Bad("compressed bitmaps are not read");
-    size_t paletteSize = 0;
-    if (bitCount <= 8) {
-        size_t most = size_t { 1 } << bitCount;
-        paletteSize = colorsUsed == 0 ? most : colorsUsed;
-        if (paletteSize > most)
-            Bad("the palette is larger than the bit count allows");
+    try {
+        return ReadBitmapInfo(dib, size, TBitmapKind::Bitmap, maxDimension, rowsOffset);
+    } catch (const EInvalidGraphic& error) {
+        Bad(error.Message());
     }
-    size_t paletteOffset = FileHeaderSize + headerSize;
-    if (paletteSize * 4 > size - paletteOffset)
-        Bad("the palette lies outside the file");
-    size_t stride = ((size_t(width) * bitCount + 31) / 32) * 4;
-    if (bitsOffset > size || stride * size_t(rows) > size - bitsOffset)
-        Bad("the pixels lie outside the file");
+}
 
+// The rows of a checked bitmap as opaque pixels, top-down.
+TBmpPixels ReadPixels(const uint8_t* dib, const TBitmapInfo& info)
+{
     TBmpPixels result;
-    result.Width = width;
-    result.Height = int(rows);
-    result.Pixels.resize(size_t(width) * size_t(rows));
-    const uint8_t* palette = data + paletteOffset;
+    result.Width = info.Width;
+    result.Height = info.Height;
+    result.Pixels.resize(size_t(info.Width) * size_t(info.Height));
+    const uint8_t* palette = dib + info.PaletteOffset;
     auto paletteColor = [&](size_t index) -> uint32_t {
-        if (index >= paletteSize)
+        if (index >= info.PaletteEntries)
             Bad("a pixel names a colour outside the palette");
-        const uint8_t* entry = palette + index * size_t { 4 };
+        const uint8_t* entry = palette + index * info.PaletteEntrySize;
         return 0xFF000000u | (uint32_t(entry[2]) << 16) | (uint32_t(entry[1]) << 8) | entry[0];
     };
-    for (int64_t y = 0; y < rows; ++y) {
-        const uint8_t* row = data + bitsOffset + stride * size_t(topDown ? y : rows - 1 - y);
-        uint32_t* out = result.Pixels.data() + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x) {
-            switch (bitCount) {
+    for (size_t y = 0; y < size_t(info.Height); ++y) {
+        const uint8_t* row = dib + info.RowAt(y);
+        uint32_t* out = result.Pixels.data() + y * size_t(info.Width);
+        for (int x = 0; x < info.Width; ++x) {
+            switch (info.BitCount) {
             case 1:
                 out[x] = paletteColor((row[x / 8] >> (7 - x % 8)) & 1);
                 break;
@@ -94,6 +64,27 @@ TBmpPixels DecodeBmp(const uint8_t* data, size_t size)
         }
     }
     return result;
+}
+
+} // namespace
+
+TBmpPixels DecodeBmp(const uint8_t* data, size_t size)
+{
+    if (size < FileHeaderSize + InfoHeaderSize)
+        Bad("the file is shorter than its headers");
+    if (data[0] != 'B' || data[1] != 'M')
+        Bad("no \"BM\" signature");
+    const uint32_t bitsOffset = ReadLE32(data + 10);
+    if (bitsOffset < FileHeaderSize)
+        Bad("the pixels lie outside the file");
+    const uint8_t* dib = data + FileHeaderSize;
+    return ReadPixels(
+        dib, ReadInfo(dib, size - FileHeaderSize, MaxBmpDimension, bitsOffset - FileHeaderSize));
+}
+
+TBmpPixels DecodePackedDib(const uint8_t* data, size_t size, int maxDimension)
+{
+    return ReadPixels(data, ReadInfo(data, size, maxDimension, RowsAfterPalette));
 }
 
 std::vector<uint8_t> EncodeBmp24(int width, int height, const uint32_t* pixels)

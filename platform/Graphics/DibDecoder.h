@@ -4,7 +4,7 @@
 // palette, the XOR rows and the AND rows, bottom-up, of 1, 4, 8, 16, 24 or 32 bits per pixel.
 // Internal to the Graphics unit.
 
-#include "platform/Graphics/IconDirectory.h"
+#include "platform/Graphics/DecodedIcon.h"
 
 #include <cstddef>
 #include <cstdint>

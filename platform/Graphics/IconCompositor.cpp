@@ -4,8 +4,8 @@
 #define HWY_TARGET_INCLUDE "platform/Graphics/IconCompositor.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 
+#include "platform/Graphics/DecodedIcon.h"
 #include "platform/Graphics/IconCompositor.h"
-#include "platform/Graphics/IconDirectory.h"
 #include "platform/Graphics/PixelRules-inl.h"
 #include "platform/Graphics/TIcon.h"
 

@@ -5,8 +5,6 @@
 #include "platform/Graphics/DibDecoder.h"
 #include "platform/Graphics/PngFrame.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstdlib>
 
 namespace vcl {
@@ -64,66 +62,6 @@ TIconImageSize SelectedIconImageSize(const uint8_t* data, size_t size, TIconType
     if (entry.Size >= 12)
         return { std::abs(int64_t { ReadLES32(bytes + 4) }), std::abs(int64_t { ReadLES32(bytes + 8) }) / 2 };
     return {};
-}
-
-TIconRowGroups RowGroupsOf(const uint64_t* nonzero, const uint64_t* opaque, size_t words, size_t width)
-{
-    if (words == 1)
-        return RowGroupsOfWord(nonzero[0], opaque[0], width);
-    size_t first = 0, last = 0;
-    for (size_t w = 0; w < words; ++w)
-        if (nonzero[w] != 0) {
-            first = w * 64 + size_t(std::countr_zero(nonzero[w]));
-            break;
-        } else if (w + 1 == words) {
-            return {};
-        }
-    for (size_t w = words; w-- > 0;)
-        if (nonzero[w] != 0) {
-            last = w * 64 + 64 - size_t(std::countl_zero(nonzero[w]));
-            break;
-        }
-    // The first group from g on whose opaque bit is set (or clear), or last when there is none
-    // before it; every opaque group holds pixels, so the runs lie inside [first, last).
-    auto next = [opaque, last](size_t g, bool set) {
-        while (g < last) {
-            const uint64_t word = (set ? opaque[g / 64] : ~opaque[g / 64]) >> (g % 64);
-            if (word != 0)
-                return std::min(last, g + size_t(std::countr_zero(word)));
-            g = (g / 64 + 1) * 64;
-        }
-        return last;
-    };
-    size_t bestFirst = first, bestEnd = first, bestPixels = 0;
-    for (size_t g = next(first, true); g < last;) {
-        const size_t end = next(g, false);
-        const size_t pixels = std::min(width, end * IconSpanGroup) - g * IconSpanGroup;
-        if (pixels > bestPixels) {
-            bestFirst = g;
-            bestEnd = end;
-            bestPixels = pixels;
-        }
-        g = next(end, true);
-    }
-    if (bestPixels < IconSpanGroup)
-        bestFirst = bestEnd = first;
-    return { uint8_t(first), uint8_t(last), uint8_t(bestFirst), uint8_t(bestEnd) };
-}
-
-void InvalidIconImage(const std::string& what)
-{
-    throw EInvalidGraphic("Invalid icon image: " + what);
-}
-
-void CheckIconDimensions(int64_t width, int64_t height, const char* kind)
-{
-    if (width <= 0 || height <= 0)
-        InvalidIconImage(Format(
-            "bad %s size %lld x %lld", kind, static_cast<long long>(width), static_cast<long long>(height)));
-    if (width > MaxIconDimension || height > MaxIconDimension)
-        InvalidIconImage(Format("%s image of %lld x %lld is larger than the limit of %d x %d", kind,
-            static_cast<long long>(width), static_cast<long long>(height), MaxIconDimension,
-            MaxIconDimension));
 }
 
 TIconDirectory ReadIconDirectory(const uint8_t* data, size_t size, TIconTypeField typeField)

@@ -100,14 +100,38 @@ bool ReadRows(png_structp png, png_bytepp rows)
     return true;
 }
 
-bool WriteImage(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, png_bytepp rows)
+// One row of pixels as the PNG's bytes: R, G, B and, for RGBA, A.
+void PngRow(const uint32_t* pixels, size_t width, TPngChannels channels, png_bytep row)
+{
+    if (channels == TPngChannels::Rgb) {
+        for (size_t x = 0; x < width; ++x, row += 3) {
+            row[0] = uint8_t(pixels[x] >> 16);
+            row[1] = uint8_t(pixels[x] >> 8);
+            row[2] = uint8_t(pixels[x]);
+        }
+        return;
+    }
+    for (size_t x = 0; x < width; ++x, row += 4) {
+        row[0] = uint8_t(pixels[x] >> 16);
+        row[1] = uint8_t(pixels[x] >> 8);
+        row[2] = uint8_t(pixels[x]);
+        row[3] = uint8_t(pixels[x] >> 24);
+    }
+}
+
+bool WriteImage(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height,
+    const uint32_t* pixels, TPngChannels channels, png_bytep row)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, width, height, 8,
+        channels == TPngChannels::Rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    png_write_image(png, rows);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        PngRow(pixels + size_t(y) * width, width, channels, row);
+        png_write_row(png, row);
+    }
     png_write_end(png, info);
     return true;
 }
@@ -201,26 +225,17 @@ TPngPixels DecodePng(const uint8_t* data, size_t size, int maxDimension)
     return image;
 }
 
-std::vector<uint8_t> EncodePngRgb(int width, int height, const uint32_t* pixels)
+std::vector<uint8_t> EncodePng(int width, int height, const uint32_t* pixels, TPngChannels channels)
 {
     if (width <= 0 || height <= 0)
         throw EInvalidGraphic(Format("cannot save an image of %d x %d as PNG", width, height));
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height); ++i) {
-        rgb[i * 3] = uint8_t(pixels[i] >> 16);
-        rgb[i * 3 + 1] = uint8_t(pixels[i] >> 8);
-        rgb[i * 3 + 2] = uint8_t(pixels[i]);
-    }
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[static_cast<size_t>(y)] = rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
-
+    std::vector<png_byte> row(static_cast<size_t>(width) * (channels == TPngChannels::Rgb ? 3 : 4));
     std::vector<uint8_t> bytes;
     TPngSink sink;
     sink.Bytes = &bytes;
     TWriteStruct writer(&sink);
     if (!WriteImage(writer.Png(), writer.Info(), static_cast<png_uint_32>(width),
-            static_cast<png_uint_32>(height), rows.data()))
+            static_cast<png_uint_32>(height), pixels, channels, row.data()))
         throw EInvalidGraphic(Format("cannot encode PNG: %s", sink.Error));
     return bytes;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// PNG in memory through libpng, for the icon decoder and the bitmap's PNG files. Internal to
-// the Graphics unit.
+// PNG in memory through libpng: the one PNG decoder and encoder of the project, for the icon
+// decoder, the bitmap's PNG files and the programs that write PNG files.
 
 #include "platform/Graphics/PixelBuffer.h"
 
@@ -22,7 +22,18 @@ struct TPngPixels {
 // and refuses an image wider or higher than maxDimension before allocating its pixels.
 TPngPixels DecodePng(const uint8_t* data, size_t size, int maxDimension);
 
-// Encodes width x height pixels (0x..RRGGBB, the top byte ignored) as an 8-bit RGB PNG.
-std::vector<uint8_t> EncodePngRgb(int width, int height, const uint32_t* pixels);
+// The channels of an encoded PNG, 8 bits each.
+enum class TPngChannels {
+    // The pixels' top byte ignored.
+    Rgb,
+    // The pixels' top byte is the alpha, not premultiplied.
+    Rgba,
+};
+
+// Encodes width x height pixels (0xAARRGGBB, rows top-down) as a PNG of the channels given, with
+// libpng's default compression level and filters, which every file we write and every test that
+// holds one takes. Converts a row at a time, so that a large picture is not held twice. Raises
+// EInvalidGraphic on an empty size or when libpng fails ("cannot encode PNG: ...").
+std::vector<uint8_t> EncodePng(int width, int height, const uint32_t* pixels, TPngChannels channels);
 
 } // namespace vcl

@@ -3,7 +3,7 @@
 // The PNG images of ICO/CUR files (Windows Vista's form of large icons). Internal to the
 // Graphics unit.
 
-#include "platform/Graphics/IconDirectory.h"
+#include "platform/Graphics/DecodedIcon.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -71,7 +71,7 @@ void TBitmap::SaveToPngFile(const std::string& fileName) const
 
 void TBitmap::SaveToPngStream(TStream* stream) const
 {
-    std::vector<uint8_t> bytes = EncodePngRgb(FWidth, FHeight, FPixels.data());
+    std::vector<uint8_t> bytes = EncodePng(FWidth, FHeight, FPixels.data(), TPngChannels::Rgb);
     stream->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 

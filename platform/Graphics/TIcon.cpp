@@ -18,6 +18,50 @@
 
 namespace vcl {
 
+TIconRowGroups RowGroupsOf(const uint64_t* nonzero, const uint64_t* opaque, size_t words, size_t width)
+{
+    if (words == 1)
+        return RowGroupsOfWord(nonzero[0], opaque[0], width);
+    size_t first = 0, last = 0;
+    for (size_t w = 0; w < words; ++w)
+        if (nonzero[w] != 0) {
+            first = w * 64 + size_t(std::countr_zero(nonzero[w]));
+            break;
+        } else if (w + 1 == words) {
+            return {};
+        }
+    for (size_t w = words; w-- > 0;)
+        if (nonzero[w] != 0) {
+            last = w * 64 + 64 - size_t(std::countl_zero(nonzero[w]));
+            break;
+        }
+    // The first group from g on whose opaque bit is set (or clear), or last when there is none
+    // before it; every opaque group holds pixels, so the runs lie inside [first, last).
+    auto next = [opaque, last](size_t g, bool set) {
+        while (g < last) {
+            const uint64_t word = (set ? opaque[g / 64] : ~opaque[g / 64]) >> (g % 64);
+            if (word != 0)
+                return std::min(last, g + size_t(std::countr_zero(word)));
+            g = (g / 64 + 1) * 64;
+        }
+        return last;
+    };
+    size_t bestFirst = first, bestEnd = first, bestPixels = 0;
+    for (size_t g = next(first, true); g < last;) {
+        const size_t end = next(g, false);
+        const size_t pixels = std::min(width, end * IconSpanGroup) - g * IconSpanGroup;
+        if (pixels > bestPixels) {
+            bestFirst = g;
+            bestEnd = end;
+            bestPixels = pixels;
+        }
+        g = next(end, true);
+    }
+    if (bestPixels < IconSpanGroup)
+        bestFirst = bestEnd = first;
+    return { uint8_t(first), uint8_t(last), uint8_t(bestFirst), uint8_t(bestEnd) };
+}
+
 namespace {
 
 constexpr size_t SpanGroup = IconSpanGroup;
@@ -41,6 +85,25 @@ std::vector<TIconImage::TRowGroups> RowSpans(const TPixelBuffer& colors, int wid
     return spans;
 }
 
+// The spans of every row from the classes that the decoder found as it wrote the pixels.
+std::vector<TIconImage::TRowGroups> RowSpansOf(const TDecodedIcon& decoded)
+{
+    const size_t columns = size_t(decoded.Width), rows = size_t(decoded.Height);
+    const size_t words = ClassifiedWords(columns);
+    std::vector<TIconImage::TRowGroups> spans(rows);
+    TIconImage::TRowGroups* out = spans.data();
+    const uint64_t* nonzero = decoded.GroupBits.data();
+    const uint64_t* opaque = nonzero + rows * words;
+    if (words == 1) {
+        for (size_t y = 0; y < rows; ++y)
+            out[y] = RowGroupsOfWord(nonzero[y], opaque[y], columns);
+        return spans;
+    }
+    for (size_t y = 0; y < rows; ++y)
+        out[y] = RowGroupsOf(nonzero + y * words, opaque + y * words, words, columns);
+    return spans;
+}
+
 // The decoded image in the forms that drawing needs: an alpha image premultiplied where it
 // lies, and the spans of every row, filled into image.
 template <typename Pointer> Pointer Prepare(TDecodedIcon decoded, Pointer image)
@@ -49,8 +112,8 @@ template <typename Pointer> Pointer Prepare(TDecodedIcon decoded, Pointer image)
     if (decoded.Alpha && !decoded.Premultiplied)
         pixel::Premultiply(decoded.Pixels.data(), decoded.Pixels.data(), decoded.Pixels.size());
     image->Colors = std::move(decoded.Pixels);
-    image->Groups = decoded.Groups.empty() ? RowSpans(image->Colors, image->Width, image->Height)
-                                           : std::move(decoded.Groups);
+    image->Groups = decoded.GroupBits.empty() ? RowSpans(image->Colors, image->Width, image->Height)
+                                              : RowSpansOf(decoded);
     return image;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Graphics/PixelBuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,48 @@
 namespace vcl {
 
 class TStream;
+
+// The spans of one row of an image, as TIconImage keeps them (TIconImage::Span says what they
+// mean): in groups of eight pixels from the row's start.
+struct TIconRowGroups {
+    uint8_t First = 0;
+    uint8_t End = 0;
+    uint8_t OpaqueFirst = 0;
+    uint8_t OpaqueEnd = 0;
+};
+constexpr size_t IconSpanGroup = 8;
+// The 64-bit words that hold a bit for each group of eight pixels of the widest row.
+constexpr size_t IconGroupWords = (size_t(MaxIconDimension) / IconSpanGroup + 63) / 64;
+
+// The spans of a row of width pixels from the bits of its groups (pixel::ClassifyRows), words
+// of each: the span from the first group that holds a pixel other than 0 to the end of the
+// last, the run the longest one of groups whose pixels are all opaque (a short last group
+// counting as whole), at least eight pixels long, the first of the longest on a tie.
+TIconRowGroups RowGroupsOf(const uint64_t* nonzero, const uint64_t* opaque, size_t words, size_t width);
+
+// The same for a row of up to 64 groups, whose bits lie in one word each: the runs are found by
+// counting bits.
+inline TIconRowGroups RowGroupsOfWord(uint64_t nonzero, uint64_t opaque, size_t width)
+{
+    if (nonzero == 0)
+        return {};
+    const size_t first = size_t(std::countr_zero(nonzero)), last = 64 - size_t(std::countl_zero(nonzero));
+    size_t bestFirst = first, bestEnd = first, bestPixels = 0;
+    for (uint64_t runs = opaque; runs != 0;) {
+        const size_t start = size_t(std::countr_zero(runs));
+        const size_t end = start + size_t(std::countr_one(runs >> start));
+        const size_t pixels = std::min(width, end * IconSpanGroup) - start * IconSpanGroup;
+        if (pixels > bestPixels) {
+            bestFirst = start;
+            bestEnd = end;
+            bestPixels = pixels;
+        }
+        runs = end >= 64 ? 0 : runs & (~uint64_t { 0 } << end);
+    }
+    if (bestPixels < IconSpanGroup)
+        bestFirst = bestEnd = first;
+    return { uint8_t(first), uint8_t(last), uint8_t(bestFirst), uint8_t(bestEnd) };
+}
 
 // One image of an ICO/CUR file, decoded (IconDirectory.h and its decoders) and prepared once
 // at load time in the forms that drawing needs, so that every draw is a table lookup or two

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ANICursorList/TANICursorList.h"
+#include "builders/AniBuilder.h"
 #include "platform/Controls/TScreen.h"
-#include "tests/support/AniBuilder.h"
 #include "tests/support/ScopedTempDir.h"
 #include "tests/support/TestPlatform.h"
 

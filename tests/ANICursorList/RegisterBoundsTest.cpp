@@ -5,13 +5,13 @@
 #include "tests/ANICursorList/CursorListFixture.h"
 
 #include "ANICursorList/TANICursorListStreaming.h"
+#include "builders/IcoBuilder.h"
 #include "platform/Classes.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Graphics.h"
 #include "platform/Streaming.h"
 #include "platform/Windows/CursorLoader.h"
 #include "tests/support/HostileInputs.h"
-#include "tests/support/IcoBuilder.h"
 
 #include <chrono>
 #include <cstdio>

@@ -3,11 +3,11 @@
 #include "tests/ANICursorList/CursorListFixture.h"
 
 #include "ANICursorList/TANICursorListStreaming.h"
+#include "builders/IcoBuilder.h"
 #include "platform/Classes.h"
 #include "platform/Controls/TForm.h"
 #include "platform/Graphics.h"
 #include "platform/Streaming.h"
-#include "tests/support/IcoBuilder.h"
 #include "tests/support/TANICursorTestPeer.h"
 
 #include <fstream>

@@ -2,9 +2,9 @@
 // where each frame's image lies in the stored file, and that asking for it changes nothing
 // else of the read.
 #include "ANICursorList/TANICursor.h"
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 #include "platform/Classes/LittleEndian.h"
-#include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
 #include "tests/support/RiffFrames.h"
 #include "tests/support/TANICursorTestPeer.h"
 #include "tests/support/TestPlatform.h"

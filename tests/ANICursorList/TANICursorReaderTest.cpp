@@ -1,9 +1,9 @@
 // The ANI file reader, TANICursor::SetFields: what it takes from the bytes of a file, what it
 // refuses, and what it leaves in the cursor when it refuses.
 #include "ANICursorList/TANICursor.h"
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 #include "platform/Graphics/TIcon.h"
-#include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
 #include "tests/support/RiffFrames.h"
 #include "tests/support/TANICursorTestPeer.h"
 #include "tests/support/TestPlatform.h"

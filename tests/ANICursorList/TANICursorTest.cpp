@@ -1,9 +1,9 @@
 // The animated cursor: construction and destruction, the accessors, and drawing one step.
 #include "ANICursorList/TANICursor.h"
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 #include "platform/Controls/TTimer.h"
 #include "platform/Controls/TWinControl.h"
-#include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
 #include "tests/support/TANICursorTestPeer.h"
 #include "tests/support/TestPlatform.h"
 

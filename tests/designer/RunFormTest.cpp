@@ -1,7 +1,7 @@
 // runform as a user runs it: on forms made here, offscreen with --screenshot, and on a virtual X
 // display with a window manager, where the mouse is moved, clicked and wheeled through the
 // window system and the window closed by its frame's key.
-#include "tests/support/AniBuilder.h"
+#include "builders/AniBuilder.h"
 #include "tests/support/HostileInputs.h"
 #include "tests/support/ScopedTempDir.h"
 

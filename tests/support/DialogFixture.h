@@ -2,7 +2,7 @@
 
 #include "ANICursorList/TANICursorList.h"
 #include "ANICursorListDlg/ANICursorListDlg.h"
-#include "tests/support/AniBuilder.h"
+#include "builders/AniBuilder.h"
 #include "tests/support/ScopedTempDir.h"
 #include "tests/support/TestDesigner.h"
 #include "tests/support/TestPlatform.h"

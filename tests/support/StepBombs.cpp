@@ -1,7 +1,7 @@
 #include "tests/support/StepBombs.h"
 
-#include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 
 #include <cstddef>
 #include <cstdint>

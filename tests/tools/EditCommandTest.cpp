@@ -1,7 +1,7 @@
 // anicursor edit --actions: the dialog driven through its handlers on the headless backend,
 // the state lines, and the form written back only when the dialog changed it.
+#include "builders/AniBuilder.h"
 #include "platform/Graphics/TBitmap.h"
-#include "tests/support/AniBuilder.h"
 #include "tests/tools/CliRun.h"
 
 #include <gtest/gtest.h>

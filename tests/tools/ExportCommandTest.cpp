@@ -1,10 +1,10 @@
 // anicursor export, sheet and preview: the written files read back with the libraries that
 // desktops and browsers use (libXcursor, giflib, libwebp, libpng).
 #include "ANICursorList/TANICursor.h"
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 #include "platform/Graphics/IconImages.h"
 #include "platform/Graphics/PngCodec.h"
-#include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
 #include "tests/support/RiffFrames.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/tools/CliRun.h"

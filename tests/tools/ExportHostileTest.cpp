@@ -2,9 +2,9 @@
 // set and inside the output folder, FIFOs and sparse files of gigabytes, texts with terminal
 // controls, and writes that fail half-way. Every input is made here, at run time; each run is
 // held to a bound of time and memory and must end 0 or 1 with what it wrote inside its folder.
-#include "tests/support/AniBuilder.h"
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 #include "tests/support/HostileInputs.h"
-#include "tests/support/IcoBuilder.h"
 #include "tests/tools/CliRun.h"
 
 #include <X11/Xcursor/Xcursor.h>

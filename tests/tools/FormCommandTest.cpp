@@ -1,7 +1,7 @@
 // anicursor form: packing cursor files into a form, listing and extracting them, the text
 // conversions, and what is refused without writing anything.
-#include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 #include "tests/support/ScopedTempDir.h"
 #include "tests/tools/CliRun.h"
 

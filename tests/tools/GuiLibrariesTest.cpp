@@ -1,6 +1,6 @@
 // Which commands load a GUI library: only play and pointer, when they open a window. The dynamic loader's
 // own record (LD_DEBUG=files, on stderr) lists every library mapped into the program.
-#include "tests/support/AniBuilder.h"
+#include "builders/AniBuilder.h"
 #include "tests/tools/CliRun.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The commands under hostile use: outputs that are no regular file, inputs that would block,
 // failures that would end the program by an exception, texts that would reach the terminal
 // raw, sizes that would take gigabytes, and file-size limits.
-#include "tests/support/AniBuilder.h"
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 #include "tests/support/HostileInputs.h"
-#include "tests/support/IcoBuilder.h"
 #include "tests/tools/CliRun.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // anicursor info: the line of each file, as text and as JSON, refusals and wrong usage.
-#include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 #include "tests/support/ScopedTempDir.h"
 #include "tests/tools/CliRun.h"
 

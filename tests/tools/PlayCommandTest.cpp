@@ -1,6 +1,6 @@
 // anicursor play --timeline: the lines it prints for each painted step on the virtual clock,
 // its refusals and wrong usage.
-#include "tests/support/AniBuilder.h"
+#include "builders/AniBuilder.h"
 #include "tests/support/ScopedTempDir.h"
 #include "tests/tools/CliRun.h"
 

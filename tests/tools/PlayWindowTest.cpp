@@ -2,7 +2,7 @@
 // (openbox), as a user sees it. The window of a cursor played at its own size is large enough
 // for the window manager's title and buttons, shows the cursor centred, and closes by its
 // close box. Skipped, saying so, where Xvfb or openbox is missing; with CI=true that fails.
-#include "tests/support/AniBuilder.h"
+#include "builders/AniBuilder.h"
 #include "tests/tools/CliRun.h"
 
 #include <X11/Xatom.h>

@@ -1,6 +1,6 @@
 // anicursor pointer: the cursors it makes the pointer in turn (on Qt's offscreen display), the
 // files it leaves out, and wrong usage.
-#include "tests/support/AniBuilder.h"
+#include "builders/AniBuilder.h"
 #include "tests/tools/CliRun.h"
 
 #include <cstdlib>

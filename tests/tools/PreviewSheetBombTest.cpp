@@ -1,7 +1,7 @@
 // anicursor preview and sheet on cursors of as many steps as a header may name and of rates of
 // years: each command ends at once with exit 0 or 1 and a message, within a few seconds and a
 // few hundred MB, and a refused picture leaves nothing behind.
-#include "tests/support/AniBuilder.h"
+#include "builders/AniBuilder.h"
 #include "tests/support/StepBombs.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/tools/CliRun.h"

@@ -1,7 +1,7 @@
 // `register` on many cursors of highly compressed frames, each of its own bytes: the system's
 // loader keeps their bytes, not their pixels, so every one registers within the few hundred MB
 // that any input of a megabyte may take.
-#include "tests/support/AniBuilder.h"
+#include "builders/AniBuilder.h"
 #include "tests/support/HostileInputs.h"
 #include "tests/tools/CliRun.h"
 

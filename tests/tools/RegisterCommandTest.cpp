@@ -1,7 +1,7 @@
 // anicursor register: one line per screen cursor number, as the system loaded it, refusals and
 // wrong usage.
-#include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 #include "tests/support/ScopedTempDir.h"
 #include "tests/tools/CliRun.h"
 

@@ -1,8 +1,8 @@
 // anicursor render: the picture it writes, its refusals and wrong usage, and its pictures of
 // the corpus against the reference renderings made with the Windows API.
 #include "ANICursorList/TANICursor.h"
-#include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 #include "tests/support/ScopedTempDir.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/tools/CliRun.h"

@@ -1,7 +1,7 @@
+#include "builders/IcoBuilder.h"
 #include "platform/Controls/TScreen.h"
 #include "platform/Windows/CursorLoader.h"
 #include "platform/Windows/Windows.h"
-#include "tests/support/IcoBuilder.h"
 #include "tests/support/TestPlatform.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // What the tests of the icon decoders share: decoding through the whole path, pixels of one
 // colour, and a table of refusals with the part of the message each must give.
 
+#include "builders/IcoBuilder.h"
 #include "platform/Classes/SysUtils.h"
 #include "platform/Graphics/TIcon.h"
-#include "tests/support/IcoBuilder.h"
 
 #include <gtest/gtest.h>
 

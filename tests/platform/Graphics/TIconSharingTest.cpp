@@ -1,9 +1,9 @@
 // Icons loaded from memory: icons of equal bytes share one image and one check, an icon that
 // keeps its pixels only when drawn decodes them then, and the system's cursor loader finds the
 // image an icon holds.
+#include "builders/IcoBuilder.h"
 #include "platform/Classes.h"
 #include "platform/Graphics/TIcon.h"
-#include "tests/support/IcoBuilder.h"
 
 #include <gtest/gtest.h>
 

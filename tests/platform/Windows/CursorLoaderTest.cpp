@@ -1,7 +1,7 @@
 #include "platform/Windows/CursorLoader.h"
+#include "builders/IcoBuilder.h"
 #include "platform/Graphics/IconDirectory.h"
 #include "platform/Windows/Windows.h"
-#include "tests/support/IcoBuilder.h"
 #include "tests/support/ScopedTempDir.h"
 #include "tests/support/TestPlatform.h"
 

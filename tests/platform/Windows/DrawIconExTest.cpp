@@ -1,8 +1,8 @@
+#include "builders/IcoBuilder.h"
 #include "platform/Graphics/TBitmap.h"
 #include "platform/Graphics/TClippedDC.h"
 #include "platform/Graphics/TIcon.h"
 #include "platform/Windows/Windows.h"
-#include "tests/support/IcoBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // the column widths, the icon squares, a wrapped title and an underlined access character.
 #include "ANICursorList/TANICursorList.h"
 #include "ANICursorListDlg/ANICursorListDlg.h"
+#include "builders/AniBuilder.h"
 #include "platform/Graphics/TBitmap.h"
 #include "platform/qt/QtWidgetset.h"
-#include "tests/support/AniBuilder.h"
 #include "tests/support/ScopedTempDir.h"
 #include "tests/support/TestDesigner.h"
 #include "tests/support/TestPlatform.h"

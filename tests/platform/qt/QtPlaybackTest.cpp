@@ -1,5 +1,6 @@
 // Playback and windows on the Qt backend, looked at through QWidget::grab().
 #include "ANICursorList/TANICursor.h"
+#include "builders/AniBuilder.h"
 #include "platform/Controls/TApplication.h"
 #include "platform/Controls/TTimer.h"
 #include "platform/Controls/TWinControl.h"
@@ -7,7 +8,6 @@
 #include "platform/Windows/Windows.h"
 #include "platform/qt/QtAnsi.h"
 #include "platform/qt/QtWidgetset.h"
-#include "tests/support/AniBuilder.h"
 #include "tests/support/TestPlatform.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 #include "platform/Controls/TScreen.h"
 #include "platform/Windows/CursorLoader.h"
 #include "platform/Windows/Windows.h"
 #include "platform/qt/QtWidgetset.h"
-#include "tests/support/AniBuilder.h"
-#include "tests/support/IcoBuilder.h"
 
 #include <QCursor>
 #include <QElapsedTimer>

@@ -3,8 +3,8 @@
 // the painting, and the dialog goes on answering, so that the cursor can be deleted.
 #include "ANICursorList/TANICursorList.h"
 #include "ANICursorListDlg/ANICursorListDlg.h"
+#include "builders/AniBuilder.h"
 #include "platform/qt/QtWidgetset.h"
-#include "tests/support/AniBuilder.h"
 #include "tests/support/ScopedTempDir.h"
 #include "tests/support/TestDesigner.h"
 #include "tests/support/TestPlatform.h"

@@ -1,77 +1,17 @@
 #include "tools/anicursor/formats/ImageFiles.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "platform/Graphics/PngCodec.h"
 
 #include <gif_lib.h>
-#include <png.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
 namespace anicursor {
-
-namespace {
-
-void PngWrite(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void PngFlush(png_structp) { }
-
-// libpng leaves by longjmp; its message is kept for the exception raised afterwards.
-struct TPngMessage {
-    char Text[200] = "";
-};
-
-void PngError(png_structp png, png_const_charp message)
-{
-    auto* kept = static_cast<TPngMessage*>(png_get_error_ptr(png));
-    std::snprintf(kept->Text, sizeof kept->Text, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void PngWarning(png_structp, png_const_charp) { }
-
-void RowBytes(const TPicture& picture, int y, uint8_t* row)
-{
-    const uint32_t* pixels
-        = picture.Argb.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.Width);
-    for (size_t x = 0; x < static_cast<size_t>(picture.Width); ++x) {
-        uint32_t p = pixels[x];
-        row[4 * x] = static_cast<uint8_t>(p >> 16);
-        row[4 * x + 1] = static_cast<uint8_t>(p >> 8);
-        row[4 * x + 2] = static_cast<uint8_t>(p);
-        row[4 * x + 3] = static_cast<uint8_t>(p >> 24);
-    }
-}
-
-// Only trivially destructible locals here, as longjmp skips destructors.
-bool WritePngRows(
-    png_structp png, png_infop info, std::vector<uint8_t>* out, const TPicture& picture, uint8_t* row)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    png_set_write_fn(png, out, PngWrite, PngFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.Width), static_cast<png_uint_32>(picture.Height),
-        8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-        PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < picture.Height; ++y) {
-        RowBytes(picture, y, row);
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    return true;
-}
-
-} // namespace
 
 uint32_t FrameDelayMs(uint32_t delayMs)
 {
@@ -80,20 +20,7 @@ uint32_t FrameDelayMs(uint32_t delayMs)
 
 std::vector<uint8_t> EncodePngRgba(const TPicture& picture)
 {
-    std::vector<uint8_t> out;
-    TPngMessage message;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, PngError, PngWarning);
-    if (png == nullptr)
-        throw vcl::EInvalidGraphic("cannot write PNG: out of memory");
-    png_infop info = png_create_info_struct(png);
-    // One row at a time as bytes, so that a large picture is not held twice.
-    std::vector<uint8_t> row(static_cast<size_t>(picture.Width) * 4);
-    bool written = info != nullptr && WritePngRows(png, info, &out, picture, row.data());
-    png_destroy_write_struct(&png, &info);
-    if (!written)
-        throw vcl::EInvalidGraphic(
-            std::string("cannot write PNG: ") + (message.Text[0] ? message.Text : "out of memory"));
-    return out;
+    return vcl::EncodePng(picture.Width, picture.Height, picture.Argb.data(), vcl::TPngChannels::Rgba);
 }
 
 namespace {

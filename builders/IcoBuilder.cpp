@@ -1,7 +1,7 @@
-#include "tests/support/IcoBuilder.h"
+#include "builders/IcoBuilder.h"
 
-#include <csetjmp>
-#include <png.h>
+#include "platform/Graphics/PngCodec.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -52,30 +52,6 @@ void WriteBits(std::vector<uint8_t>& row, size_t x, int bits, uint32_t value)
     uint32_t mask = (1u << bits) - 1;
     int shift = 8 - bits - int(bit % 8);
     row[bit / 8] = uint8_t(row[bit / 8] | ((value & mask) << shift));
-}
-
-struct PngSink {
-    std::vector<uint8_t> Bytes;
-};
-
-void PngWrite(png_structp png, png_bytep data, size_t count)
-{
-    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    sink->Bytes.insert(sink->Bytes.end(), data, data + count);
-}
-
-void PngFlush(png_structp) { }
-
-bool PngWriteAll(png_structp png, png_infop info, int width, int height, png_bytepp rows)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA,
-        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, info);
-    return true;
 }
 
 } // namespace
@@ -310,29 +286,7 @@ std::vector<uint8_t> Ico::EncodePng(int width, int height, const std::vector<uin
 {
     if (argb.size() != size_t(width) * size_t(height))
         throw std::invalid_argument("Ico::EncodePng: pixels must hold width x height values");
-    std::vector<uint8_t> rgba(argb.size() * 4);
-    for (size_t i = 0; i < argb.size(); ++i) {
-        rgba[i * 4] = uint8_t(argb[i] >> 16);
-        rgba[i * 4 + 1] = uint8_t(argb[i] >> 8);
-        rgba[i * 4 + 2] = uint8_t(argb[i]);
-        rgba[i * 4 + 3] = uint8_t(argb[i] >> 24);
-    }
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[size_t(y)] = rgba.data() + size_t(y) * size_t(width) * 4;
-
-    PngSink sink;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = false;
-    if (info) {
-        png_set_write_fn(png, &sink, PngWrite, PngFlush);
-        written = PngWriteAll(png, info, width, height, rows.data());
-    }
-    png_destroy_write_struct(&png, &info);
-    if (!written)
-        throw std::runtime_error("Ico::EncodePng: libpng could not encode the image");
-    return sink.Bytes;
+    return vcl::EncodePng(width, height, argb.data(), vcl::TPngChannels::Rgba);
 }
 
 } // namespace anitest

@@ -1,6 +1,6 @@
-#include "tests/support/AniBuilder.h"
+#include "builders/AniBuilder.h"
 
-#include "tests/support/IcoBuilder.h"
+#include "builders/IcoBuilder.h"
 
 #include <cstring>
 #include <stdexcept>
