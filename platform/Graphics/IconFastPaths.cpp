@@ -1,7 +1,7 @@
 // The icon compositor, compiled once for each instruction set that Highway targets with the
 // pixel rules inlined into its loops; each draw picks the widest one that the processor runs.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "platform/Graphics/IconCompositor.cpp"
+#define HWY_TARGET_INCLUDE "platform/Graphics/IconFastPaths.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 
 #include "platform/Graphics/IconCompositor.h"
