@@ -8,6 +8,7 @@
 #include "platform/Graphics/IconDirectory.h"
 #include "platform/Graphics/PixelRules-inl.h"
 #include "platform/Graphics/TIcon.h"
+#include "platform/Graphics/VectorTargets.h"
 
 #include <hwy/highway.h>
 
@@ -779,7 +780,13 @@ HWY_AFTER_NAMESPACE();
 namespace vcl {
 
 namespace pixel {
-HWY_EXPORT(ComposeImpl);
+namespace {
+void ChosenComposeImpl(compose::TTarget& target, const TIconImage& icon, const compose::TPlacement& place,
+    TIconComposition composition, uint32_t brush)
+{
+    VCL_DYNAMIC_DISPATCH(ComposeImpl)(target, icon, place, composition, brush);
+}
+} // namespace
 } // namespace pixel
 
 bool ComposeIcon(TDeviceContext& dc, const TIconImage& icon, int x, int y, int cx, int cy,
@@ -791,7 +798,7 @@ bool ComposeIcon(TDeviceContext& dc, const TIconImage& icon, int x, int y, int c
     compose::TTarget target(dc, place);
     if (composition == TIconComposition::OverSurface && !target.Readable())
         return false;
-    HWY_DYNAMIC_DISPATCH(pixel::ComposeImpl)(target, icon, place, composition, brush | pixel::Opaque);
+    pixel::ChosenComposeImpl(target, icon, place, composition, brush | pixel::Opaque);
     return true;
 }
 
