@@ -1,10 +1,12 @@
-// The icon compositor, compiled once for each instruction set that Highway targets with the
-// pixel rules inlined into its loops; each draw picks the widest one that the processor runs.
+// The icon compositor's fast paths (IconComposition.h), compiled once for each instruction
+// set that Highway targets with the pixel rules inlined into their loops: the draws over a
+// brush, which are what the package and the tools draw. Each path gives exactly the pixels of
+// the general path (IconCompositor.cpp) for the cases it matches.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/Graphics/IconFastPaths.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 
-#include "platform/Graphics/IconCompositor.h"
+#include "platform/Graphics/IconComposition.h"
 #include "platform/Graphics/IconDirectory.h"
 #include "platform/Graphics/PixelRules-inl.h"
 #include "platform/Graphics/TIcon.h"
@@ -15,10 +17,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 // What does not depend on the instruction set, defined once.
-#ifndef VCL_PLATFORM_GRAPHICS_ICON_COMPOSITOR_ONCE
-#define VCL_PLATFORM_GRAPHICS_ICON_COMPOSITOR_ONCE
+#ifndef VCL_PLATFORM_GRAPHICS_ICON_FAST_PATHS_ONCE
+#define VCL_PLATFORM_GRAPHICS_ICON_FAST_PATHS_ONCE
 
 // Internal to this file, so that calls among its parts are direct and may be inlined.
 namespace vcl::compose {
@@ -27,79 +30,6 @@ namespace {
 // Columns are composed this many at a time, so that the tables and rows of one pass live on
 // the stack and no draw allocates.
 constexpr size_t Chunk = 512;
-
-// Where the cx x cy picture lands on the device context: only the part that lies inside the
-// surface is computed, so a huge cx or cy costs no more than the surface itself.
-struct TPlacement {
-    int Left = 0, Top = 0; // the visible block on the device context
-    int Width = 0, Height = 0;
-    int OffsetX = 0, OffsetY = 0; // the visible block's position inside the picture
-    int PictureWidth = 0, PictureHeight = 0;
-};
-
-inline bool Place(const TDeviceContext& dc, int x, int y, int cx, int cy, TPlacement& place)
-{
-    int64_t left = std::max<int64_t>(x, 0);
-    int64_t top = std::max<int64_t>(y, 0);
-    int64_t right = std::min<int64_t>(int64_t(x) + cx, dc.Width());
-    int64_t bottom = std::min<int64_t>(int64_t(y) + cy, dc.Height());
-    if (left >= right || top >= bottom)
-        return false;
-    place.Left = int(left);
-    place.Top = int(top);
-    place.Width = int(right - left);
-    place.Height = int(bottom - top);
-    place.OffsetX = int(left - x);
-    place.OffsetY = int(top - y);
-    place.PictureWidth = cx;
-    place.PictureHeight = cy;
-    return true;
-}
-
-// floor((first + i) * source / picture) for i = 0, 1, ...: the source pixel that each output
-// pixel takes (nearest neighbour), by stepping instead of dividing each time.
-class TNearestStep {
-public:
-    // Divides as little as it can: a draw of a small picture is short enough for a division
-    // to show.
-    TNearestStep(int64_t first, int source, int picture)
-        : FPicture(uint32_t(picture))
-    {
-        if (source == picture) {
-            FWhole = 1;
-            FQuotient = uint32_t(first);
-            return;
-        }
-        FWhole = uint32_t(source) / uint32_t(picture);
-        FPart = uint32_t(source) - FWhole * uint32_t(picture);
-        if (first == 0)
-            return;
-        const auto numerator = uint64_t(first) * uint64_t(source);
-        if (numerator <= UINT32_MAX) {
-            FQuotient = uint32_t(numerator) / FPicture;
-            FRemainder = uint32_t(numerator) - FQuotient * FPicture;
-        } else {
-            FQuotient = uint32_t(numerator / FPicture);
-            FRemainder = uint32_t(numerator % FPicture);
-        }
-    }
-    uint32_t Next()
-    {
-        const uint32_t index = FQuotient;
-        FQuotient += FWhole;
-        FRemainder += FPart;
-        if (FRemainder >= FPicture) {
-            FRemainder -= FPicture;
-            ++FQuotient;
-        }
-        return index;
-    }
-
-private:
-    // The picture is at most 2^31 - 1 pixels, so the remainder plus the part never overflows.
-    uint32_t FPicture, FWhole = 0, FPart = 0;
-    uint32_t FQuotient = 0, FRemainder = 0;
-};
 
 // The source columns of a run of up to Chunk output columns, in ascending order, and for a
 // draw that goes by the rows' spans, the first output column of each source column. Where the
@@ -203,25 +133,12 @@ public:
             return FBuffer;
         return FSurface.Pixels + (size_t(FPlace.Top) + j) * FSurface.Stride + size_t(FPlace.Left) + first;
     }
-    // Reads pixels [from, to) of the row into Row(j, first) when they are not there already.
-    void Fetch(size_t j, size_t first, size_t from, size_t to)
-    {
-        if (!Direct() && from < to)
-            FDC.GetPixels(FPlace.Left + int(first + from), FPlace.Top + int(j), int(to - from), 1,
-                FBuffer + from, int(to - from));
-    }
     // Row j is done: pixels [from, to) of it go to the surface when they are not there already.
     void Put(size_t j, size_t first, size_t from, size_t to)
     {
         if (!Direct() && from < to)
             FDC.PutPixels(FPlace.Left + int(first + from), FPlace.Top + int(j), int(to - from), 1,
                 FBuffer + from, int(to - from));
-    }
-    // Whether the surface can be read back at all.
-    bool Readable()
-    {
-        uint32_t probe = 0;
-        return Direct() || FDC.GetPixels(FPlace.Left, FPlace.Top, 1, 1, &probe, 1);
     }
 
 private:
@@ -234,7 +151,7 @@ private:
 } // namespace
 } // namespace vcl::compose
 
-#endif // VCL_PLATFORM_GRAPHICS_ICON_COMPOSITOR_ONCE
+#endif // VCL_PLATFORM_GRAPHICS_ICON_FAST_PATHS_ONCE
 
 HWY_BEFORE_NAMESPACE();
 namespace vcl::pixel::HWY_NAMESPACE {
@@ -263,30 +180,6 @@ struct TMaskedOverBrush {
     template <class D> HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> color, hn::Vec<D>) const
     {
         return MaskedVec(d, color, hn::Set(d, Brush));
-    }
-};
-struct TOverSurface {
-    template <class D> HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> p, hn::Vec<D> surface) const
-    {
-        return OverPixelsVec(d, p, surface);
-    }
-};
-struct TMaskedOverSurface {
-    template <class D> HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> color, hn::Vec<D> surface) const
-    {
-        return MaskedVec(d, color, surface);
-    }
-};
-struct TImageOnly {
-    template <class D> HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> color, hn::Vec<D>) const
-    {
-        return hn::Or(color, hn::Set(d, Opaque));
-    }
-};
-struct TMaskOnly {
-    template <class D> HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> color, hn::Vec<D>) const
-    {
-        return MaskOfVec(d, color);
     }
 };
 
@@ -493,24 +386,17 @@ struct TCopy {
 
 // Pixels [from, to) of an output row by rule from their source pixels in the image row:
 // straight from the row when unscaled, else sampled (gathered), so that the work follows the
-// output's pixels and not the image's. (An enlargement through a rule that does not read the
-// surface goes by ComposeEnlarged instead.)
-template <bool ReadsSurface, class Rule>
+// output's pixels and not the image's. (An enlargement goes by ComposeEnlarged instead.)
+template <class Rule>
 HWY_INLINE void MapRow(const uint32_t* row, size_t reach, const TColumnMap& map, size_t from, size_t to,
     uint32_t* out, const Rule rule)
 {
     if (from >= to)
         return;
-    if (map.Unscaled()) {
-        if (ReadsSurface)
-            EachVector(to - from, row + map.Source(from), out + from, rule);
-        else
-            EachVectorApart(to - from, row + map.Source(from), out + from, rule);
-    } else if (ReadsSurface) {
-        SampleRow(row, map, from, to, out, rule);
-    } else {
+    if (map.Unscaled())
+        EachVectorApart(to - from, row + map.Source(from), out + from, rule);
+    else
         SampleRowApart(row, reach, map, from, to, out, rule);
-    }
 }
 
 // The output columns of a row's span and opaque run, from <= opaqueFrom <= opaqueTo <= to.
@@ -541,28 +427,21 @@ HWY_INLINE TOutputSpan OutputSpan(const TColumnMap& map, const TIconImage::TRowS
 
 // The span's pixels by the rule, but those of the opaque run copied (an opaque pixel hides
 // whatever it is drawn over).
-template <bool ReadsSurface, class Rule>
+template <class Rule>
 HWY_INLINE void MapSpan(const uint32_t* row, size_t reach, const TColumnMap& map, const TOutputSpan& span,
     uint32_t* out, const Rule rule)
 {
-    MapRow<ReadsSurface>(row, reach, map, span.From, span.OpaqueFrom, out, rule);
-    MapRow<false>(row, reach, map, span.OpaqueFrom, span.OpaqueTo, out, TCopy {});
-    MapRow<ReadsSurface>(row, reach, map, span.OpaqueTo, span.To, out, rule);
+    MapRow(row, reach, map, span.From, span.OpaqueFrom, out, rule);
+    MapRow(row, reach, map, span.OpaqueFrom, span.OpaqueTo, out, TCopy {});
+    MapRow(row, reach, map, span.OpaqueTo, span.To, out, rule);
 }
 
-// One composition of columns [first, first + count) of the visible block, row by row. Rules
-// that do not read the surface copy a row from the one above when both take the same image row.
-// Source pixels [low, high) of an image row through a rule that does not read the surface,
-// into out: by the row's span, the background beyond it (with a background; without one, the
-// rule gives every pixel), the opaque run copied.
-template <bool Background, class Rule>
+// Source pixels [low, high) of an image row into out: by the row's span, the background
+// beyond it, the opaque run copied.
+template <class Rule>
 HWY_INLINE void SourceRun(const uint32_t* row, const TIconImage::TRowSpan& span, size_t low, size_t high,
     uint32_t* out, const Rule rule, uint32_t background)
 {
-    if (!Background) {
-        EachVectorApart(high - low, row + low, out, rule);
-        return;
-    }
     auto clip = [low, high](size_t column) { return std::clamp(column, low, high); };
     const size_t first = clip(span.First), opaqueFirst = clip(span.OpaqueFirst),
                  opaqueEnd = clip(span.OpaqueEnd), end = clip(span.End);
@@ -573,9 +452,9 @@ HWY_INLINE void SourceRun(const uint32_t* row, const TIconImage::TRowSpan& span,
     FillRow(out + end - low, high - end, background);
 }
 
-// An enlargement through a rule that does not read the surface: each image row that the
-// columns take is computed once at its own size, then spread over the output row.
-template <bool Background, class Rule>
+// An enlargement: each image row that the columns take is computed once at its own size, then
+// spread over the output row.
+template <class Rule>
 void ComposeEnlarged(TTarget& target, const TIconImage& icon, const TPlacement& place, const TColumnMap& map,
     size_t first, const Rule rule, uint32_t background)
 {
@@ -596,13 +475,13 @@ void ComposeEnlarged(TTarget& target, const TIconImage& icon, const TPlacement& 
         }
         previous = source;
         const uint32_t* row = icon.Colors.data() + size_t(source) * size_t(icon.Width);
-        SourceRun<Background>(row, icon.Span(source), low, high, spread, rule, background);
+        SourceRun(row, icon.Span(source), low, high, spread, rule, background);
         SpreadRow(spread, map.Relative(), out, count);
         target.Put(j, first, 0, count);
     }
 }
 
-// A shrink through a rule that does not read the surface, rows short enough to go whole through
+// A shrink, rows short enough to go whole through
 // the rule: the source pixels of several rows are sampled into a block first and then put
 // through the rule, so that the loads of many rows are under way together (the pixels of a
 // shrink lie far apart in the image); where the block's rows lie back to back on the surface
@@ -632,7 +511,7 @@ void ComposeShrunk(TTarget& target, const TIconImage& icon, const TPlacement& pl
             const uint32_t* row = icon.Colors.data() + size_t(source) * size_t(icon.Width);
             // How far past the row the sampling of a shrink to half the width or more may read.
             const size_t reach = halved ? icon.Colors.size() - size_t(source) * size_t(icon.Width) : 0;
-            MapRow<false>(row, reach, map, 0, count, block + (j - top) * count, TCopy {});
+            MapRow(row, reach, map, 0, count, block + (j - top) * count, TCopy {});
         }
         if (target.BackToBack(count)) {
             EachVectorApart((end - top) * count, block, target.Row(top, first), rule);
@@ -645,23 +524,19 @@ void ComposeShrunk(TTarget& target, const TIconImage& icon, const TPlacement& pl
     }
 }
 
-template <bool ReadsSurface, bool Background, class Rule>
+// Columns [first, first + count) of the visible block of a picture that is not enlarged, row by
+// row, a row copied from the one above when both take the same image row. Rows go whole
+// through the rule, which gives the brush where the image is 0, unless they are long enough
+// for their spans to pay; a shrink of short rows goes by ComposeShrunk.
+template <class Rule>
 void ComposeColumns(TTarget& target, const TIconImage& icon, const TPlacement& place, size_t first,
-    size_t count, const Rule rule, uint32_t background)
+    size_t count, const Rule rule, uint32_t brush)
 {
-    // Rows go whole through the rule, which gives the background where the image is 0, unless
-    // they are long enough for their spans to pay: an enlargement computes each image row once
-    // by its span, and a shrink gathers every pixel it shows whatever it does with it.
     const size_t lanes = hn::Lanes(hn::ScalableTag<uint32_t>());
-    const bool enlarged = place.PictureWidth > icon.Width;
-    const bool halved = !enlarged && int64_t(place.PictureWidth) * 2 >= icon.Width;
-    const bool spans = (ReadsSurface || Background) && (enlarged || count >= 16 * lanes);
-    const TColumnMap map(icon, place, first, count, spans && (ReadsSurface || !enlarged));
-    if (!ReadsSurface && enlarged) {
-        ComposeEnlarged<Background>(target, icon, place, map, first, rule, background);
-        return;
-    }
-    if (!ReadsSurface && !spans && !map.Unscaled()) {
+    const bool halved = int64_t(place.PictureWidth) * 2 >= icon.Width;
+    const bool spans = count >= 16 * lanes;
+    const TColumnMap map(icon, place, first, count, spans);
+    if (!spans && !map.Unscaled()) {
         ComposeShrunk(target, icon, place, map, first, rule);
         return;
     }
@@ -670,7 +545,7 @@ void ComposeColumns(TTarget& target, const TIconImage& icon, const TPlacement& p
     for (size_t j = 0; j < size_t(place.Height); ++j) {
         const uint32_t source = rows.Next();
         uint32_t* out = target.Row(j, first);
-        if (!ReadsSurface && j > 0 && source == previous) {
+        if (j > 0 && source == previous) {
             if (target.Direct())
                 std::memcpy(out, target.Row(j - 1, first), count * sizeof(uint32_t));
             target.Put(j, first, 0, count);
@@ -681,23 +556,15 @@ void ComposeColumns(TTarget& target, const TIconImage& icon, const TPlacement& p
         // How far past the row the sampling of a shrink to half the width or more may read.
         const size_t reach = halved ? icon.Colors.size() - size_t(source) * size_t(icon.Width) : 0;
         if (!spans) {
-            target.Fetch(j, first, 0, count);
-            MapRow<ReadsSurface>(row, reach, map, 0, count, out, rule);
+            MapRow(row, reach, map, 0, count, out, rule);
             target.Put(j, first, 0, count);
             continue;
         }
-        // Beyond the row's span the image leaves the background: the brush, or the surface as
-        // it is.
+        // Beyond the row's span the image leaves the brush.
         const TOutputSpan span = OutputSpan(map, icon.Span(source), lanes);
-        if (ReadsSurface) {
-            target.Fetch(j, first, span.From, span.To);
-            MapSpan<true>(row, reach, map, span, out, rule);
-            target.Put(j, first, span.From, span.To);
-            continue;
-        }
-        FillRow(out, span.From, background);
-        MapSpan<false>(row, reach, map, span, out, rule);
-        FillRow(out + span.To, count - span.To, background);
+        FillRow(out, span.From, brush);
+        MapSpan(row, reach, map, span, out, rule);
+        FillRow(out + span.To, count - span.To, brush);
         target.Put(j, first, 0, count);
     }
 }
@@ -731,43 +598,72 @@ void ComposeUnscaledRows(
     }
 }
 
-template <bool ReadsSurface, bool Background, class Rule>
-void ComposeAll(
-    TTarget& target, const TIconImage& icon, const TPlacement& place, const Rule rule, uint32_t background)
+// The fast paths' entries: the rule of the image's kind over the brush, the columns a chunk
+// at a time.
+template <class Rule>
+void ComposeEnlargedEntry(TDeviceContext& dc, const TIconImage& icon, const TPlacement& place, uint32_t brush)
 {
-    if (Background && place.PictureWidth == icon.Width && place.PictureHeight == icon.Height
-        && place.Width == icon.Width && icon.Width % 8 == 0) {
-        ComposeUnscaledRows(target, icon, place, rule, background);
-        return;
+    TTarget target(dc, place);
+    for (size_t first = 0; first < size_t(place.Width); first += Chunk) {
+        const TColumnMap map(icon, place, first, std::min(Chunk, size_t(place.Width) - first), false);
+        ComposeEnlarged(target, icon, place, map, first, Rule { brush }, brush);
     }
-    for (size_t first = 0; first < size_t(place.Width); first += Chunk)
-        ComposeColumns<ReadsSurface, Background>(
-            target, icon, place, first, std::min(Chunk, size_t(place.Width) - first), rule, background);
 }
 
-void ComposeImpl(TTarget& target, const TIconImage& icon, const TPlacement& place,
-    TIconComposition composition, uint32_t brush)
+template <class Rule>
+void ComposeColumnsEntry(TDeviceContext& dc, const TIconImage& icon, const TPlacement& place, uint32_t brush)
 {
-    switch (composition) {
-    case TIconComposition::OverBrush:
-        if (icon.Alpha)
-            ComposeAll<false, true>(target, icon, place, TOverBrush { brush }, brush);
-        else
-            ComposeAll<false, true>(target, icon, place, TMaskedOverBrush { brush }, brush);
-        break;
-    case TIconComposition::OverSurface:
-        if (icon.Alpha)
-            ComposeAll<true, false>(target, icon, place, TOverSurface {}, 0);
-        else
-            ComposeAll<true, false>(target, icon, place, TMaskedOverSurface {}, 0);
-        break;
-    case TIconComposition::ImageOnly:
-        ComposeAll<false, false>(target, icon, place, TImageOnly {}, 0);
-        break;
-    case TIconComposition::MaskOnly:
-        ComposeAll<false, false>(target, icon, place, TMaskOnly {}, 0);
-        break;
-    }
+    TTarget target(dc, place);
+    for (size_t first = 0; first < size_t(place.Width); first += Chunk)
+        ComposeColumns(
+            target, icon, place, first, std::min(Chunk, size_t(place.Width) - first), Rule { brush }, brush);
+}
+
+template <class Rule>
+void ComposeUnscaledRowsEntry(
+    TDeviceContext& dc, const TIconImage& icon, const TPlacement& place, uint32_t brush)
+{
+    TTarget target(dc, place);
+    ComposeUnscaledRows(target, icon, place, Rule { brush }, brush);
+}
+
+using compose::TIconCase;
+using compose::TScale;
+
+bool OverBrush(const TIconCase& icase, bool alpha)
+{
+    return icase.Composition == TIconComposition::OverBrush && icase.Alpha == alpha;
+}
+template <bool Alpha> bool MatchesUnscaledRows(const TIconCase& icase)
+{
+    return OverBrush(icase, Alpha) && icase.Horizontal == TScale::Unscaled
+        && icase.Vertical == TScale::Unscaled && icase.WholeRows && icase.ImageWidth % 8 == 0;
+}
+template <bool Alpha> bool MatchesEnlarged(const TIconCase& icase)
+{
+    return OverBrush(icase, Alpha) && icase.Horizontal == TScale::Enlarged;
+}
+template <bool Alpha> bool MatchesNotEnlarged(const TIconCase& icase)
+{
+    return OverBrush(icase, Alpha) && icase.Horizontal != TScale::Enlarged;
+}
+
+// The table, consulted in this order.
+std::span<const compose::TFastPath> FastPathsImpl()
+{
+    static constexpr compose::TFastPath Paths[] = {
+        { "alpha over a brush, unscaled, whole rows", MatchesUnscaledRows<true>,
+            ComposeUnscaledRowsEntry<TOverBrush> },
+        { "masked over a brush, unscaled, whole rows", MatchesUnscaledRows<false>,
+            ComposeUnscaledRowsEntry<TMaskedOverBrush> },
+        { "alpha over a brush, enlarged", MatchesEnlarged<true>, ComposeEnlargedEntry<TOverBrush> },
+        { "masked over a brush, enlarged", MatchesEnlarged<false>, ComposeEnlargedEntry<TMaskedOverBrush> },
+        { "alpha over a brush, unscaled or shrunk", MatchesNotEnlarged<true>,
+            ComposeColumnsEntry<TOverBrush> },
+        { "masked over a brush, unscaled or shrunk", MatchesNotEnlarged<false>,
+            ComposeColumnsEntry<TMaskedOverBrush> },
+    };
+    return Paths;
 }
 
 } // namespace
@@ -781,25 +677,16 @@ namespace vcl {
 
 namespace pixel {
 namespace {
-void ChosenComposeImpl(compose::TTarget& target, const TIconImage& icon, const compose::TPlacement& place,
-    TIconComposition composition, uint32_t brush)
+std::span<const compose::TFastPath> ChosenFastPaths()
 {
-    VCL_DYNAMIC_DISPATCH(ComposeImpl)(target, icon, place, composition, brush);
+    return VCL_DYNAMIC_DISPATCH(FastPathsImpl)();
 }
 } // namespace
 } // namespace pixel
 
-bool ComposeIcon(TDeviceContext& dc, const TIconImage& icon, int x, int y, int cx, int cy,
-    TIconComposition composition, uint32_t brush)
+std::span<const compose::TFastPath> compose::FastPaths()
 {
-    compose::TPlacement place;
-    if (!compose::Place(dc, x, y, cx, cy, place))
-        return true;
-    compose::TTarget target(dc, place);
-    if (composition == TIconComposition::OverSurface && !target.Readable())
-        return false;
-    pixel::ChosenComposeImpl(target, icon, place, composition, brush | pixel::Opaque);
-    return true;
+    return pixel::ChosenFastPaths();
 }
 
 } // namespace vcl
