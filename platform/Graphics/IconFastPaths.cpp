@@ -165,8 +165,9 @@ using compose::TNearestStep;
 using compose::TPlacement;
 using compose::TTarget;
 
-// The rules of the compositions, each a vector of output pixels from a vector of source pixels
-// and one of what the output holds (which only the rules over the surface read).
+// The rules over a brush, as Over and Masked of IconComposition.h state them: each a vector of
+// output pixels from a vector of source pixels (and one of what the output holds, which they
+// do not read).
 struct TOverBrush {
     uint32_t Brush;
     template <class D> HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> p, hn::Vec<D>) const
