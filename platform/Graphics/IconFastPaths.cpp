@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 // What does not depend on the instruction set, defined once.
@@ -470,7 +469,7 @@ void ComposeEnlarged(TTarget& target, const TIconImage& icon, const TPlacement& 
         uint32_t* out = target.Row(j, first);
         if (j > 0 && source == previous) {
             if (target.Direct())
-                std::memcpy(out, target.Row(j - 1, first), count * sizeof(uint32_t));
+                EachVectorApart(count, target.Row(j - 1, first), out, TCopy {});
             target.Put(j, first, 0, count);
             continue;
         }
@@ -548,7 +547,7 @@ void ComposeColumns(TTarget& target, const TIconImage& icon, const TPlacement& p
         uint32_t* out = target.Row(j, first);
         if (j > 0 && source == previous) {
             if (target.Direct())
-                std::memcpy(out, target.Row(j - 1, first), count * sizeof(uint32_t));
+                EachVectorApart(count, target.Row(j - 1, first), out, TCopy {});
             target.Put(j, first, 0, count);
             continue;
         }
