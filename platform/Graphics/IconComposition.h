@@ -113,6 +113,10 @@ void ComposeGeneral(TDeviceContext& dc, const TIconImage& icon, const TPlacement
 
 // How one axis of the picture relates to the image's.
 enum class TScale { Unscaled, Enlarged, Shrunk };
+constexpr unsigned ScaleBit(TScale scale)
+{
+    return 1u << unsigned(scale);
+}
 
 // The properties of a draw that the fast paths match on.
 struct TIconCase {
@@ -125,12 +129,27 @@ struct TIconCase {
 
 TIconCase CaseOf(const TIconImage& icon, const TPlacement& place, TIconComposition composition);
 
-// A fast path: the cases it takes and how it composes them (over the opaque brush of an
-// OverBrush composition).
+// A fast path: the cases it takes, as a row of the table states them, and how it composes
+// them (over the opaque brush of an OverBrush composition).
 struct TFastPath {
     const char* Name;
-    bool (*Matches)(const TIconCase& icase);
+    TIconComposition Composition;
+    bool Alpha;
+    // The horizontal scales it takes, ScaleBit of each.
+    unsigned Horizontal;
+    // Only the image at its own size on both axes, every column visible, a width of whole
+    // groups of eight (the rows' spans then fall on whole vectors).
+    bool OnlyWholeUnscaledRows;
     void (*Compose)(TDeviceContext& dc, const TIconImage& icon, const TPlacement& place, uint32_t brush);
+
+    bool Matches(const TIconCase& icase) const
+    {
+        return icase.Composition == Composition && icase.Alpha == Alpha
+            && (Horizontal & ScaleBit(icase.Horizontal)) != 0
+            && (!OnlyWholeUnscaledRows
+                || (icase.Horizontal == TScale::Unscaled && icase.Vertical == TScale::Unscaled
+                    && icase.WholeRows && icase.ImageWidth % 8 == 0));
+    }
 };
 
 // The fast paths compiled for the widest vectors that this processor runs, in the order in

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 namespace vcl {
 
@@ -114,7 +115,8 @@ bool ComposeIcon(TDeviceContext& dc, const TIconImage& icon, int x, int y, int c
         return false;
     brush |= pixel::Opaque;
     const compose::TIconCase icase = compose::CaseOf(icon, place, composition);
-    for (const compose::TFastPath& path : compose::FastPaths())
+    static const std::span<const compose::TFastPath> paths = compose::FastPaths();
+    for (const compose::TFastPath& path : paths)
         if (path.Matches(icase)) {
             path.Compose(dc, icon, place, brush);
             return true;

@@ -627,40 +627,28 @@ void ComposeUnscaledRowsEntry(
     ComposeUnscaledRows(target, icon, place, Rule { brush }, brush);
 }
 
-using compose::TIconCase;
+using compose::ScaleBit;
 using compose::TScale;
-
-bool OverBrush(const TIconCase& icase, bool alpha)
-{
-    return icase.Composition == TIconComposition::OverBrush && icase.Alpha == alpha;
-}
-template <bool Alpha> bool MatchesUnscaledRows(const TIconCase& icase)
-{
-    return OverBrush(icase, Alpha) && icase.Horizontal == TScale::Unscaled
-        && icase.Vertical == TScale::Unscaled && icase.WholeRows && icase.ImageWidth % 8 == 0;
-}
-template <bool Alpha> bool MatchesEnlarged(const TIconCase& icase)
-{
-    return OverBrush(icase, Alpha) && icase.Horizontal == TScale::Enlarged;
-}
-template <bool Alpha> bool MatchesNotEnlarged(const TIconCase& icase)
-{
-    return OverBrush(icase, Alpha) && icase.Horizontal != TScale::Enlarged;
-}
+constexpr auto OverBrush = TIconComposition::OverBrush;
+constexpr unsigned AnyScale
+    = ScaleBit(TScale::Unscaled) | ScaleBit(TScale::Enlarged) | ScaleBit(TScale::Shrunk);
+constexpr unsigned NotEnlarged = ScaleBit(TScale::Unscaled) | ScaleBit(TScale::Shrunk);
 
 // The table, consulted in this order.
 std::span<const compose::TFastPath> FastPathsImpl()
 {
     static constexpr compose::TFastPath Paths[] = {
-        { "alpha over a brush, unscaled, whole rows", MatchesUnscaledRows<true>,
+        { "alpha over a brush, unscaled, whole rows", OverBrush, true, AnyScale, true,
             ComposeUnscaledRowsEntry<TOverBrush> },
-        { "masked over a brush, unscaled, whole rows", MatchesUnscaledRows<false>,
+        { "masked over a brush, unscaled, whole rows", OverBrush, false, AnyScale, true,
             ComposeUnscaledRowsEntry<TMaskedOverBrush> },
-        { "alpha over a brush, enlarged", MatchesEnlarged<true>, ComposeEnlargedEntry<TOverBrush> },
-        { "masked over a brush, enlarged", MatchesEnlarged<false>, ComposeEnlargedEntry<TMaskedOverBrush> },
-        { "alpha over a brush, unscaled or shrunk", MatchesNotEnlarged<true>,
+        { "alpha over a brush, enlarged", OverBrush, true, ScaleBit(TScale::Enlarged), false,
+            ComposeEnlargedEntry<TOverBrush> },
+        { "masked over a brush, enlarged", OverBrush, false, ScaleBit(TScale::Enlarged), false,
+            ComposeEnlargedEntry<TMaskedOverBrush> },
+        { "alpha over a brush, unscaled or shrunk", OverBrush, true, NotEnlarged, false,
             ComposeColumnsEntry<TOverBrush> },
-        { "masked over a brush, unscaled or shrunk", MatchesNotEnlarged<false>,
+        { "masked over a brush, unscaled or shrunk", OverBrush, false, NotEnlarged, false,
             ComposeColumnsEntry<TMaskedOverBrush> },
     };
     return Paths;
