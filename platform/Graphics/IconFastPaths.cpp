@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 // What does not depend on the instruction set, defined once.
@@ -399,6 +400,13 @@ HWY_INLINE void MapRow(const uint32_t* row, size_t reach, const TColumnMap& map,
         SampleRowApart(row, reach, map, from, to, out, rule);
 }
 
+// A row drawn again, copied by the C library: expanded inline for a count known to be at most
+// a chunk, memcpy became rep movsq, which made enlargements half as fast.
+HWY_NOINLINE void CopyRow(uint32_t* to, const uint32_t* from, size_t count)
+{
+    std::memcpy(to, from, count * sizeof(uint32_t));
+}
+
 // The output columns of a row's span and opaque run, from <= opaqueFrom <= opaqueTo <= to.
 struct TOutputSpan {
     size_t From = 0, OpaqueFrom = 0, OpaqueTo = 0, To = 0;
@@ -469,7 +477,7 @@ void ComposeEnlarged(TTarget& target, const TIconImage& icon, const TPlacement& 
         uint32_t* out = target.Row(j, first);
         if (j > 0 && source == previous) {
             if (target.Direct())
-                EachVectorApart(count, target.Row(j - 1, first), out, TCopy {});
+                CopyRow(out, target.Row(j - 1, first), count);
             target.Put(j, first, 0, count);
             continue;
         }
@@ -547,7 +555,7 @@ void ComposeColumns(TTarget& target, const TIconImage& icon, const TPlacement& p
         uint32_t* out = target.Row(j, first);
         if (j > 0 && source == previous) {
             if (target.Direct())
-                EachVectorApart(count, target.Row(j - 1, first), out, TCopy {});
+                CopyRow(out, target.Row(j - 1, first), count);
             target.Put(j, first, 0, count);
             continue;
         }
