@@ -2,7 +2,8 @@
 
 // How DrawIconEx puts an icon image on a device context: the picture of cx x cy pixels, the
 // image scaled to it by nearest neighbour, computed afresh for the part of it that lies inside
-// the device context. Internal to the platform.
+// the device context, by the general path or by a fast path that gives the same pixels
+// (IconComposition.h). Internal to the platform.
 
 #include "platform/Graphics/DeviceContext.h"
 

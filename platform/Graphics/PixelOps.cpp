@@ -6,6 +6,7 @@
 
 #include "platform/Graphics/PixelOps.h"
 #include "platform/Graphics/PixelRules-inl.h"
+#include "platform/Graphics/VectorTargets.h"
 
 #include <hwy/highway.h>
 
@@ -282,62 +283,52 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace vcl::pixel {
 
-HWY_EXPORT(PremultiplyImpl);
-HWY_EXPORT(ExpandNibblesImpl);
-HWY_EXPORT(ClassifyRowsImpl);
-HWY_EXPORT(PremultiplyClassifyRowsLEImpl);
-HWY_EXPORT(CopyOpaqueImpl);
-HWY_EXPORT(AnyAlphaImpl);
-HWY_EXPORT(ExpandBitsImpl);
-HWY_EXPORT(OrWhereUnsetImpl);
-HWY_EXPORT(ExpandBytesImpl);
-
 void Premultiply(const uint32_t* straight, uint32_t* out, size_t n)
 {
-    HWY_DYNAMIC_DISPATCH(PremultiplyImpl)(straight, out, n);
+    VCL_DYNAMIC_DISPATCH(PremultiplyImpl)(straight, out, n);
 }
 
 void ExpandNibbles(const uint8_t* indexes, uint32_t* out, size_t n, const uint32_t* palette)
 {
-    HWY_DYNAMIC_DISPATCH(ExpandNibblesImpl)(indexes, out, n, palette);
+    VCL_DYNAMIC_DISPATCH(ExpandNibblesImpl)(indexes, out, n, palette);
 }
 
 void ClassifyRows(
     const uint32_t* pixels, size_t n, size_t rows, uint64_t* nonzero, uint64_t* opaque, size_t words)
 {
-    HWY_DYNAMIC_DISPATCH(ClassifyRowsImpl)(pixels, n, rows, nonzero, opaque, words);
+    VCL_DYNAMIC_DISPATCH(ClassifyRowsImpl)(pixels, n, rows, nonzero, opaque, words);
 }
 
 bool PremultiplyClassifyRowsLE(const uint8_t* straight, ptrdiff_t stride, uint32_t* out, size_t n,
     size_t rows, uint64_t* nonzero, uint64_t* opaque, size_t words)
 {
-    return HWY_DYNAMIC_DISPATCH(PremultiplyClassifyRowsLEImpl)(
+    return VCL_DYNAMIC_DISPATCH(PremultiplyClassifyRowsLEImpl)(
         straight, stride, out, n, rows, nonzero, opaque, words);
 }
 
 void CopyOpaque(uint32_t* to, const uint32_t* from, size_t n)
 {
-    HWY_DYNAMIC_DISPATCH(CopyOpaqueImpl)(to, from, n);
+    VCL_DYNAMIC_DISPATCH(CopyOpaqueImpl)(to, from, n);
 }
 
 bool AnyAlpha(const uint32_t* pixels, size_t n)
 {
-    return HWY_DYNAMIC_DISPATCH(AnyAlphaImpl)(pixels, n);
+    return VCL_DYNAMIC_DISPATCH(AnyAlphaImpl)(pixels, n);
 }
 
 void ExpandBits(const uint8_t* bits, uint32_t* out, size_t n, uint32_t zero, uint32_t one)
 {
-    HWY_DYNAMIC_DISPATCH(ExpandBitsImpl)(bits, out, n, zero, one);
+    VCL_DYNAMIC_DISPATCH(ExpandBitsImpl)(bits, out, n, zero, one);
 }
 
 void OrWhereUnset(const uint8_t* bits, uint32_t* out, size_t n, uint32_t value)
 {
-    HWY_DYNAMIC_DISPATCH(OrWhereUnsetImpl)(bits, out, n, value);
+    VCL_DYNAMIC_DISPATCH(OrWhereUnsetImpl)(bits, out, n, value);
 }
 
 void ExpandBytes(const uint8_t* indexes, uint32_t* out, size_t n, const uint32_t* palette)
 {
-    HWY_DYNAMIC_DISPATCH(ExpandBytesImpl)(indexes, out, n, palette);
+    VCL_DYNAMIC_DISPATCH(ExpandBytesImpl)(indexes, out, n, palette);
 }
 
 } // namespace vcl::pixel

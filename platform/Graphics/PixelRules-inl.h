@@ -1,6 +1,6 @@
 // The rules of icon pixels, written once over Highway's portable vectors and compiled once for
 // each instruction set by the files that include this one after hwy/foreach_target.h
-// (PixelOps.cpp, IconCompositor.cpp). Internal to the Graphics unit.
+// (PixelOps.cpp, IconFastPaths.cpp). Internal to the Graphics unit.
 
 // Compiled once per target: the include guard flips with each pass.
 #if defined(VCL_PLATFORM_GRAPHICS_PIXEL_RULES_INL_H) == defined(HWY_TARGET_TOGGLE)
@@ -95,13 +95,6 @@ template <class D> HWY_INLINE hn::Vec<D> OverVec(D d, hn::Vec<D> p, hn::Vec<D> r
     return hn::Add(p, term);
 }
 
-// The same over pixels of the surface, taken as opaque.
-template <class D> HWY_INLINE hn::Vec<D> OverPixelsVec(D d, hn::Vec<D> p, hn::Vec<D> background)
-{
-    return OverVec(d, p, hn::And(background, hn::Set(d, 0x00FF00FFu)),
-        hn::Or(hn::And(hn::ShiftRight<8>(background), hn::Set(d, 0xFFu)), hn::Set(d, 0x00FF0000u)));
-}
-
 // Where the top byte is 0: an alpha pixel fully transparent, a masked pixel whose AND bit is 1.
 template <class D> HWY_INLINE hn::Mask<D> TopByteZero(D d, hn::Vec<D> color)
 {
@@ -153,11 +146,6 @@ template <class Op> HWY_INLINE void EachVectorApart(size_t n, const uint32_t* in
         if (i + lanes == n)
             return;
     }
-}
-
-template <class D> HWY_INLINE hn::Vec<D> MaskOfVec(D d, hn::Vec<D> color)
-{
-    return hn::IfThenElse(TopByteZero(d, color), hn::Set(d, OpaqueWhite), hn::Set(d, Opaque));
 }
 
 // The pixels row[at(0)], row[at(1)], ... as one vector of d. On x86 they are loaded one by one

@@ -1,27 +1,15 @@
-// Which of Highway's vector targets this processor runs: the two functions through which the
-// pixel rules' dynamic dispatch (HWY_DYNAMIC_DISPATCH) asks. They are defined here instead of
-// being taken from libhwy, whose shared library calibrates its benchmark timer when it is
-// loaded: some 4 ms at the start of every program, more than anicursor needs to read and
-// describe a cursor. The pixel rules call nothing else of the library but Abort, which its
-// assertions call in debug builds.
-//
-// A target is reported only when the processor has every instruction set the target compiles
-// with and the operating system saves the vector registers it uses; the targets that need
-// instructions beyond AVX-512's F, VL, DQ and BW are not reported, so such processors run the
-// AVX-512 code.
+// Which of Highway's vector targets this processor runs, read from the processor itself: a
+// target is reported only when the processor has every instruction set the target compiles
+// with and the operating system saves the vector registers it uses.
 
-#include <hwy/targets.h>
+#include "platform/Graphics/VectorTargets.h"
 
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
 #if HWY_ARCH_X86
 #include <cpuid.h>
 #endif
 
-namespace hwy {
+namespace vcl::pixel {
 
 namespace {
 
@@ -86,7 +74,7 @@ int64_t X86Targets()
 
 } // namespace
 
-int64_t SupportedTargets()
+int64_t ProcessorTargets()
 {
 #if HWY_ARCH_X86
     static const int64_t targets = X86Targets();
@@ -96,21 +84,4 @@ int64_t SupportedTargets()
 #endif
 }
 
-ChosenTarget& GetChosenTarget()
-{
-    static ChosenTarget chosen;
-    return chosen;
-}
-
-void Abort(const char* file, int line, const char* format, ...)
-{
-    std::fprintf(stderr, "vector code failed at %s:%d: ", file, line);
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-    std::fputc('\n', stderr);
-    std::abort();
-}
-
-} // namespace hwy
+} // namespace vcl::pixel

@@ -1,12 +1,12 @@
 // The vector targets reported for this processor agree with the compiler's own reading of it,
 // so that the pixel rules never run instructions it lacks nor leave its widest ones unused.
-#include <hwy/targets.h>
+#include "platform/Graphics/VectorTargets.h"
 
 #include <gtest/gtest.h>
 
 TEST(VectorTargets, AgreeWithTheCompilersReadingOfTheProcessor)
 {
-    const int64_t targets = hwy::SupportedTargets();
+    const int64_t targets = vcl::pixel::ProcessorTargets();
     EXPECT_NE(targets & HWY_SCALAR, 0);
     EXPECT_NE(targets & HWY_EMU128, 0);
 #if HWY_ARCH_X86 && (defined(__GNUC__) || defined(__clang__))

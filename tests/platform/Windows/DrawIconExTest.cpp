@@ -1,4 +1,5 @@
 #include "builders/IcoBuilder.h"
+#include "platform/Graphics/IconComposition.h"
 #include "platform/Graphics/TBitmap.h"
 #include "platform/Graphics/TClippedDC.h"
 #include "platform/Graphics/TIcon.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 using anitest::Ico;
@@ -326,11 +328,33 @@ uint32_t Expected(const TTestImage& image, size_t i, TDrawn drawn, uint32_t back
     return shows ? 0xFF000000u | ((background ^ color) & 0xFFFFFF) : 0xFF000000u | color;
 }
 
+// The general path's pixels for a draw, over the surface that surfaceAt gives.
+template <class SurfaceAt>
+std::unique_ptr<TBitmap> GeneralPath(const vcl::TIconImage& icon, int bw, int bh, int x, int y, int cx,
+    int cy, TDrawn drawn, uint32_t brush, SurfaceAt surfaceAt)
+{
+    auto bitmap = std::make_unique<TBitmap>(bw, bh);
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx)
+            bitmap->ScanLine(by)[bx] = surfaceAt(bx, by);
+    static constexpr vcl::TIconComposition Compositions[]
+        = { vcl::TIconComposition::OverBrush, vcl::TIconComposition::OverSurface,
+              vcl::TIconComposition::ImageOnly, vcl::TIconComposition::MaskOnly };
+    // DI_IMAGE alone still blends an alpha image.
+    const auto composition = drawn == TDrawn::ImageOnly && icon.Alpha ? vcl::TIconComposition::OverBrush
+                                                                      : Compositions[int(drawn)];
+    vcl::compose::TPlacement place;
+    if (vcl::compose::Place(*bitmap->Canvas()->Handle(), x, y, cx, cy, place))
+        vcl::compose::ComposeGeneral(*bitmap->Canvas()->Handle(), icon, place, composition, brush);
+    return bitmap;
+}
+
 // Every way of drawing (unscaled, shrunk a little or a lot, enlarged by whole factors or not,
 // clipped; shrunk by whole factors and by ratios whose vectors take whole source columns),
 // into a bitmap's pixels and through a device context that only puts rows, for each
-// composition of alpha and masked images: every pixel is the one that the index rule and the
-// composition's rule name. The images are wide enough for the rows' spans to matter.
+// composition of alpha and masked images: every pixel is the general path's, and that is the
+// one that the index rule and the composition's rule name. The images are wide enough for the
+// rows' spans to matter.
 TEST(DrawIconEx, EveryPathGivesThePixelsOfTheRules)
 {
     const uint32_t brushColor = 0xFF3366CC;
@@ -368,6 +392,8 @@ TEST(DrawIconEx, EveryPathGivesThePixelsOfTheRules)
                                                                               : DI_NORMAL;
                             ASSERT_TRUE(DrawIconEx(dc, x, y, icon.get(), cx, cy, 0,
                                 drawn == TDrawn::OverSurface ? nullptr : brush.Handle(), flags));
+                            const auto general
+                                = GeneralPath(*icon, bw, bh, x, y, cx, cy, drawn, brushColor, surfaceAt);
                             for (int by = 0; by < bh; ++by)
                                 for (int bx = 0; bx < bw; ++bx) {
                                     const int px = bx - x, py = by - y;
@@ -379,7 +405,10 @@ TEST(DrawIconEx, EveryPathGivesThePixelsOfTheRules)
                                             = drawn == TDrawn::OverSurface ? surfaceAt(bx, by) : brushColor;
                                         expected = Expected(image, i, drawn, background);
                                     }
-                                    ASSERT_EQ(bitmap.ScanLine(by)[bx], expected) << "at " << bx << "," << by;
+                                    ASSERT_EQ(general->ScanLine(by)[bx], expected)
+                                        << "at " << bx << "," << by;
+                                    ASSERT_EQ(bitmap.ScanLine(by)[bx], general->ScanLine(by)[bx])
+                                        << "at " << bx << "," << by;
                                     ++checked;
                                 }
                         }
