@@ -135,7 +135,8 @@ int64_t DeclaredPixels(const uint8_t* image, size_t size)
 // The frame image is decoded where it lies in FData, its type field read as "icon", so that
 // cursor frames load as icons while FData keeps them as they are. Its pixels stay while those
 // kept so far stay within what the file's bytes allow; else they are decoded again when drawn.
-void ReadFrame(TEntryReader& reader, vcl::TList* icons, int64_t heldPixels, int64_t& keptPixels)
+void ReadFrame(
+    TEntryReader& reader, vcl::TList* icons, vcl::TIconPool* pool, int64_t heldPixels, int64_t& keptPixels)
 {
     int32_t size = reader.ReadInt32();
     if (size < 0 || size > reader.Remaining())
@@ -148,7 +149,7 @@ void ReadFrame(TEntryReader& reader, vcl::TList* icons, int64_t heldPixels, int6
     const bool keep = declared <= heldPixels - keptPixels;
     auto icon = std::make_unique<vcl::TIcon>();
     icon->LoadFromMemory(image, static_cast<size_t>(size), vcl::TIconTypeField::LowByteAsIcon,
-        keep ? vcl::TIconPixels::Keep : vcl::TIconPixels::WhenDrawn);
+        keep ? vcl::TIconPixels::Keep : vcl::TIconPixels::WhenDrawn, pool);
     if (keep)
         keptPixels += int64_t { icon->Width() } * icon->Height();
     icons->Add(icon.get());
@@ -180,12 +181,13 @@ std::vector<int32_t> Integers(const vcl::TList& list)
 
 } // namespace
 
-TANICursor::TANICursor()
+TANICursor::TANICursor(std::shared_ptr<vcl::TIconPool> pool)
     : FData(std::make_unique<vcl::TMemoryStream>())
     , FIcons(std::make_unique<vcl::TList>())
     , FRates(std::make_unique<vcl::TList>())
     , FSequence(std::make_unique<vcl::TList>())
     , FTimer(std::make_unique<vcl::TTimer>(nullptr))
+    , FIconPool(std::move(pool))
 {
     FTimer->SetEnabled(false);
     FTimer->SetOnTimer(vcl::TNotifyEvent::Bind(this, &TANICursor::TimerEvent));
@@ -334,7 +336,7 @@ void TANICursor::ReadEntries()
             ReadValues(reader, FSequence.get());
             break;
         case vcl::FourCC("icon"):
-            ReadFrame(reader, FIcons.get(), heldPixels, keptPixels);
+            ReadFrame(reader, FIcons.get(), FIconPool.get(), heldPixels, keptPixels);
             break;
         default:
             ReadFailed();

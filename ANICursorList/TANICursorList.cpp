@@ -2,6 +2,7 @@
 
 #include "platform/Controls/Dialogs.h"
 #include "platform/Controls/TScreen.h"
+#include "platform/Windows/CursorLoader.h"
 #include "platform/Windows/Windows.h"
 
 #include <cerrno>
@@ -16,6 +17,7 @@ using namespace vcl;
 
 TANICursorList::TANICursorList(TComponent* owner)
     : TComponent(owner)
+    , FIconPool(std::make_shared<TIconPool>())
     , FCursors(std::make_unique<TList>())
 {
 }
@@ -55,7 +57,7 @@ void TANICursorList::Insert(int index, const std::string& fileName)
 {
     try {
         TFileStream stream(fileName, fmOpenRead);
-        auto cursor = std::make_unique<TANICursor>();
+        auto cursor = std::make_unique<TANICursor>(FIconPool);
         cursor->LoadData(&stream);
         try {
             cursor->SetFields();
@@ -286,11 +288,16 @@ private:
     int FHandle = -1;
 };
 
+// The cursor's frames go to the loader with the file written from the same bytes: the screen's
+// cursor takes their check and shares their images instead of decoding them again.
 void RegisterCursor(const TANICursor& cursor, int number)
 {
     TTemporaryFile file;
     file.Write(cursor.DataBytes(), cursor.DataSize());
-    Screen()->SetCursors(number, LoadCursorFromFileA(file.Name()));
+    TDecodedFrames frames(static_cast<size_t>(cursor.FrameCount()));
+    for (int i = 0; i < cursor.FrameCount(); ++i)
+        frames[static_cast<size_t>(i)] = cursor.Frame(i);
+    Screen()->SetCursors(number, LoadCursorFromFileA(file.Name(), frames));
 }
 
 } // namespace

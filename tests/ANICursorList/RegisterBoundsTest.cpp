@@ -195,12 +195,14 @@ TEST_F(RegisterBounds, AFrameShowsWhatDecodingItGivesAndSharesAnIconsImage)
         EXPECT_EQ(shown->Alpha, decoded->Alpha);
         EXPECT_NE(shown, frame.Image.Get()); // nothing is kept once the asker lets go
 
-        // An icon holding the same bytes' image: the frame shows that very image, whether the
-        // cursor was loaded before or after it.
+        // An icon holding the same bytes' image, handed to the loader: the frame shows that
+        // very image; a cursor loaded without it decodes its own.
         vcl::TIcon icon;
         icon.LoadFromMemory(image.data(), image.size());
-        EXPECT_EQ(frame.Image.Get().get(), icon.Handle());
-        std::unique_ptr<vcl::TCursorResource> after(vcl::LoadCursorFromMemory(file.data(), file.size()));
+        EXPECT_NE(frame.Image.Get().get(), icon.Handle());
+        std::string why;
+        std::unique_ptr<vcl::TCursorResource> after(
+            vcl::LoadCursorFromMemory(file.data(), file.size(), { &icon }, why));
         ASSERT_NE(after, nullptr);
         EXPECT_EQ(after->Frames[0].Image.Get().get(), icon.Handle());
         EXPECT_EQ(after->Frames[0].HotspotX, frame.HotspotX);
@@ -219,7 +221,9 @@ TEST_F(RegisterBounds, FramesAreCheckedAtLoadWhetherOrNotAnIconReadThem)
         frame.data(), frame.size(), vcl::TIconTypeField::LowByteAsIcon, vcl::TIconPixels::WhenDrawn);
     ASSERT_FALSE(waiting.HoldsPixels());
     const Bytes file = OneFrameCursor(frame);
-    std::unique_ptr<vcl::TCursorResource> cursor(vcl::LoadCursorFromMemory(file.data(), file.size()));
+    std::string why;
+    std::unique_ptr<vcl::TCursorResource> cursor(
+        vcl::LoadCursorFromMemory(file.data(), file.size(), { &waiting }, why));
     ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(cursor->Width, 1024);
     EXPECT_EQ(cursor->Frames[0].HotspotY, 512);
@@ -227,7 +231,6 @@ TEST_F(RegisterBounds, FramesAreCheckedAtLoadWhetherOrNotAnIconReadThem)
     Bytes broken = NumberedFrame(8);
     broken.resize(broken.size() - 200);
     const Bytes brokenFile = OneFrameCursor(broken);
-    std::string why;
-    EXPECT_EQ(vcl::LoadCursorFromMemory(brokenFile.data(), brokenFile.size(), why), nullptr);
+    EXPECT_EQ(vcl::LoadCursorFromMemory(brokenFile.data(), brokenFile.size(), { &waiting }, why), nullptr);
     EXPECT_NE(why.find("a frame is no icon image: Invalid icon image"), std::string::npos) << why;
 }
