@@ -44,7 +44,7 @@ class TANICursor : public vcl::TObject {
 public:
     // The frames are loaded through pool, which the cursor keeps: a list gives its cursors
     // one, so that copies of one file share their frames' images.
-    explicit TANICursor(std::shared_ptr<vcl::TIconPool> pool = std::make_shared<vcl::TIconPool>());
+    explicit TANICursor(std::shared_ptr<vcl::TIconPool> pool = vcl::TIconPool::Create());
     ~TANICursor() override;
     TANICursor(const TANICursor&) = delete;
     TANICursor& operator=(const TANICursor&) = delete;

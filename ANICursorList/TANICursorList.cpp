@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <unistd.h>
+#include <vector>
 
 namespace ANICursorList {
 
@@ -17,7 +18,7 @@ using namespace vcl;
 
 TANICursorList::TANICursorList(TComponent* owner)
     : TComponent(owner)
-    , FIconPool(std::make_shared<TIconPool>())
+    , FIconPool(TIconPool::Create())
     , FCursors(std::make_unique<TList>())
 {
 }
@@ -288,15 +289,16 @@ private:
     int FHandle = -1;
 };
 
-// The cursor's frames go to the loader with the file written from the same bytes: the screen's
-// cursor takes their check and shares their images instead of decoding them again.
-void RegisterCursor(const TANICursor& cursor, int number)
+// The cursor's frames and their pool go to the loader with the file written from the same
+// bytes: the screen's cursor takes the frames' check and shows the images the pool holds,
+// instead of decoding them again.
+void RegisterCursor(const TANICursor& cursor, const std::shared_ptr<TIconPool>& pool, int number)
 {
     TTemporaryFile file;
     file.Write(cursor.DataBytes(), cursor.DataSize());
-    TDecodedFrames frames(static_cast<size_t>(cursor.FrameCount()));
+    TDecodedFrames frames { std::vector<const TIcon*>(static_cast<size_t>(cursor.FrameCount())), pool };
     for (int i = 0; i < cursor.FrameCount(); ++i)
-        frames[static_cast<size_t>(i)] = cursor.Frame(i);
+        frames.Icons[static_cast<size_t>(i)] = cursor.Frame(i);
     Screen()->SetCursors(number, LoadCursorFromFileA(file.Name(), frames));
 }
 
@@ -310,7 +312,7 @@ void TANICursorList::RegisterCursors()
     try {
         int count = GetCount();
         for (int i = 0; i < count; ++i)
-            RegisterCursor(*Cursor(i), i + 1);
+            RegisterCursor(*Cursor(i), FIconPool, i + 1);
     } catch (...) {
         Screen()->SetCursor(crDefault);
         throw;

@@ -130,6 +130,22 @@ TIconPool::TEntry* TIconPool::Find(const TBytes& bytes) const
     return found == FEntries.end() ? nullptr : *found;
 }
 
+std::shared_ptr<TIconPool> TIconPool::Create()
+{
+    return std::make_shared<TIconPool>();
+}
+
+std::shared_ptr<const TIconImage> TIconPool::ImageOf(const uint8_t* data, size_t size) const
+{
+    if (size <= IconTypeLowByte || (data[IconTypeLowByte] != 1 && data[IconTypeLowByte] != 2))
+        return nullptr;
+    for (TIconTypeField field : { TIconTypeField::AsStored, TIconTypeField::LowByteAsIcon })
+        if (const TEntry* entry = Find({ data, size, field }))
+            if (std::shared_ptr<const TIconImage> image = entry->First->FSource.Share->Image.lock())
+                return image;
+    return nullptr;
+}
+
 // A new entry for bytes that no entry holds, icon its first.
 void TIconPool::Add(TIcon* icon, const TIconShare& share)
 {

@@ -89,7 +89,7 @@ class TIcon;
 // What the icons read from equal bytes in the same way know of their image, which is the same
 // for all of them: its facts, learnt when the first of them checked it, and the image while
 // any of them holds its pixels. An icon hands it on explicitly: to the icons of its pool, and
-// to a cursor that the system's loader makes of the same bytes (ShareFor).
+// to the system's cursor loader as it checks the same bytes (ShareFor).
 struct TIconShare {
     TIconImageFacts Facts;
     std::weak_ptr<const TIconImage> Image;
@@ -106,9 +106,16 @@ public:
     ~TIconPool();
     TIconPool(const TIconPool&) = delete;
     TIconPool& operator=(const TIconPool&) = delete;
+    // A pool to share: made here, in the platform's library, so that what refers to it (a
+    // screen cursor keeps a weak reference) may outlive the module that asked for it.
+    static std::shared_ptr<TIconPool> Create();
 
     // The number of distinct images that icons of the pool were read from.
     size_t Count() const { return FEntries.size(); }
+    // The image that an icon of the pool holds for bytes equal to data, read with their type
+    // field as stored, 1 or 2, as the system's cursor loader reads them (an icon that read
+    // them as "icon" holds the same pixels); null when none holds one.
+    std::shared_ptr<const TIconImage> ImageOf(const uint8_t* data, size_t size) const;
 
 private:
     friend class TIcon;
@@ -148,7 +155,7 @@ public:
     // Decodes size bytes of an ICO/CUR file image where they lie, raising as LoadFromStream.
     // Until the icon lets go of the image or of the bytes (it is loaded anew, freed, or told
     // to forget them) the image is shared with the icons of pool loaded from the same bytes
-    // and handed to a cursor that the system's loader makes of them (ShareFor), and an icon
+    // and with whoever finds it there (TIconPool::ImageOf), and an icon
     // that keeps its pixels only when drawn decodes them from these bytes: the bytes must stay
     // as they are until then. Bytes that an icon of the pool holds already are not decoded
     // again. Without a pool the icon shares with no other icon.
@@ -159,8 +166,8 @@ public:
     void ForgetBytes();
     // What the icon knows of the image of bytes equal to data (read with the type field as
     // they store it, 1 or 2, as the system's cursor loader reads them) when it was loaded from
-    // such bytes and still holds them; null otherwise. Whoever keeps it shares the image for
-    // as long as an icon holds its pixels, and the check.
+    // such bytes and still holds them; null otherwise: the check, and the image while an icon
+    // holds its pixels.
     std::shared_ptr<const TIconShare> ShareFor(const uint8_t* data, size_t size) const;
     int Width() const;
     int Height() const;

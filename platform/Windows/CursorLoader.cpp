@@ -94,14 +94,15 @@ struct TAniChunks {
 // already; the hotspot that the directory gives the chosen image of a cursor, the centre of an
 // icon image.
 TCursorFrame MakeFrame(const std::shared_ptr<const std::vector<uint8_t>>& bytes, size_t offset, size_t size,
-    const TIcon* decoded)
+    const TIcon* decoded, const std::weak_ptr<const TIconPool>& pool)
 {
     const uint8_t* data = bytes->data() + offset;
     const TIconDirectory directory = ReadIconDirectory(data, size);
-    std::shared_ptr<const TIconShare> share = decoded != nullptr ? decoded->ShareFor(data, size) : nullptr;
+    const std::shared_ptr<const TIconShare> share
+        = decoded != nullptr ? decoded->ShareFor(data, size) : nullptr;
     const TIconImageFacts facts = share ? share->Facts : CheckIconImage(data, size);
     TCursorFrame frame;
-    frame.Image = TCursorImage(bytes, offset, size, std::move(share));
+    frame.Image = TCursorImage(bytes, offset, size, pool);
     frame.Width = facts.Width;
     frame.Height = facts.Height;
     if (directory.Type == 2) {
@@ -213,8 +214,8 @@ std::unique_ptr<TCursorResource> LoadAnimatedCursor(
     cursor->Frames.reserve(header.Frames);
     for (uint32_t i = 0; i < header.Frames; ++i) {
         const TChunk& icon = chunks.Icons[i];
-        cursor->Frames.push_back(
-            MakeFrame(bytes, size_t(icon.Data - data), icon.Size, i < decoded.size() ? decoded[i] : nullptr));
+        cursor->Frames.push_back(MakeFrame(bytes, size_t(icon.Data - data), icon.Size,
+            i < decoded.Icons.size() ? decoded.Icons[i] : nullptr, decoded.Pool));
         pixels += int64_t { cursor->Frames.back().Width } * cursor->Frames.back().Height;
         if (pixels > MaxCursorPixels) {
             why = Format("the frames hold more than %lld pixels", static_cast<long long>(MaxCursorPixels));
@@ -227,7 +228,7 @@ std::unique_ptr<TCursorResource> LoadAnimatedCursor(
 std::unique_ptr<TCursorResource> LoadStaticCursor(const std::shared_ptr<const std::vector<uint8_t>>& bytes)
 {
     auto cursor = std::make_unique<TCursorResource>();
-    cursor->Frames.push_back(MakeFrame(bytes, 0, bytes->size(), nullptr));
+    cursor->Frames.push_back(MakeFrame(bytes, 0, bytes->size(), nullptr, {}));
     cursor->Steps.push_back({ 0, 0, 0 });
     return cursor;
 }
@@ -270,9 +271,11 @@ std::shared_ptr<const TIconImage> TCursorImage::Get() const
 {
     if (!FBytes)
         return nullptr;
-    std::shared_ptr<const TIconImage> image = FShare ? FShare->Image.lock() : nullptr;
+    const uint8_t* data = FBytes->data() + FOffset;
+    const std::shared_ptr<const TIconPool> pool = FPool.lock();
+    std::shared_ptr<const TIconImage> image = pool ? pool->ImageOf(data, FSize) : nullptr;
     if (!image)
-        image = DecodeIconImage(FBytes->data() + FOffset, FSize);
+        image = DecodeIconImage(data, FSize);
     return image;
 }
 

@@ -28,18 +28,18 @@ constexpr int64_t MaxCursorPixels = int64_t { 16 } * 1024 * 1024;
 // The image of a frame, kept as the bytes of its icon file image: a loaded cursor holds no
 // more memory than its file, however large its frames are, and a cursor that is never shown
 // never decodes them. The pixels are decoded (they were checked at load) each time they are
-// asked for, unless the icons that the file's owner handed to the loader hold the image of
-// the same bytes, which is then shared (TIcon::ShareFor); whoever asks keeps them as long as
-// it needs them.
+// asked for, unless an icon of the pool that the file's owner handed to the loader holds the
+// image of the same bytes, which is then shared (TIconPool::ImageOf); whoever asks keeps them
+// as long as it needs them.
 class TCursorImage {
 public:
     TCursorImage() = default;
     TCursorImage(std::shared_ptr<const std::vector<uint8_t>> bytes, size_t offset, size_t size,
-        std::shared_ptr<const TIconShare> share)
+        std::weak_ptr<const TIconPool> pool)
         : FBytes(std::move(bytes))
         , FOffset(offset)
         , FSize(size)
-        , FShare(std::move(share))
+        , FPool(std::move(pool))
     {
     }
 
@@ -53,8 +53,8 @@ private:
     std::shared_ptr<const std::vector<uint8_t>> FBytes;
     size_t FOffset = 0;
     size_t FSize = 0;
-    // What the icons of the same bytes know of the image, when they were handed over.
-    std::shared_ptr<const TIconShare> FShare;
+    // The pool of the icons handed over with the file, while it is there.
+    std::weak_ptr<const TIconPool> FPool;
 };
 
 struct TCursorFrame {
@@ -88,12 +88,16 @@ struct TCursorResource {
 // Milliseconds of a display rate in jiffies, rounded to the nearest millisecond.
 uint32_t JiffiesToMilliseconds(uint32_t jiffies);
 
-// The frame icons that the owner of an .ani file decoded from its bytes already, in file
-// order, handed to the loader with the file: frame i of the file whose bytes are those that
-// icon i holds takes the icon's check and shares its image (TIcon::ShareFor) in place of
-// decoding them again. Other frames are decoded as they would be without. The icons are read
-// during the load only.
-using TDecodedFrames = std::vector<const TIcon*>;
+// The frame icons that the owner of an .ani file decoded from its bytes already, handed to
+// the loader with the file: frame i of the file whose bytes are those that icon i holds takes
+// the icon's check (TIcon::ShareFor) in place of decoding them again, and the cursor's frames
+// show the images that the icons of their pool hold for their bytes, while it is there. Other
+// frames are checked and shown as they would be without. The icons are read during the load
+// only; the cursor keeps no more than a weak reference to the pool.
+struct TDecodedFrames {
+    std::vector<const TIcon*> Icons;
+    std::weak_ptr<const TIconPool> Pool;
+};
 
 // Makes a cursor from the bytes of a .cur, .ico or .ani file; null when no cursor can be made
 // of them. Every frame is checked as it is loaded: by decoding it, unless a frame icon handed

@@ -195,14 +195,16 @@ TEST_F(RegisterBounds, AFrameShowsWhatDecodingItGivesAndSharesAnIconsImage)
         EXPECT_EQ(shown->Alpha, decoded->Alpha);
         EXPECT_NE(shown, frame.Image.Get()); // nothing is kept once the asker lets go
 
-        // An icon holding the same bytes' image, handed to the loader: the frame shows that
-        // very image; a cursor loaded without it decodes its own.
+        // An icon holding the same bytes' image, handed to the loader with its pool: the frame
+        // shows that very image; a cursor loaded without them decodes its own.
+        auto pool = std::make_shared<vcl::TIconPool>();
         vcl::TIcon icon;
-        icon.LoadFromMemory(image.data(), image.size());
+        icon.LoadFromMemory(
+            image.data(), image.size(), vcl::TIconTypeField::AsStored, vcl::TIconPixels::Keep, pool.get());
         EXPECT_NE(frame.Image.Get().get(), icon.Handle());
         std::string why;
         std::unique_ptr<vcl::TCursorResource> after(
-            vcl::LoadCursorFromMemory(file.data(), file.size(), { &icon }, why));
+            vcl::LoadCursorFromMemory(file.data(), file.size(), { { &icon }, pool }, why));
         ASSERT_NE(after, nullptr);
         EXPECT_EQ(after->Frames[0].Image.Get().get(), icon.Handle());
         EXPECT_EQ(after->Frames[0].HotspotX, frame.HotspotX);
@@ -223,7 +225,7 @@ TEST_F(RegisterBounds, FramesAreCheckedAtLoadWhetherOrNotAnIconReadThem)
     const Bytes file = OneFrameCursor(frame);
     std::string why;
     std::unique_ptr<vcl::TCursorResource> cursor(
-        vcl::LoadCursorFromMemory(file.data(), file.size(), { &waiting }, why));
+        vcl::LoadCursorFromMemory(file.data(), file.size(), { { &waiting }, {} }, why));
     ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(cursor->Width, 1024);
     EXPECT_EQ(cursor->Frames[0].HotspotY, 512);
@@ -231,6 +233,7 @@ TEST_F(RegisterBounds, FramesAreCheckedAtLoadWhetherOrNotAnIconReadThem)
     Bytes broken = NumberedFrame(8);
     broken.resize(broken.size() - 200);
     const Bytes brokenFile = OneFrameCursor(broken);
-    EXPECT_EQ(vcl::LoadCursorFromMemory(brokenFile.data(), brokenFile.size(), { &waiting }, why), nullptr);
+    EXPECT_EQ(
+        vcl::LoadCursorFromMemory(brokenFile.data(), brokenFile.size(), { { &waiting }, {} }, why), nullptr);
     EXPECT_NE(why.find("a frame is no icon image: Invalid icon image"), std::string::npos) << why;
 }
