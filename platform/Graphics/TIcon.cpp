@@ -63,12 +63,13 @@ uint32_t Unpremultiplied(uint32_t channel, uint32_t alpha)
 // which any of them may hold. An entry's bytes are those of any of its icons, which the icons'
 // owners keep as they are meanwhile. The icons are linked through their sources, so that
 // joining and leaving costs the same however many icons share the bytes.
-// The icons hold what they share in the entry's own block, which outlives the entry for as
-// long as anyone keeps it.
 struct TIconPool::TEntry {
     // The bytes of the first icon.
     TBytes Bytes;
-    TIconShare Share;
+    // What the icons found the image to be when the first of them checked it, and the image
+    // while any of them holds its pixels.
+    TIconImageFacts Facts;
+    std::weak_ptr<const TIconImage> Image;
     // The icons of the entry; never empty.
     TIcon* First = nullptr;
 };
@@ -141,29 +142,27 @@ std::shared_ptr<const TIconImage> TIconPool::ImageOf(const uint8_t* data, size_t
         return nullptr;
     for (TIconTypeField field : { TIconTypeField::AsStored, TIconTypeField::LowByteAsIcon })
         if (const TEntry* entry = Find({ data, size, field }))
-            if (std::shared_ptr<const TIconImage> image = entry->First->FSource.Share->Image.lock())
+            if (std::shared_ptr<const TIconImage> image = entry->Image.lock())
                 return image;
     return nullptr;
 }
 
 // A new entry for bytes that no entry holds, icon its first.
-void TIconPool::Add(TIcon* icon, const TIconShare& share)
+void TIconPool::Add(TIcon* icon, const TIconImageFacts& facts)
 {
-    auto entry = std::make_shared<TEntry>();
+    auto entry = std::make_unique<TEntry>();
     entry->Bytes = { icon->FSource.Data, icon->FSource.Size, icon->FSource.TypeField };
-    entry->Share = share;
+    entry->Facts = facts;
     entry->First = icon;
     FEntries.insert(entry.get());
     icon->FSource.Pool = this;
-    icon->FSource.Entry = entry.get();
-    icon->FSource.Share = std::shared_ptr<TIconShare>(entry, &entry->Share);
+    icon->FSource.Entry = entry.release();
 }
 
 void TIconPool::Join(TEntry* entry, TIcon* icon)
 {
     TIcon::TSource& source = icon->FSource;
     source.Entry = entry;
-    source.Share = entry->First->FSource.Share;
     source.Next = entry->First;
     entry->First->FSource.Previous = icon;
     entry->First = icon;
@@ -176,6 +175,7 @@ void TIconPool::Leave(TIcon* icon)
     if (source.Previous == nullptr && source.Next == nullptr) {
         // The last icon of its bytes: they find the entry for the last time.
         FEntries.erase(entry);
+        delete entry;
         return;
     }
     if (source.Previous != nullptr)
@@ -294,19 +294,18 @@ void TIcon::LoadFromMemory(
         throw EInvalidGraphic("Invalid icon image: the data is empty");
     const TIconPool::TBytes bytes { data, size, typeField };
     TIconPool::TEntry* found = pool != nullptr ? pool->Find(bytes) : nullptr;
-    std::shared_ptr<TIconShare> share = found != nullptr ? found->First->FSource.Share : nullptr;
-    std::shared_ptr<const TIconImage> image = share ? share->Image.lock() : nullptr;
-    TIconImageFacts facts = share ? share->Facts : TIconImageFacts {};
+    const bool known = found != nullptr;
+    std::shared_ptr<const TIconImage> image = known ? found->Image.lock() : nullptr;
+    TIconImageFacts facts = known ? found->Facts : TIconImageFacts {};
     bool copied = false;
-    if (!share && pixels == TIconPixels::WhenDrawn)
+    if (!known && pixels == TIconPixels::WhenDrawn)
         facts = CheckSelected(data, size, typeField, copied);
-    else if (!share || (!image && pixels == TIconPixels::Keep)) {
+    else if (!known || (!image && pixels == TIconPixels::Keep)) {
         std::shared_ptr<TIconImage> decoded
             = DecodeSelected(data, size, typeField, std::make_shared<TIconImage>(), copied);
         facts = *decoded;
         image = std::move(decoded);
     }
-    const bool known = share != nullptr;
     // The icon's own entry may go as it leaves it.
     if (found != nullptr && found == FSource.Entry && found->First == this && FSource.Next == nullptr)
         found = nullptr;
@@ -325,41 +324,44 @@ void TIcon::LoadFromMemory(
             FSource = {};
         return;
     }
+    if (pool == nullptr)
+        return;
     if (found != nullptr) {
         FSource.Pool = pool;
         TIconPool::Join(found, this);
-    } else if (pool != nullptr)
-        pool->Add(this, share ? *share : TIconShare { facts, {} });
-    else
-        FSource.Share = std::make_shared<TIconShare>(TIconShare { facts, {} });
-    if (FImage && FSource.Share->Image.expired())
-        FSource.Share->Image = FImage;
+    } else
+        pool->Add(this, facts);
+    if (FImage && FSource.Entry->Image.expired())
+        FSource.Entry->Image = FImage;
 }
 
-std::shared_ptr<const TIconShare> TIcon::ShareFor(const uint8_t* data, size_t size) const
+bool TIcon::CheckedFacts(const uint8_t* data, size_t size, TIconImageFacts& facts) const
 {
     const TSource& source = FSource;
-    if (!source.Share || size != source.Size || size <= IconTypeLowByte
+    if (source.Entry == nullptr || size != source.Size || size <= IconTypeLowByte
         || (data[IconTypeLowByte] != 1 && data[IconTypeLowByte] != 2))
-        return nullptr;
+        return false;
     if (source.TypeField == TIconTypeField::AsStored && source.Data[IconTypeLowByte] != data[IconTypeLowByte])
-        return nullptr;
-    return SameBytes(source.Data, data, size) ? source.Share : nullptr;
+        return false;
+    if (!SameBytes(source.Data, data, size))
+        return false;
+    facts = source.Entry->Facts;
+    return true;
 }
 
 HICON TIcon::DecodedWhenDrawn() const
 {
     if (FSource.Data == nullptr)
         return nullptr;
-    if (FSource.Share)
-        FImage = FSource.Share->Image.lock();
+    if (FSource.Entry != nullptr)
+        FImage = FSource.Entry->Image.lock();
     if (!FImage) {
         bool copied = false;
         std::shared_ptr<const TIconImage> image = DecodeSelected(
             FSource.Data, FSource.Size, FSource.TypeField, std::make_shared<TIconImage>(), copied);
         FImage = image;
-        if (FSource.Share && FSource.Share->Image.expired())
-            FSource.Share->Image = FImage;
+        if (FSource.Entry != nullptr && FSource.Entry->Image.expired())
+            FSource.Entry->Image = FImage;
     }
     return FImage.get();
 }

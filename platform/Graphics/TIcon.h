@@ -86,15 +86,6 @@ enum class TIconPixels {
 
 class TIcon;
 
-// What the icons read from equal bytes in the same way know of their image, which is the same
-// for all of them: its facts, learnt when the first of them checked it, and the image while
-// any of them holds its pixels. An icon hands it on explicitly: to the icons of its pool, and
-// to the system's cursor loader as it checks the same bytes (ShareFor).
-struct TIconShare {
-    TIconImageFacts Facts;
-    std::weak_ptr<const TIconImage> Image;
-};
-
 // The icons loaded from memory through one pool share one image and one check for equal bytes:
 // a cursor's repeated frames, and the frames of the copies of one file in a cursor list, are
 // decoded once. The pool belongs to whoever loads icons through it (a cursor list for all its
@@ -133,7 +124,7 @@ private:
     };
 
     TEntry* Find(const TBytes& bytes) const;
-    void Add(TIcon* icon, const TIconShare& share);
+    void Add(TIcon* icon, const TIconImageFacts& facts);
     static void Join(TEntry* entry, TIcon* icon);
     void Leave(TIcon* icon);
 
@@ -164,11 +155,11 @@ public:
     // The bytes that LoadFromMemory read are about to change or go: the image is kept (decoded
     // now if it was left until drawn), but no longer shared with icons loaded from now on.
     void ForgetBytes();
-    // What the icon knows of the image of bytes equal to data (read with the type field as
-    // they store it, 1 or 2, as the system's cursor loader reads them) when it was loaded from
-    // such bytes and still holds them; null otherwise: the check, and the image while an icon
-    // holds its pixels.
-    std::shared_ptr<const TIconShare> ShareFor(const uint8_t* data, size_t size) const;
+    // What the icon found the image to be when it was loaded through a pool from bytes equal
+    // to data (read with the type field as they store it, 1 or 2, as the system's cursor
+    // loader reads them) and still holds them: the bytes decode, to an image of these facts
+    // (but for the hotspot, which the caller reads from the directory). False otherwise.
+    bool CheckedFacts(const uint8_t* data, size_t size, TIconImageFacts& facts) const;
     int Width() const;
     int Height() const;
     // The image to draw; an icon that keeps its pixels only when drawn decodes them now.
@@ -187,12 +178,11 @@ private:
     int FWidth = 0;
     int FHeight = 0;
     // The bytes that the image was read from, while the icon may still read them: where it
-    // shares its image (Share not null) or its pixels wait to be drawn.
+    // shares its image (Entry not null) or its pixels wait to be drawn.
     struct TSource {
         const uint8_t* Data = nullptr;
         size_t Size = 0;
         TIconTypeField TypeField = TIconTypeField::AsStored;
-        std::shared_ptr<TIconShare> Share;
         // The pool's entry of these bytes, and the other icons of that entry.
         TIconPool* Pool = nullptr;
         TIconPool::TEntry* Entry = nullptr;

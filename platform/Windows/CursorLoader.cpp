@@ -98,9 +98,9 @@ TCursorFrame MakeFrame(const std::shared_ptr<const std::vector<uint8_t>>& bytes,
 {
     const uint8_t* data = bytes->data() + offset;
     const TIconDirectory directory = ReadIconDirectory(data, size);
-    const std::shared_ptr<const TIconShare> share
-        = decoded != nullptr ? decoded->ShareFor(data, size) : nullptr;
-    const TIconImageFacts facts = share ? share->Facts : CheckIconImage(data, size);
+    TIconImageFacts facts;
+    if (decoded == nullptr || !decoded->CheckedFacts(data, size, facts))
+        facts = CheckIconImage(data, size);
     TCursorFrame frame;
     frame.Image = TCursorImage(bytes, offset, size, pool);
     frame.Width = facts.Width;

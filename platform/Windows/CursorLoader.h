@@ -90,7 +90,7 @@ uint32_t JiffiesToMilliseconds(uint32_t jiffies);
 
 // The frame icons that the owner of an .ani file decoded from its bytes already, handed to
 // the loader with the file: frame i of the file whose bytes are those that icon i holds takes
-// the icon's check (TIcon::ShareFor) in place of decoding them again, and the cursor's frames
+// the icon's check (TIcon::CheckedFacts) in place of decoding them again, and the cursor's frames
 // show the images that the icons of their pool hold for their bytes, while it is there. Other
 // frames are checked and shown as they would be without. The icons are read during the load
 // only; the cursor keeps no more than a weak reference to the pool.

@@ -218,9 +218,10 @@ TEST_F(RegisterBounds, AFrameShowsWhatDecodingItGivesAndSharesAnIconsImage)
 TEST_F(RegisterBounds, FramesAreCheckedAtLoadWhetherOrNotAnIconReadThem)
 {
     const Bytes frame = NumberedFrame(7);
+    vcl::TIconPool pool;
     vcl::TIcon waiting;
     waiting.LoadFromMemory(
-        frame.data(), frame.size(), vcl::TIconTypeField::LowByteAsIcon, vcl::TIconPixels::WhenDrawn);
+        frame.data(), frame.size(), vcl::TIconTypeField::LowByteAsIcon, vcl::TIconPixels::WhenDrawn, &pool);
     ASSERT_FALSE(waiting.HoldsPixels());
     const Bytes file = OneFrameCursor(frame);
     std::string why;

@@ -1,6 +1,6 @@
 // Icons loaded from memory: icons of equal bytes loaded through one pool share one image and
-// one check, an icon that keeps its pixels only when drawn decodes them then, and an icon hands
-// what it knows of its image to whoever holds equal bytes (the system's cursor loader).
+// one check, an icon that keeps its pixels only when drawn decodes them then, and the pool and
+// its icons tell whoever holds equal bytes (the system's cursor loader) the image and the check.
 #include "platform/Classes.h"
 #include "platform/Graphics/TIcon.h"
 #include "tests/support/IcoBuilder.h"
@@ -36,12 +36,14 @@ TEST(TIconSharing, IconsOfEqualBytesShareOneImage)
     EXPECT_NE(first.Handle(), apart.Handle()) << "an icon outside the pool shares nothing";
     EXPECT_TRUE(apart.Handle()->Colors == first.Handle()->Colors);
     EXPECT_EQ(pool.Count(), 2u);
-    // The icon hands its image to whoever holds equal bytes, and nothing to other bytes.
-    const std::shared_ptr<const vcl::TIconShare> share = first.ShareFor(b.data(), b.size());
-    ASSERT_NE(share, nullptr);
-    EXPECT_EQ(share->Image.lock().get(), first.Handle());
-    EXPECT_EQ(share->Facts.Width, 64);
-    EXPECT_EQ(first.ShareFor(other.data(), other.size()), nullptr);
+    // The pool gives its image to whoever holds equal bytes, the icon its check, and nothing
+    // to other bytes.
+    EXPECT_EQ(pool.ImageOf(b.data(), b.size()).get(), first.Handle());
+    vcl::TIconImageFacts facts;
+    ASSERT_TRUE(first.CheckedFacts(b.data(), b.size(), facts));
+    EXPECT_EQ(facts.Width, 64);
+    EXPECT_FALSE(first.CheckedFacts(other.data(), other.size(), facts));
+    EXPECT_FALSE(apart.CheckedFacts(b.data(), b.size(), facts)) << "it was loaded through no pool";
     // Read as an icon, bytes whose type field says "cursor" give the same pixels, and they
     // are handed to bytes that store either type; read as stored, only to the same type.
     std::vector<uint8_t> cursor = a;
@@ -49,12 +51,14 @@ TEST(TIconSharing, IconsOfEqualBytesShareOneImage)
     vcl::TIcon asIcon;
     asIcon.LoadFromMemory(cursor.data(), cursor.size(), vcl::TIconTypeField::LowByteAsIcon, keep, &pool);
     EXPECT_TRUE(asIcon.Handle()->Colors == first.Handle()->Colors);
-    EXPECT_NE(asIcon.ShareFor(a.data(), a.size()), nullptr);
-    EXPECT_NE(asIcon.ShareFor(cursor.data(), cursor.size()), nullptr);
-    EXPECT_EQ(first.ShareFor(cursor.data(), cursor.size()), nullptr);
+    EXPECT_TRUE(asIcon.CheckedFacts(a.data(), a.size(), facts));
+    EXPECT_TRUE(asIcon.CheckedFacts(cursor.data(), cursor.size(), facts));
+    EXPECT_FALSE(first.CheckedFacts(cursor.data(), cursor.size(), facts));
+    EXPECT_EQ(pool.ImageOf(cursor.data(), cursor.size()).get(), asIcon.Handle());
     std::vector<uint8_t> neither = a;
     neither[2] = 3;
-    EXPECT_EQ(asIcon.ShareFor(neither.data(), neither.size()), nullptr);
+    EXPECT_FALSE(asIcon.CheckedFacts(neither.data(), neither.size(), facts));
+    EXPECT_EQ(pool.ImageOf(neither.data(), neither.size()), nullptr);
 }
 
 // The pixels of an icon loaded to be drawn later go at once, unless an icon of the same bytes
@@ -71,10 +75,10 @@ TEST(TIconSharing, PixelsLeftUntilDrawnAreDecodedWhenDrawn)
     EXPECT_FALSE(later.HoldsPixels());
     EXPECT_EQ(later.Width(), 128);
     EXPECT_EQ(later.Height(), 128);
-    const std::shared_ptr<const vcl::TIconShare> share = later.ShareFor(bytes.data(), bytes.size());
-    ASSERT_NE(share, nullptr);
-    EXPECT_TRUE(share->Image.expired());
-    EXPECT_EQ(share->Facts.Height, 128);
+    EXPECT_EQ(pool.ImageOf(bytes.data(), bytes.size()), nullptr);
+    vcl::TIconImageFacts facts;
+    ASSERT_TRUE(later.CheckedFacts(bytes.data(), bytes.size(), facts));
+    EXPECT_EQ(facts.Height, 128);
     vcl::TIcon again;
     again.LoadFromMemory(
         bytes.data(), bytes.size(), vcl::TIconTypeField::AsStored, vcl::TIconPixels::WhenDrawn, &pool);
@@ -85,7 +89,7 @@ TEST(TIconSharing, PixelsLeftUntilDrawnAreDecodedWhenDrawn)
     EXPECT_TRUE(drawn->Colors == expected->Colors);
     EXPECT_EQ(drawn->Alpha, expected->Alpha);
     EXPECT_EQ(again.Handle(), drawn) << "the image drawn is shared with its pool";
-    EXPECT_EQ(share->Image.lock().get(), drawn) << "and with whoever was handed the icon's share";
+    EXPECT_EQ(pool.ImageOf(bytes.data(), bytes.size()).get(), drawn) << "and with whoever asks the pool";
     vcl::TIcon kept;
     kept.LoadFromMemory(
         bytes.data(), bytes.size(), vcl::TIconTypeField::AsStored, vcl::TIconPixels::WhenDrawn, &pool);
@@ -104,7 +108,9 @@ TEST(TIconSharing, ForgettingTheBytesKeepsTheImage)
     later.ForgetBytes();
     EXPECT_TRUE(later.HoldsPixels());
     EXPECT_EQ(pool.Count(), 0u);
-    EXPECT_EQ(later.ShareFor(bytes.data(), bytes.size()), nullptr);
+    vcl::TIconImageFacts facts;
+    EXPECT_FALSE(later.CheckedFacts(bytes.data(), bytes.size(), facts));
+    EXPECT_EQ(pool.ImageOf(bytes.data(), bytes.size()), nullptr);
     const std::vector<uint8_t> red = Flat(32, 0xFFFF0000u);
     ASSERT_EQ(red.size(), bytes.size());
     bytes = red;
@@ -177,7 +183,8 @@ TEST(TIconSharing, IconsOutliveTheirPool)
         EXPECT_FALSE(waiting.HoldsPixels()) << "the pixels were not there to share when it was loaded";
     }
     EXPECT_TRUE(waiting.HoldsPixels());
-    EXPECT_EQ(kept.ShareFor(green.data(), green.size()), nullptr);
+    vcl::TIconImageFacts facts;
+    EXPECT_FALSE(kept.CheckedFacts(green.data(), green.size(), facts));
     EXPECT_EQ(kept.Handle()->Colors[0], 0xFF00FF00u);
     EXPECT_EQ(waiting.Handle()->Colors[0], 0xFF0000FFu);
 }
