@@ -166,6 +166,7 @@ void TIconPool::Join(TEntry* entry, TIcon* icon)
     source.Next = entry->First;
     entry->First->FSource.Previous = icon;
     entry->First = icon;
+    entry->Bytes.Data = source.Data;
 }
 
 void TIconPool::Leave(TIcon* icon)

@@ -161,6 +161,34 @@ TEST(TIconSharing, ManyIconsOfEqualBytesComeAndGo)
     EXPECT_EQ(pool.Count(), 0u);
 }
 
+// The bytes of an icon that has gone may change: the icons still there are found by their own,
+// whichever came first.
+TEST(TIconSharing, AnEntryIsFoundByTheBytesOfTheIconsStillThere)
+{
+    const std::vector<uint8_t> original = Flat(24, 0xFF224466u), other = Flat(24, 0xFF664422u);
+    ASSERT_EQ(original.size(), other.size());
+    vcl::TIconPool pool;
+    const auto keep = vcl::TIconPixels::Keep;
+    for (bool firstGoesFirst : { true, false }) {
+        std::vector<uint8_t> a = original, b = original;
+        auto first = std::make_unique<vcl::TIcon>();
+        auto second = std::make_unique<vcl::TIcon>();
+        first->LoadFromMemory(a.data(), a.size(), vcl::TIconTypeField::AsStored, keep, &pool);
+        second->LoadFromMemory(b.data(), b.size(), vcl::TIconTypeField::AsStored, keep, &pool);
+        std::unique_ptr<vcl::TIcon>& gone = firstGoesFirst ? first : second;
+        std::vector<uint8_t>& goneBytes = firstGoesFirst ? a : b;
+        const std::vector<uint8_t>& stayBytes = firstGoesFirst ? b : a;
+        const vcl::TIconImage* image = (firstGoesFirst ? second : first)->Handle();
+        gone.reset();
+        goneBytes = other;
+        vcl::TIcon third;
+        third.LoadFromMemory(stayBytes.data(), stayBytes.size(), vcl::TIconTypeField::AsStored, keep, &pool);
+        EXPECT_EQ(third.Handle(), image) << firstGoesFirst;
+        EXPECT_EQ(pool.Count(), 1u) << firstGoesFirst;
+    }
+    EXPECT_EQ(pool.Count(), 0u);
+}
+
 // Icons that outlive their pool leave it as it goes, keeping their images (waiting pixels are
 // decoded then); an icon loaded again from other bytes leaves the entry of its old ones.
 TEST(TIconSharing, IconsOutliveTheirPool)
