@@ -89,6 +89,13 @@ int CompareBytes(const uint8_t* a, size_t aSize, TIconTypeField aField, const ui
         return std::memcmp(a, b, aSize);
     if (aField == TIconTypeField::AsStored && a[IconTypeLowByte] != b[IconTypeLowByte])
         return a[IconTypeLowByte] < b[IconTypeLowByte] ? -1 : 1;
+    // Images of one size share their headers and palettes, often long ones: a few words from
+    // where their pixels lie tell most of them apart before the bytes are compared from the
+    // start.
+    if (aSize >= 64)
+        for (size_t at : { aSize / 2, aSize * 3 / 4, aSize / 4, aSize - 16 })
+            if (int order = std::memcmp(a + at, b + at, 8); order != 0)
+                return order;
     if (int order = std::memcmp(a, b, IconTypeLowByte); order != 0)
         return order;
     return std::memcmp(a + IconTypeLowByte + 1, b + IconTypeLowByte + 1, aSize - IconTypeLowByte - 1);
