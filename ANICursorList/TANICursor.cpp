@@ -196,8 +196,8 @@ int64_t DeclaredPixels(const uint8_t* image, size_t size)
 // cursor frames load as icons while FData keeps them as they are. Its pixels stay while those
 // kept so far stay within what the file's bytes allow; else they are decoded again when drawn.
 // Where the image lies goes to frames when a caller asked.
-void ReadFrame(TEntryReader& reader, vcl::TList* icons, int64_t heldPixels, int64_t& keptPixels,
-    std::vector<TANIReadReport::TFrameBytes>* frames)
+void ReadFrame(TEntryReader& reader, vcl::TList* icons, vcl::TIconPool* pool, int64_t heldPixels,
+    int64_t& keptPixels, std::vector<TANIReadReport::TFrameBytes>* frames)
 {
     const int frame = icons->Count();
     const auto start = static_cast<long long>(reader.EntryStart());
@@ -222,7 +222,7 @@ void ReadFrame(TEntryReader& reader, vcl::TList* icons, int64_t heldPixels, int6
     auto icon = std::make_unique<vcl::TIcon>();
     try {
         icon->LoadFromMemory(image, static_cast<size_t>(size), vcl::TIconTypeField::LowByteAsIcon,
-            keep ? vcl::TIconPixels::Keep : vcl::TIconPixels::WhenDrawn);
+            keep ? vcl::TIconPixels::Keep : vcl::TIconPixels::WhenDrawn, pool);
     } catch (const vcl::Exception& error) {
         reader.NoteReason(vcl::Format("frame %d (entry 'icon' at offset %lld) is no icon image: %s", frame,
             start, error.Message().c_str()));
@@ -263,12 +263,13 @@ std::vector<int32_t> Integers(const vcl::TList& list)
 
 } // namespace
 
-TANICursor::TANICursor()
+TANICursor::TANICursor(std::shared_ptr<vcl::TIconPool> pool)
     : FData(std::make_unique<vcl::TMemoryStream>())
     , FIcons(std::make_unique<vcl::TList>())
     , FRates(std::make_unique<vcl::TList>())
     , FSequence(std::make_unique<vcl::TList>())
     , FTimer(std::make_unique<vcl::TTimer>(nullptr))
+    , FIconPool(std::move(pool))
 {
     FTimer->SetEnabled(false);
     FTimer->SetOnTimer(vcl::TNotifyEvent::Bind(this, &TANICursor::TimerEvent));
@@ -429,7 +430,7 @@ void TANICursor::ReadEntries(std::vector<TANIReadReport::TFrameBytes>* frames, s
             ReadValues(reader, FSequence.get());
             break;
         case vcl::FourCC("icon"):
-            ReadFrame(reader, FIcons.get(), heldPixels, keptPixels, frames);
+            ReadFrame(reader, FIcons.get(), FIconPool.get(), heldPixels, keptPixels, frames);
             break;
         default:
             // The entry after the RIFF size is the form type.

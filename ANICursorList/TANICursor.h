@@ -62,7 +62,9 @@ private:
 // rates, its title and author, and the state of its playback on a windowed control.
 class TANICursor : public vcl::TObject {
 public:
-    TANICursor();
+    // The frames are loaded through pool, which the cursor keeps: a list gives its cursors
+    // one, so that copies of one file share their frames' images.
+    explicit TANICursor(std::shared_ptr<vcl::TIconPool> pool = vcl::TIconPool::Create());
     ~TANICursor() override;
     TANICursor(const TANICursor&) = delete;
     TANICursor& operator=(const TANICursor&) = delete;
@@ -171,6 +173,8 @@ private:
     uint32_t FReadId = 0;
     int64_t FReadOffset = 0;
     std::string FReadStop;
+    // What the frame icons are loaded through; it outlives them.
+    std::shared_ptr<vcl::TIconPool> FIconPool;
     // Made last and freed first: the control stops telling the cursor before anything goes.
     TControlWatch FControlWatch { this };
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Controls/Dialogs.h"
 #include "platform/Controls/TScreen.h"
+#include "platform/Windows/CursorLoader.h"
 #include "platform/Windows/Windows.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <unistd.h>
+#include <vector>
 
 namespace ANICursorList {
 
@@ -16,6 +18,7 @@ using namespace vcl;
 
 TANICursorList::TANICursorList(TComponent* owner)
     : TComponent(owner)
+    , FIconPool(TIconPool::Create())
     , FCursors(std::make_unique<TList>())
 {
 }
@@ -55,7 +58,7 @@ void TANICursorList::Insert(int index, const std::string& fileName)
 {
     try {
         TFileStream stream(fileName, fmOpenRead);
-        auto cursor = std::make_unique<TANICursor>();
+        auto cursor = std::make_unique<TANICursor>(FIconPool);
         cursor->LoadData(&stream);
         try {
             cursor->SetFields();
@@ -286,11 +289,17 @@ private:
     int FHandle = -1;
 };
 
-void RegisterCursor(const TANICursor& cursor, int number)
+// The cursor's frames and their pool go to the loader with the file written from the same
+// bytes: the screen's cursor takes the frames' check and shows the images the pool holds,
+// instead of decoding them again.
+void RegisterCursor(const TANICursor& cursor, const std::shared_ptr<TIconPool>& pool, int number)
 {
     TTemporaryFile file;
     file.Write(cursor.DataBytes(), cursor.DataSize());
-    Screen()->SetCursors(number, LoadCursorFromFileA(file.Name()));
+    TDecodedFrames frames { std::vector<const TIcon*>(static_cast<size_t>(cursor.FrameCount())), pool };
+    for (int i = 0; i < cursor.FrameCount(); ++i)
+        frames.Icons[static_cast<size_t>(i)] = cursor.Frame(i);
+    Screen()->SetCursors(number, LoadCursorFromFileA(file.Name(), frames));
 }
 
 } // namespace
@@ -303,7 +312,7 @@ void TANICursorList::RegisterCursors()
     try {
         int count = GetCount();
         for (int i = 0; i < count; ++i)
-            RegisterCursor(*Cursor(i), i + 1);
+            RegisterCursor(*Cursor(i), FIconPool, i + 1);
     } catch (...) {
         Screen()->SetCursor(crDefault);
         throw;

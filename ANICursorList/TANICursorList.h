@@ -72,7 +72,9 @@ private:
     void DestroyCursors();
     void Changed();
 
-    // The fields, in the order the component keeps them. FCursors owns the cursors it holds.
+    // The fields, in the order the component keeps them. FCursors owns the cursors it holds;
+    // they load their frames through FIconPool, so that copies of one file share their images.
+    std::shared_ptr<vcl::TIconPool> FIconPool;
     std::unique_ptr<vcl::TList> FCursors;
     vcl::TNotifyEvent FOnChange;
     bool FModified = false;

@@ -26,7 +26,7 @@ void TANICursorList::ReadData(vcl::TReader* reader)
 {
     reader->ReadListBegin();
     while (!reader->EndOfList()) {
-        auto cursor = std::make_unique<TANICursor>();
+        auto cursor = std::make_unique<TANICursor>(FIconPool);
         int32_t size = reader->ReadInteger();
         // The stored length is held against what the stream still has before FData is sized
         // by it, so that a hostile form cannot make us allocate more than its own size.

@@ -6,14 +6,11 @@
 #include "platform/Graphics/PixelOps.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <tuple>
-#include <unordered_map>
+#include <set>
 #include <vector>
 
 namespace vcl {
@@ -125,206 +122,144 @@ uint32_t Unpremultiplied(uint32_t channel, uint32_t alpha)
 
 } // namespace
 
-// The icons loaded from memory, gathered by the bytes they were read from: all icons of a group
-// were read from equal bytes in the same way, so they decode to the same image, which any of
-// them may hold. A group's bytes are those of any of its icons, which the icons' owners keep as
-// they are meanwhile; the key only narrows the search. Icons of equal bytes join one group, so
-// that offering and withdrawing an icon costs the same however many icons share its bytes.
-struct TIconGroup {
-    uint64_t Key = 0;
-    size_t Size = 0;
-    TIconTypeField TypeField = TIconTypeField::AsStored;
-    // The low byte of the type field when it is read as stored.
-    uint8_t LowByte = 0;
+// The icons of a pool read from equal bytes in the same way: they decode to the same image,
+// which any of them may hold. An entry's bytes are those of any of its icons, which the icons'
+// owners keep as they are meanwhile. The icons are linked through their sources, so that
+// joining and leaving costs the same however many icons share the bytes.
+struct TIconPool::TEntry {
+    // The bytes of the first icon.
+    TBytes Bytes;
+    // What the icons found the image to be when the first of them checked it, and the image
+    // while any of them holds its pixels.
     TIconImageFacts Facts;
     std::weak_ptr<const TIconImage> Image;
-    // The icons of the group, linked through their sources; never empty.
+    // The icons of the entry; never empty.
     TIcon* First = nullptr;
-
-    const uint8_t* Data() const { return First->FSource.Data; }
-};
-
-class TIconOffers {
-public:
-    // The size and 32 words spread over the bytes, the type field's low byte left out.
-    static uint64_t KeyOf(const uint8_t* data, size_t size)
-    {
-        uint64_t key = size * 0x9E3779B97F4A7C15ull;
-        auto mix = [&key](uint64_t word) { key = (key ^ word) * 0x100000001B3ull + (key >> 29); };
-        if (size < 16) {
-            for (size_t i = 0; i < size; ++i)
-                mix(i == IconTypeLowByte ? 0 : data[i]);
-            return key;
-        }
-        uint64_t word = 0;
-        std::memcpy(&word, data, 8);
-        mix(word & ~(uint64_t { 0xFF } << (8 * IconTypeLowByte)));
-        constexpr size_t Samples = 32;
-        for (size_t i = 1; i <= Samples; ++i) {
-            std::memcpy(&word, data + 8 + (size - 16) * i / Samples, 8);
-            mix(word);
-        }
-        return key;
-    }
-
-    // Every byte but the type field's low byte: the key of the groups whose sampled key is
-    // shared by as many groups as a key may have, as it is by bytes made to differ only where
-    // the samples do not look.
-    static uint64_t WholeKeyOf(const uint8_t* data, size_t size)
-    {
-        uint64_t key = ~size * 0x9E3779B97F4A7C15ull;
-        auto mix = [&key](uint64_t word) { key = (key ^ word) * 0x100000001B3ull + (key >> 29); };
-        size_t at = 0;
-        for (; at + 8 <= size; at += 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, data + at, 8);
-            mix(at == 0 ? word & ~(uint64_t { 0xFF } << (8 * IconTypeLowByte)) : word);
-        }
-        for (; at < size; ++at)
-            mix(at == IconTypeLowByte ? 0 : data[at]);
-        return key;
-    }
-
-    // The group of icons read from these bytes in this way, null when there is none.
-    TIconGroup* GroupOf(uint64_t key, const uint8_t* data, size_t size, TIconTypeField typeField)
-    {
-        TIconGroup* found = nullptr;
-        ForEachBucket(key, data, size, [&](TIconGroup& group) {
-            if (group.Size == size && group.TypeField == typeField
-                && (typeField == TIconTypeField::LowByteAsIcon || group.LowByte == data[IconTypeLowByte])
-                && SameBytes(group.Data(), data, size))
-                found = &group;
-            return found != nullptr;
-        });
-        return found;
-    }
-
-    // A new group for bytes that no group holds, icon its first. Bytes whose sampled key is
-    // full go under their whole key; bytes whose whole key is full too (as only bytes made to
-    // collide are) get none, so that no search walks more than a few groups.
-    TIconGroup* NewGroup(uint64_t key, TIcon* icon, const TIconImageFacts& facts)
-    {
-        if (FGroups.count(key) >= MaxGroupsPerKey)
-            key = WholeKeyOf(icon->FSource.Data, icon->FSource.Size);
-        if (FGroups.count(key) >= MaxGroupsPerKey)
-            return nullptr;
-        TIconGroup& group = FGroups.emplace(key, TIconGroup {})->second;
-        group.Key = key;
-        group.Size = icon->FSource.Size;
-        group.TypeField = icon->FSource.TypeField;
-        group.LowByte = icon->FSource.Data[IconTypeLowByte];
-        group.Facts = facts;
-        group.First = icon;
-        icon->FSource.Group = &group;
-        return &group;
-    }
-
-    static void Join(TIconGroup& group, TIcon* icon)
-    {
-        TIcon::TSource& source = icon->FSource;
-        source.Group = &group;
-        source.Next = group.First;
-        group.First->FSource.Previous = icon;
-        group.First = icon;
-    }
-
-    void Withdraw(TIcon* icon)
-    {
-        TIcon::TSource& source = icon->FSource;
-        TIconGroup* group = source.Group;
-        if (source.Previous != nullptr)
-            source.Previous->FSource.Next = source.Next;
-        else
-            group->First = source.Next;
-        if (source.Next != nullptr)
-            source.Next->FSource.Previous = source.Previous;
-        if (group->First != nullptr)
-            return;
-        auto [first, last] = FGroups.equal_range(group->Key);
-        for (auto it = first; it != last; ++it)
-            if (&it->second == group) {
-                FGroups.erase(it);
-                return;
-            }
-    }
-
-    // An image of the same bytes that an icon holds: decoded with the type field as these
-    // bytes store it, or with its low byte taken as 1, which decodes the same pixels (only the
-    // hotspot, which a type of 2 adds, differs).
-    std::shared_ptr<const TIconImage> Find(const uint8_t* data, size_t size)
-    {
-        std::shared_ptr<const TIconImage> image;
-        FindGroup(data, size,
-            [&image](const TIconGroup& group) { return (image = group.Image.lock()) != nullptr; });
-        return image;
-    }
-
-    // The facts of any group that Find would look in, whether or not it holds an image.
-    bool FindFacts(const uint8_t* data, size_t size, TIconImageFacts& facts)
-    {
-        return FindGroup(data, size, [&facts](const TIconGroup& group) {
-            facts = group.Facts;
-            return true;
-        });
-    }
-
-    std::mutex& Lock() { return FLock; }
-
-private:
-    static constexpr size_t MaxGroupsPerKey = 8;
-
-    // Calls visit with each group filed under the bytes' sampled key, then, where that key is
-    // full, under their whole key, until it returns true.
-    template <typename Visit> bool ForEachBucket(uint64_t key, const uint8_t* data, size_t size, Visit visit)
-    {
-        auto [first, last] = FGroups.equal_range(key);
-        size_t groups = 0;
-        for (auto it = first; it != last; ++it, ++groups)
-            if (visit(it->second))
-                return true;
-        if (groups < MaxGroupsPerKey)
-            return false;
-        std::tie(first, last) = FGroups.equal_range(WholeKeyOf(data, size));
-        for (auto it = first; it != last; ++it)
-            if (visit(it->second))
-                return true;
-        return false;
-    }
-
-    // Calls found with each group of the same bytes read either way until it returns true.
-    template <typename Found> bool FindGroup(const uint8_t* data, size_t size, Found found)
-    {
-        if (size < 6 || (data[IconTypeLowByte] != 1 && data[IconTypeLowByte] != 2))
-            return false;
-        return ForEachBucket(KeyOf(data, size), data, size, [&](const TIconGroup& group) {
-            return group.Size == size
-                && (group.TypeField == TIconTypeField::LowByteAsIcon
-                    || group.LowByte == data[IconTypeLowByte])
-                && SameBytes(group.Data(), data, size) && found(group);
-        });
-    }
-
-    // Equal but for the type field's low byte.
-    static bool SameBytes(const uint8_t* a, const uint8_t* b, size_t size)
-    {
-        return std::memcmp(a, b, IconTypeLowByte) == 0
-            && std::memcmp(a + IconTypeLowByte + 1, b + IconTypeLowByte + 1, size - IconTypeLowByte - 1) == 0;
-    }
-
-    std::mutex FLock;
-    // The groups stay where they are made, whatever the table does to its buckets.
-    std::unordered_multimap<uint64_t, TIconGroup> FGroups;
 };
 
 namespace {
 
-// The one table of offers. It is never freed, so that an icon freed as the program ends can
-// still withdraw its offer.
-TIconOffers& IconOffers()
+// Bytes of icons ordered so that those read the same way from bytes equal but for the type
+// field's low byte (where that byte is read as 1 whatever it holds) come together.
+int CompareBytes(const uint8_t* a, size_t aSize, TIconTypeField aField, const uint8_t* b, size_t bSize,
+    TIconTypeField bField)
 {
-    static auto* offers = new TIconOffers;
-    return *offers;
+    if (aSize != bSize)
+        return aSize < bSize ? -1 : 1;
+    if (aField != bField)
+        return aField < bField ? -1 : 1;
+    if (aSize <= IconTypeLowByte)
+        return std::memcmp(a, b, aSize);
+    if (aField == TIconTypeField::AsStored && a[IconTypeLowByte] != b[IconTypeLowByte])
+        return a[IconTypeLowByte] < b[IconTypeLowByte] ? -1 : 1;
+    // Images of one size share their headers and palettes, often long ones: a few words from
+    // where their pixels lie tell most of them apart before the bytes are compared from the
+    // start.
+    if (aSize >= 64)
+        for (size_t at : { aSize / 2, aSize * 3 / 4, aSize / 4, aSize - 16 })
+            if (int order = std::memcmp(a + at, b + at, 8); order != 0)
+                return order;
+    if (int order = std::memcmp(a, b, IconTypeLowByte); order != 0)
+        return order;
+    return std::memcmp(a + IconTypeLowByte + 1, b + IconTypeLowByte + 1, aSize - IconTypeLowByte - 1);
 }
+
+// Equal but for the type field's low byte.
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t size)
+{
+    return std::memcmp(a, b, IconTypeLowByte) == 0
+        && std::memcmp(a + IconTypeLowByte + 1, b + IconTypeLowByte + 1, size - IconTypeLowByte - 1) == 0;
+}
+
+} // namespace
+
+bool TIconPool::TOrder::operator()(const TEntry* a, const TEntry* b) const
+{
+    return (*this)(a, b->Bytes);
+}
+
+bool TIconPool::TOrder::operator()(const TEntry* a, const TBytes& b) const
+{
+    return CompareBytes(a->Bytes.Data, a->Bytes.Size, a->Bytes.TypeField, b.Data, b.Size, b.TypeField) < 0;
+}
+
+bool TIconPool::TOrder::operator()(const TBytes& a, const TEntry* b) const
+{
+    return CompareBytes(a.Data, a.Size, a.TypeField, b->Bytes.Data, b->Bytes.Size, b->Bytes.TypeField) < 0;
+}
+
+// An icon that outlives its pool leaves it here, keeping its image.
+TIconPool::~TIconPool()
+{
+    while (!FEntries.empty())
+        (*FEntries.begin())->First->ForgetBytes();
+}
+
+TIconPool::TEntry* TIconPool::Find(const TBytes& bytes) const
+{
+    auto found = FEntries.find(bytes);
+    return found == FEntries.end() ? nullptr : *found;
+}
+
+std::shared_ptr<TIconPool> TIconPool::Create()
+{
+    return std::make_shared<TIconPool>();
+}
+
+std::shared_ptr<const TIconImage> TIconPool::ImageOf(const uint8_t* data, size_t size) const
+{
+    if (size <= IconTypeLowByte || (data[IconTypeLowByte] != 1 && data[IconTypeLowByte] != 2))
+        return nullptr;
+    for (TIconTypeField field : { TIconTypeField::AsStored, TIconTypeField::LowByteAsIcon })
+        if (const TEntry* entry = Find({ data, size, field }))
+            if (std::shared_ptr<const TIconImage> image = entry->Image.lock())
+                return image;
+    return nullptr;
+}
+
+// A new entry for bytes that no entry holds, icon its first.
+void TIconPool::Add(TIcon* icon, const TIconImageFacts& facts)
+{
+    auto entry = std::make_unique<TEntry>();
+    entry->Bytes = { icon->FSource.Data, icon->FSource.Size, icon->FSource.TypeField };
+    entry->Facts = facts;
+    entry->First = icon;
+    FEntries.insert(entry.get());
+    icon->FSource.Pool = this;
+    icon->FSource.Entry = entry.release();
+}
+
+void TIconPool::Join(TEntry* entry, TIcon* icon)
+{
+    TIcon::TSource& source = icon->FSource;
+    source.Entry = entry;
+    source.Next = entry->First;
+    entry->First->FSource.Previous = icon;
+    entry->First = icon;
+    entry->Bytes.Data = source.Data;
+}
+
+void TIconPool::Leave(TIcon* icon)
+{
+    TIcon::TSource& source = icon->FSource;
+    TEntry* entry = source.Entry;
+    if (source.Previous == nullptr && source.Next == nullptr) {
+        // The last icon of its bytes: they find the entry for the last time.
+        FEntries.erase(entry);
+        delete entry;
+        return;
+    }
+    if (source.Previous != nullptr)
+        source.Previous->FSource.Next = source.Next;
+    else {
+        entry->First = source.Next;
+        entry->Bytes.Data = entry->First->FSource.Data;
+    }
+    if (source.Next != nullptr)
+        source.Next->FSource.Previous = source.Previous;
+}
+
+namespace {
 
 // The selected image, read as typeField says.
 template <typename Pointer>
@@ -385,18 +320,6 @@ bool TIconImage::Transparent(int x, int y) const
     return Colors[size_t(y) * size_t(Width) + size_t(x)] == 0;
 }
 
-std::shared_ptr<const TIconImage> SharedIconImage(const uint8_t* data, size_t size)
-{
-    std::lock_guard<std::mutex> lock(IconOffers().Lock());
-    return IconOffers().Find(data, size);
-}
-
-bool CheckedIconFacts(const uint8_t* data, size_t size, TIconImageFacts& facts)
-{
-    std::lock_guard<std::mutex> lock(IconOffers().Lock());
-    return IconOffers().FindFacts(data, size, facts);
-}
-
 TIconImageFacts CheckIconImage(const uint8_t* data, size_t size)
 {
     bool copied = false;
@@ -420,10 +343,8 @@ void TIcon::Hold(std::shared_ptr<const TIconImage> image)
 
 void TIcon::Withdraw()
 {
-    if (FSource.Group != nullptr) {
-        std::lock_guard<std::mutex> lock(IconOffers().Lock());
-        IconOffers().Withdraw(this);
-    }
+    if (FSource.Entry != nullptr)
+        FSource.Pool->Leave(this);
     FSource = {};
 }
 
@@ -434,26 +355,19 @@ void TIcon::ForgetBytes()
     Withdraw();
 }
 
-// Bytes that an icon of the table was read from in the same way are not decoded again: they
+// Bytes that an icon of the pool was read from in the same way are not decoded again: they
 // give the same image, which is shared where one is held. Any other bytes are decoded, which
 // checks them, and their image is kept as pixels says.
-void TIcon::LoadFromMemory(const uint8_t* data, size_t size, TIconTypeField typeField, TIconPixels pixels)
+void TIcon::LoadFromMemory(
+    const uint8_t* data, size_t size, TIconTypeField typeField, TIconPixels pixels, TIconPool* pool)
 {
     if (data == nullptr || size == 0)
         throw EInvalidGraphic("Invalid icon image: the data is empty");
-    TIconOffers& offers = IconOffers();
-    const uint64_t key = TIconOffers::KeyOf(data, size);
-    std::shared_ptr<const TIconImage> image;
-    TIconImageFacts facts;
-    bool known = false;
-    {
-        std::lock_guard<std::mutex> lock(offers.Lock());
-        if (TIconGroup* group = offers.GroupOf(key, data, size, typeField)) {
-            facts = group->Facts;
-            image = group->Image.lock();
-            known = true;
-        }
-    }
+    const TIconPool::TBytes bytes { data, size, typeField };
+    TIconPool::TEntry* found = pool != nullptr ? pool->Find(bytes) : nullptr;
+    const bool known = found != nullptr;
+    std::shared_ptr<const TIconImage> image = known ? found->Image.lock() : nullptr;
+    TIconImageFacts facts = known ? found->Facts : TIconImageFacts {};
     bool copied = false;
     if (!known && pixels == TIconPixels::WhenDrawn)
         facts = CheckSelected(data, size, typeField, copied);
@@ -463,49 +377,62 @@ void TIcon::LoadFromMemory(const uint8_t* data, size_t size, TIconTypeField type
         facts = *decoded;
         image = std::move(decoded);
     }
+    // The icon's own entry may go as it leaves it.
+    if (found != nullptr && found == FSource.Entry && found->First == this && FSource.Next == nullptr)
+        found = nullptr;
     Withdraw();
     // Pixels decoded only to check the bytes go now; pixels another icon holds are shared.
     FImage = pixels == TIconPixels::Keep || known ? image : nullptr;
     FWidth = facts.Width;
     FHeight = facts.Height;
-    FSource = { data, size, typeField, nullptr };
+    FSource.Data = data;
+    FSource.Size = size;
+    FSource.TypeField = typeField;
     // An image read from a copy may differ from the one that the bytes give as they are: it
-    // is not offered, and one that waits to be drawn is read from the bytes again then.
+    // is not shared, and one that waits to be drawn is read from the bytes again then.
     if (copied) {
         if (FImage)
             FSource = {};
         return;
     }
-    std::lock_guard<std::mutex> lock(offers.Lock());
-    if (TIconGroup* group = offers.GroupOf(key, data, size, typeField))
-        TIconOffers::Join(*group, this);
-    else if (offers.NewGroup(key, this, facts) == nullptr) {
-        if (FImage)
-            FSource = {};
+    if (pool == nullptr)
         return;
-    }
-    if (FImage && FSource.Group->Image.expired())
-        FSource.Group->Image = FImage;
+    if (found != nullptr) {
+        FSource.Pool = pool;
+        TIconPool::Join(found, this);
+    } else
+        pool->Add(this, facts);
+    if (FImage && FSource.Entry->Image.expired())
+        FSource.Entry->Image = FImage;
+}
+
+bool TIcon::CheckedFacts(const uint8_t* data, size_t size, TIconImageFacts& facts) const
+{
+    const TSource& source = FSource;
+    if (source.Entry == nullptr || size != source.Size || size <= IconTypeLowByte
+        || (data[IconTypeLowByte] != 1 && data[IconTypeLowByte] != 2))
+        return false;
+    if (source.TypeField == TIconTypeField::AsStored && source.Data[IconTypeLowByte] != data[IconTypeLowByte])
+        return false;
+    if (!SameBytes(source.Data, data, size))
+        return false;
+    facts = source.Entry->Facts;
+    return true;
 }
 
 HICON TIcon::DecodedWhenDrawn() const
 {
     if (FSource.Data == nullptr)
         return nullptr;
-    if (FSource.Group != nullptr) {
-        std::lock_guard<std::mutex> lock(IconOffers().Lock());
-        FImage = FSource.Group->Image.lock();
-    }
+    if (FSource.Entry != nullptr)
+        FImage = FSource.Entry->Image.lock();
     if (!FImage) {
         bool copied = false;
         std::shared_ptr<const TIconImage> image = DecodeSelected(
             FSource.Data, FSource.Size, FSource.TypeField, std::make_shared<TIconImage>(), copied);
         FImage = image;
-        if (FSource.Group != nullptr) {
-            std::lock_guard<std::mutex> lock(IconOffers().Lock());
-            if (FSource.Group->Image.expired())
-                FSource.Group->Image = FImage;
-        }
+        if (FSource.Entry != nullptr && FSource.Entry->Image.expired())
+            FSource.Entry->Image = FImage;
     }
     return FImage.get();
 }

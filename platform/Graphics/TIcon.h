@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace vcl {
@@ -112,15 +113,6 @@ std::unique_ptr<TIconImage> DecodeIconImage(
     const uint8_t* data, size_t size, TIconTypeField typeField = TIconTypeField::AsStored);
 std::unique_ptr<TIconImage> DecodeIconImage(const uint8_t* data, size_t size, int index);
 
-// The image that an icon loaded with LoadFromMemory holds for the same bytes (its type field
-// read as stored, and 1 or 2), whose pixels are then the ones that decoding them would give;
-// null when no icon holds one.
-std::shared_ptr<const TIconImage> SharedIconImage(const uint8_t* data, size_t size);
-// What an icon loaded with LoadFromMemory found the image of the same bytes to be, read as
-// SharedIconImage reads them, whether or not it holds the pixels: the bytes decode, to an image
-// of these facts (but for the hotspot, which the caller reads from the directory). False when
-// no icon of the table was loaded from them.
-bool CheckedIconFacts(const uint8_t* data, size_t size, TIconImageFacts& facts);
 // Decodes the selected image of the bytes as DecodeIconImage does, to check them, and drops
 // its pixels: what the image is, or EInvalidGraphic saying what was wrong.
 TIconImageFacts CheckIconImage(const uint8_t* data, size_t size);
@@ -130,11 +122,57 @@ enum class TIconPixels {
     // Decoded at load and kept.
     Keep,
     // Decoded at load to check the image and to learn its size, then dropped unless another
-    // icon of the same bytes holds them already; decoded again, and kept, when first drawn.
+    // icon of the same bytes in its pool holds them already; decoded again, and kept, when
+    // first drawn.
     WhenDrawn,
 };
 
-struct TIconGroup;
+class TIcon;
+
+// The icons loaded from memory through one pool share one image and one check for equal bytes:
+// a cursor's repeated frames, and the frames of the copies of one file in a cursor list, are
+// decoded once. The pool belongs to whoever loads icons through it (a cursor list for all its
+// cursors, a cursor on its own for its frames); it must outlive them. It finds equal bytes by
+// comparing them, in order, and takes no lock: one thread uses a pool at a time.
+class TIconPool {
+public:
+    TIconPool() = default;
+    ~TIconPool();
+    TIconPool(const TIconPool&) = delete;
+    TIconPool& operator=(const TIconPool&) = delete;
+    // A pool to share: made here, in the platform's library, so that what refers to it (a
+    // screen cursor keeps a weak reference) may outlive the module that asked for it.
+    static std::shared_ptr<TIconPool> Create();
+
+    // The number of distinct images that icons of the pool were read from.
+    size_t Count() const { return FEntries.size(); }
+    // The image that an icon of the pool holds for bytes equal to data, read with their type
+    // field as stored, 1 or 2, as the system's cursor loader reads them (an icon that read
+    // them as "icon" holds the same pixels); null when none holds one.
+    std::shared_ptr<const TIconImage> ImageOf(const uint8_t* data, size_t size) const;
+
+private:
+    friend class TIcon;
+    struct TEntry;
+    struct TBytes {
+        const uint8_t* Data = nullptr;
+        size_t Size = 0;
+        TIconTypeField TypeField = TIconTypeField::AsStored;
+    };
+    struct TOrder {
+        using is_transparent = void;
+        bool operator()(const TEntry* a, const TEntry* b) const;
+        bool operator()(const TEntry* a, const TBytes& b) const;
+        bool operator()(const TBytes& a, const TEntry* b) const;
+    };
+
+    TEntry* Find(const TBytes& bytes) const;
+    void Add(TIcon* icon, const TIconImageFacts& facts);
+    static void Join(TEntry* entry, TIcon* icon);
+    void Leave(TIcon* icon);
+
+    std::set<TEntry*, TOrder> FEntries;
+};
 
 // An icon: one image chosen from an ICO/CUR file image and decoded (see IconDirectory.h).
 // LoadFromStream reads from the stream's position to its end and raises EInvalidGraphic,
@@ -150,15 +188,21 @@ public:
     void LoadFromStream(TStream* stream);
     // Decodes size bytes of an ICO/CUR file image where they lie, raising as LoadFromStream.
     // Until the icon lets go of the image or of the bytes (it is loaded anew, freed, or told
-    // to forget them) the image is shared with icons loaded from the same bytes and with a
-    // cursor that the system's loader makes of them (SharedIconImage), and an icon that keeps
-    // its pixels only when drawn decodes them from these bytes: the bytes must stay as they
-    // are until then. Bytes that an icon of the table holds already are not decoded again.
+    // to forget them) the image is shared with the icons of pool loaded from the same bytes
+    // and with whoever finds it there (TIconPool::ImageOf), and an icon
+    // that keeps its pixels only when drawn decodes them from these bytes: the bytes must stay
+    // as they are until then. Bytes that an icon of the pool holds already are not decoded
+    // again. Without a pool the icon shares with no other icon.
     void LoadFromMemory(const uint8_t* data, size_t size, TIconTypeField typeField = TIconTypeField::AsStored,
-        TIconPixels pixels = TIconPixels::Keep);
+        TIconPixels pixels = TIconPixels::Keep, TIconPool* pool = nullptr);
     // The bytes that LoadFromMemory read are about to change or go: the image is kept (decoded
     // now if it was left until drawn), but no longer shared with icons loaded from now on.
     void ForgetBytes();
+    // What the icon found the image to be when it was loaded through a pool from bytes equal
+    // to data (read with the type field as they store it, 1 or 2, as the system's cursor
+    // loader reads them) and still holds them: the bytes decode, to an image of these facts
+    // (but for the hotspot, which the caller reads from the directory). False otherwise.
+    bool CheckedFacts(const uint8_t* data, size_t size, TIconImageFacts& facts) const;
     int Width() const;
     int Height() const;
     // The image to draw; an icon that keeps its pixels only when drawn decodes them now.
@@ -168,8 +212,7 @@ public:
     bool HoldsPixels() const { return FImage != nullptr; }
 
 private:
-    friend class TIconOffers;
-    friend struct TIconGroup;
+    friend class TIconPool;
     void Hold(std::shared_ptr<const TIconImage> image);
     void Withdraw();
     HICON DecodedWhenDrawn() const;
@@ -177,14 +220,15 @@ private:
     mutable std::shared_ptr<const TIconImage> FImage;
     int FWidth = 0;
     int FHeight = 0;
-    // The bytes that the image was read from, while the icon may still read them: where it is
-    // offered for sharing (Group not null) or its pixels wait to be drawn.
+    // The bytes that the image was read from, while the icon may still read them: where it
+    // shares its image (Entry not null) or its pixels wait to be drawn.
     struct TSource {
         const uint8_t* Data = nullptr;
         size_t Size = 0;
         TIconTypeField TypeField = TIconTypeField::AsStored;
-        TIconGroup* Group = nullptr;
-        // The other icons of the group.
+        // The pool's entry of these bytes, and the other icons of that entry.
+        TIconPool* Pool = nullptr;
+        TIconPool::TEntry* Entry = nullptr;
         TIcon* Previous = nullptr;
         TIcon* Next = nullptr;
     };

@@ -90,17 +90,19 @@ struct TAniChunks {
 };
 
 // The frame of an "icon" chunk, or of a static file, at offset in bytes: checked, and its size
-// learnt, by decoding its image unless an icon checked the same bytes already; the hotspot that
-// the directory gives the chosen image of a cursor, the centre of an icon image.
-TCursorFrame MakeFrame(const std::shared_ptr<const std::vector<uint8_t>>& bytes, size_t offset, size_t size)
+// learnt, by decoding its image unless the icon handed over for it checked the same bytes
+// already; the hotspot that the directory gives the chosen image of a cursor, the centre of an
+// icon image.
+TCursorFrame MakeFrame(const std::shared_ptr<const std::vector<uint8_t>>& bytes, size_t offset, size_t size,
+    const TIcon* decoded, const std::weak_ptr<const TIconPool>& pool)
 {
     const uint8_t* data = bytes->data() + offset;
     const TIconDirectory directory = ReadIconDirectory(data, size);
     TIconImageFacts facts;
-    if (!CheckedIconFacts(data, size, facts))
+    if (decoded == nullptr || !decoded->CheckedFacts(data, size, facts))
         facts = CheckIconImage(data, size);
     TCursorFrame frame;
-    frame.Image = TCursorImage(bytes, offset, size);
+    frame.Image = TCursorImage(bytes, offset, size, pool);
     frame.Width = facts.Width;
     frame.Height = facts.Height;
     if (directory.Type == 2) {
@@ -182,7 +184,7 @@ std::vector<TCursorStep> MakeSteps(const TAniChunks& chunks, std::string& why)
 }
 
 std::unique_ptr<TCursorResource> LoadAnimatedCursor(
-    const std::shared_ptr<const std::vector<uint8_t>>& bytes, std::string& why)
+    const std::shared_ptr<const std::vector<uint8_t>>& bytes, const TDecodedFrames& decoded, std::string& why)
 {
     const uint8_t* data = bytes->data();
     const size_t size = bytes->size();
@@ -212,7 +214,8 @@ std::unique_ptr<TCursorResource> LoadAnimatedCursor(
     cursor->Frames.reserve(header.Frames);
     for (uint32_t i = 0; i < header.Frames; ++i) {
         const TChunk& icon = chunks.Icons[i];
-        cursor->Frames.push_back(MakeFrame(bytes, size_t(icon.Data - data), icon.Size));
+        cursor->Frames.push_back(MakeFrame(bytes, size_t(icon.Data - data), icon.Size,
+            i < decoded.Icons.size() ? decoded.Icons[i] : nullptr, decoded.Pool));
         pixels += int64_t { cursor->Frames.back().Width } * cursor->Frames.back().Height;
         if (pixels > MaxCursorPixels) {
             why = Format("the frames hold more than %lld pixels", static_cast<long long>(MaxCursorPixels));
@@ -225,13 +228,14 @@ std::unique_ptr<TCursorResource> LoadAnimatedCursor(
 std::unique_ptr<TCursorResource> LoadStaticCursor(const std::shared_ptr<const std::vector<uint8_t>>& bytes)
 {
     auto cursor = std::make_unique<TCursorResource>();
-    cursor->Frames.push_back(MakeFrame(bytes, 0, bytes->size()));
+    cursor->Frames.push_back(MakeFrame(bytes, 0, bytes->size(), nullptr, {}));
     cursor->Steps.push_back({ 0, 0, 0 });
     return cursor;
 }
 
 // The cursor of a file's bytes, which it keeps for its frames.
-HCURSOR LoadCursorFromBytes(std::shared_ptr<std::vector<uint8_t>> file, std::string& why)
+HCURSOR LoadCursorFromBytes(
+    std::shared_ptr<std::vector<uint8_t>> file, const TDecodedFrames& decoded, std::string& why)
 {
     const uint8_t* data = file->data();
     const size_t size = file->size();
@@ -246,7 +250,7 @@ HCURSOR LoadCursorFromBytes(std::shared_ptr<std::vector<uint8_t>> file, std::str
     }
     const std::shared_ptr<const std::vector<uint8_t>> bytes = std::move(file);
     try {
-        auto cursor = riff ? LoadAnimatedCursor(bytes, why) : LoadStaticCursor(bytes);
+        auto cursor = riff ? LoadAnimatedCursor(bytes, decoded, why) : LoadStaticCursor(bytes);
         if (!cursor)
             return nullptr;
         cursor->Width = cursor->Frames.front().Width;
@@ -268,7 +272,8 @@ std::shared_ptr<const TIconImage> TCursorImage::Get() const
     if (!FBytes)
         return nullptr;
     const uint8_t* data = FBytes->data() + FOffset;
-    std::shared_ptr<const TIconImage> image = SharedIconImage(data, FSize);
+    const std::shared_ptr<const TIconPool> pool = FPool.lock();
+    std::shared_ptr<const TIconImage> image = pool ? pool->ImageOf(data, FSize) : nullptr;
     if (!image)
         image = DecodeIconImage(data, FSize);
     return image;
@@ -288,6 +293,12 @@ HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size)
 
 HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size, std::string& why)
 {
+    return LoadCursorFromMemory(data, size, {}, why);
+}
+
+HCURSOR LoadCursorFromMemory(
+    const uint8_t* data, size_t size, const TDecodedFrames& decoded, std::string& why)
+{
     if (data == nullptr || size < 4) {
         why = "the file is empty or shorter than 4 bytes";
         return nullptr;
@@ -299,10 +310,15 @@ HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size, std::string& why)
         why = "out of memory";
         return nullptr;
     }
-    return LoadCursorFromBytes(std::move(bytes), why);
+    return LoadCursorFromBytes(std::move(bytes), decoded, why);
 }
 
 HCURSOR LoadCursorFromFileA(const char* fileName)
+{
+    return LoadCursorFromFileA(fileName, {});
+}
+
+HCURSOR LoadCursorFromFileA(const char* fileName, const TDecodedFrames& decoded)
 {
     if (fileName == nullptr)
         return nullptr;
@@ -331,7 +347,7 @@ HCURSOR LoadCursorFromFileA(const char* fileName)
     }
     ::close(fd);
     std::string why;
-    return ok ? LoadCursorFromBytes(std::move(bytes), why) : nullptr;
+    return ok ? LoadCursorFromBytes(std::move(bytes), decoded, why) : nullptr;
 }
 
 bool DestroyCursor(HCURSOR cursor)

@@ -28,15 +28,18 @@ constexpr int64_t MaxCursorPixels = int64_t { 16 } * 1024 * 1024;
 // The image of a frame, kept as the bytes of its icon file image: a loaded cursor holds no
 // more memory than its file, however large its frames are, and a cursor that is never shown
 // never decodes them. The pixels are decoded (they were checked at load) each time they are
-// asked for, unless an icon holds the image of the same bytes already, which is then shared
-// (SharedIconImage); whoever asks keeps them as long as it needs them.
+// asked for, unless an icon of the pool that the file's owner handed to the loader holds the
+// image of the same bytes, which is then shared (TIconPool::ImageOf); whoever asks keeps them
+// as long as it needs them.
 class TCursorImage {
 public:
     TCursorImage() = default;
-    TCursorImage(std::shared_ptr<const std::vector<uint8_t>> bytes, size_t offset, size_t size)
+    TCursorImage(std::shared_ptr<const std::vector<uint8_t>> bytes, size_t offset, size_t size,
+        std::weak_ptr<const TIconPool> pool)
         : FBytes(std::move(bytes))
         , FOffset(offset)
         , FSize(size)
+        , FPool(std::move(pool))
     {
     }
 
@@ -50,6 +53,8 @@ private:
     std::shared_ptr<const std::vector<uint8_t>> FBytes;
     size_t FOffset = 0;
     size_t FSize = 0;
+    // The pool of the icons handed over with the file, while it is there.
+    std::weak_ptr<const TIconPool> FPool;
 };
 
 struct TCursorFrame {
@@ -83,12 +88,26 @@ struct TCursorResource {
 // Milliseconds of a display rate in jiffies, rounded to the nearest millisecond.
 uint32_t JiffiesToMilliseconds(uint32_t jiffies);
 
+// The frame icons that the owner of an .ani file decoded from its bytes already, handed to
+// the loader with the file: frame i of the file whose bytes are those that icon i holds takes
+// the icon's check (TIcon::CheckedFacts) in place of decoding them again, and the cursor's frames
+// show the images that the icons of their pool hold for their bytes, while it is there. Other
+// frames are checked and shown as they would be without. The icons are read during the load
+// only; the cursor keeps no more than a weak reference to the pool.
+struct TDecodedFrames {
+    std::vector<const TIcon*> Icons;
+    std::weak_ptr<const TIconPool> Pool;
+};
+
 // Makes a cursor from the bytes of a .cur, .ico or .ani file; null when no cursor can be made
-// of them. Every frame is checked as it is loaded: by decoding it, unless an icon loaded from
-// the same bytes checked it already (CheckedIconFacts). The cursor keeps a copy of the bytes,
-// not the caller's.
+// of them. Every frame is checked as it is loaded: by decoding it, unless a frame icon handed
+// over checked the same bytes already. The cursor keeps a copy of the bytes, not the caller's.
 HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size);
 // The same, saying in why what kept the bytes from making a cursor.
 HCURSOR LoadCursorFromMemory(const uint8_t* data, size_t size, std::string& why);
+HCURSOR LoadCursorFromMemory(
+    const uint8_t* data, size_t size, const TDecodedFrames& decoded, std::string& why);
+// LoadCursorFromFileA, handed the frames decoded from the file's bytes already.
+HCURSOR LoadCursorFromFileA(const char* fileName, const TDecodedFrames& decoded);
 
 } // namespace vcl

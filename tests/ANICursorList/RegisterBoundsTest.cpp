@@ -195,12 +195,16 @@ TEST_F(RegisterBounds, AFrameShowsWhatDecodingItGivesAndSharesAnIconsImage)
         EXPECT_EQ(shown->Alpha, decoded->Alpha);
         EXPECT_NE(shown, frame.Image.Get()); // nothing is kept once the asker lets go
 
-        // An icon holding the same bytes' image: the frame shows that very image, whether the
-        // cursor was loaded before or after it.
+        // An icon holding the same bytes' image, handed to the loader with its pool: the frame
+        // shows that very image; a cursor loaded without them decodes its own.
+        auto pool = std::make_shared<vcl::TIconPool>();
         vcl::TIcon icon;
-        icon.LoadFromMemory(image.data(), image.size());
-        EXPECT_EQ(frame.Image.Get().get(), icon.Handle());
-        std::unique_ptr<vcl::TCursorResource> after(vcl::LoadCursorFromMemory(file.data(), file.size()));
+        icon.LoadFromMemory(
+            image.data(), image.size(), vcl::TIconTypeField::AsStored, vcl::TIconPixels::Keep, pool.get());
+        EXPECT_NE(frame.Image.Get().get(), icon.Handle());
+        std::string why;
+        std::unique_ptr<vcl::TCursorResource> after(
+            vcl::LoadCursorFromMemory(file.data(), file.size(), { { &icon }, pool }, why));
         ASSERT_NE(after, nullptr);
         EXPECT_EQ(after->Frames[0].Image.Get().get(), icon.Handle());
         EXPECT_EQ(after->Frames[0].HotspotX, frame.HotspotX);
@@ -214,12 +218,15 @@ TEST_F(RegisterBounds, AFrameShowsWhatDecodingItGivesAndSharesAnIconsImage)
 TEST_F(RegisterBounds, FramesAreCheckedAtLoadWhetherOrNotAnIconReadThem)
 {
     const Bytes frame = NumberedFrame(7);
+    vcl::TIconPool pool;
     vcl::TIcon waiting;
     waiting.LoadFromMemory(
-        frame.data(), frame.size(), vcl::TIconTypeField::LowByteAsIcon, vcl::TIconPixels::WhenDrawn);
+        frame.data(), frame.size(), vcl::TIconTypeField::LowByteAsIcon, vcl::TIconPixels::WhenDrawn, &pool);
     ASSERT_FALSE(waiting.HoldsPixels());
     const Bytes file = OneFrameCursor(frame);
-    std::unique_ptr<vcl::TCursorResource> cursor(vcl::LoadCursorFromMemory(file.data(), file.size()));
+    std::string why;
+    std::unique_ptr<vcl::TCursorResource> cursor(
+        vcl::LoadCursorFromMemory(file.data(), file.size(), { { &waiting }, {} }, why));
     ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(cursor->Width, 1024);
     EXPECT_EQ(cursor->Frames[0].HotspotY, 512);
@@ -227,7 +234,7 @@ TEST_F(RegisterBounds, FramesAreCheckedAtLoadWhetherOrNotAnIconReadThem)
     Bytes broken = NumberedFrame(8);
     broken.resize(broken.size() - 200);
     const Bytes brokenFile = OneFrameCursor(broken);
-    std::string why;
-    EXPECT_EQ(vcl::LoadCursorFromMemory(brokenFile.data(), brokenFile.size(), why), nullptr);
+    EXPECT_EQ(
+        vcl::LoadCursorFromMemory(brokenFile.data(), brokenFile.size(), { { &waiting }, {} }, why), nullptr);
     EXPECT_NE(why.find("a frame is no icon image: Invalid icon image"), std::string::npos) << why;
 }

@@ -17,8 +17,10 @@ public:
     static vcl::TList* Rates(const TANICursor& cursor) { return cursor.FRates.get(); }
     static vcl::TList* Sequence(const TANICursor& cursor) { return cursor.FSequence.get(); }
     static vcl::TTimer* Timer(const TANICursor& cursor) { return cursor.FTimer.get(); }
+    // As LoadData does, the frames forget the bytes that go.
     static void ReplaceData(TANICursor& cursor, std::unique_ptr<vcl::TMemoryStream> data)
     {
+        cursor.ForgetData();
         cursor.FData = std::move(data);
     }
     template <class Cursor> static auto& StepCount(Cursor& cursor) { return cursor.FStepCount; }
