@@ -127,8 +127,8 @@ uint32_t Unpremultiplied(uint32_t channel, uint32_t alpha)
 // owners keep as they are meanwhile. The icons are linked through their sources, so that
 // joining and leaving costs the same however many icons share the bytes.
 struct TIconPool::TEntry {
-    // The bytes of the first icon.
-    TBytes Bytes;
+    // Its bytes are those of the first icon.
+    TIconPool* Pool = nullptr;
     // What the icons found the image to be when the first of them checked it, and the image
     // while any of them holds its pixels.
     TIconImageFacts Facts;
@@ -175,17 +175,20 @@ bool SameBytes(const uint8_t* a, const uint8_t* b, size_t size)
 
 bool TIconPool::TOrder::operator()(const TEntry* a, const TEntry* b) const
 {
-    return (*this)(a, b->Bytes);
+    const TIcon::TSource& source = b->First->FSource;
+    return (*this)(a, TBytes { source.Data, source.Size, source.TypeField });
 }
 
 bool TIconPool::TOrder::operator()(const TEntry* a, const TBytes& b) const
 {
-    return CompareBytes(a->Bytes.Data, a->Bytes.Size, a->Bytes.TypeField, b.Data, b.Size, b.TypeField) < 0;
+    const TIcon::TSource& source = a->First->FSource;
+    return CompareBytes(source.Data, source.Size, source.TypeField, b.Data, b.Size, b.TypeField) < 0;
 }
 
 bool TIconPool::TOrder::operator()(const TBytes& a, const TEntry* b) const
 {
-    return CompareBytes(a.Data, a.Size, a.TypeField, b->Bytes.Data, b->Bytes.Size, b->Bytes.TypeField) < 0;
+    const TIcon::TSource& source = b->First->FSource;
+    return CompareBytes(a.Data, a.Size, a.TypeField, source.Data, source.Size, source.TypeField) < 0;
 }
 
 // An icon that outlives its pool leaves it here, keeping its image.
@@ -221,11 +224,10 @@ std::shared_ptr<const TIconImage> TIconPool::ImageOf(const uint8_t* data, size_t
 void TIconPool::Add(TIcon* icon, const TIconImageFacts& facts)
 {
     auto entry = std::make_unique<TEntry>();
-    entry->Bytes = { icon->FSource.Data, icon->FSource.Size, icon->FSource.TypeField };
+    entry->Pool = this;
     entry->Facts = facts;
     entry->First = icon;
     FEntries.insert(entry.get());
-    icon->FSource.Pool = this;
     icon->FSource.Entry = entry.release();
 }
 
@@ -236,7 +238,6 @@ void TIconPool::Join(TEntry* entry, TIcon* icon)
     source.Next = entry->First;
     entry->First->FSource.Previous = icon;
     entry->First = icon;
-    entry->Bytes.Data = source.Data;
 }
 
 void TIconPool::Leave(TIcon* icon)
@@ -251,10 +252,8 @@ void TIconPool::Leave(TIcon* icon)
     }
     if (source.Previous != nullptr)
         source.Previous->FSource.Next = source.Next;
-    else {
+    else
         entry->First = source.Next;
-        entry->Bytes.Data = entry->First->FSource.Data;
-    }
     if (source.Next != nullptr)
         source.Next->FSource.Previous = source.Previous;
 }
@@ -344,7 +343,7 @@ void TIcon::Hold(std::shared_ptr<const TIconImage> image)
 void TIcon::Withdraw()
 {
     if (FSource.Entry != nullptr)
-        FSource.Pool->Leave(this);
+        FSource.Entry->Pool->Leave(this);
     FSource = {};
 }
 
@@ -398,7 +397,6 @@ void TIcon::LoadFromMemory(
     if (pool == nullptr)
         return;
     if (found != nullptr) {
-        FSource.Pool = pool;
         TIconPool::Join(found, this);
     } else
         pool->Add(this, facts);

@@ -227,7 +227,6 @@ private:
         size_t Size = 0;
         TIconTypeField TypeField = TIconTypeField::AsStored;
         // The pool's entry of these bytes, and the other icons of that entry.
-        TIconPool* Pool = nullptr;
         TIconPool::TEntry* Entry = nullptr;
         TIcon* Previous = nullptr;
         TIcon* Next = nullptr;
