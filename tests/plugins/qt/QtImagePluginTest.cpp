@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -95,6 +96,44 @@ TEST(QtImagePlugin, ReadsTheCorpusAsTheToolDoes)
             if (step == 0) {
                 EXPECT_EQ(image.size(), QSize(drawn.value("width").toInt(), drawn.value("height").toInt()));
             }
+        }
+    }
+}
+
+// The pixels of every step are the file's own, straight: those of the image that drawing picks
+// for its frame, as anicursor export png writes them.
+TEST(QtImagePlugin, StepsHoldTheFileOwnPixels)
+{
+    QStringList files = CorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no shared corpus at " ANI_SHARED_DIR "/corpus/ani";
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        QProcess exporter;
+        exporter.start(QStringLiteral(ANI_BINARY_DIR "/tools/anicursor/anicursor"),
+            { "export", "png", file, "-o", folder.path() });
+        ASSERT_TRUE(exporter.waitForFinished(60000));
+        if (exporter.exitCode() != 0)
+            continue;
+        QFile indexFile(folder.filePath("index.json"));
+        ASSERT_TRUE(indexFile.open(QIODevice::ReadOnly));
+        QJsonObject index = QJsonDocument::fromJson(indexFile.readAll()).object();
+        QJsonArray frames = index.value("frames").toArray();
+        QJsonArray steps = index.value("steps").toArray();
+        QImageReader reader(file);
+        for (int step = 0; step < steps.size(); ++step) {
+            QImage image;
+            ASSERT_TRUE(reader.read(&image)) << "step " << step;
+            int frame = steps.at(step).toObject().value("frame").toInt();
+            QString drawn;
+            for (const QJsonValue entry : frames.at(frame).toObject().value("images").toArray())
+                if (entry.toObject().value("drawn").toBool())
+                    drawn = entry.toObject().value("file").toString();
+            ASSERT_FALSE(drawn.isEmpty()) << "step " << step;
+            QImage expected = QImage(folder.filePath(drawn)).convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(image, expected) << "step " << step;
         }
     }
 }
@@ -181,9 +220,9 @@ TEST(QtImagePlugin, HostileInputsAreBounded)
 {
     using namespace anitest::hostile;
     std::vector<HostileCase> cases;
-    cases.push_back({ "png bomb", PngBomb(256 * 1024) });
-    cases.push_back({ "distinct png bomb", DistinctPngBomb(256 * 1024) });
-    cases.push_back({ "budget cursor", BudgetCursor(64 * 1024) });
+    cases.push_back({ "png bomb", PngBomb(size_t { 256 } * 1024) });
+    cases.push_back({ "distinct png bomb", DistinctPngBomb(size_t { 256 } * 1024) });
+    cases.push_back({ "budget cursor", BudgetCursor(size_t { 64 } * 1024) });
     cases.push_back({ "lowest step count", LowestStepCount() });
     cases.push_back({ "most steps of 256", StepBomb(MostSteps, 256) });
     cases.push_back({ "rate bomb", RateBomb(16, 2) });
