@@ -186,9 +186,22 @@ bool AniImageHandler::Load() const
         FError = QStringLiteral("no device to read the cursor from");
         return false;
     }
-    QByteArray bytes = source->read(ANICursorList::TANICursor::MaxFileSize);
-    if (!source->atEnd()) {
-        FError = QStringLiteral("the file is longer than a cursor may be");
+    // Read in pieces, so that what is held grows with what the device gives, never past the
+    // longest file a cursor holds.
+    constexpr qint64 Piece = qint64 { 1 } << 20;
+    const qint64 most = ANICursorList::TANICursor::MaxFileSize;
+    QByteArray bytes;
+    bool tooLong = !source->isSequential() && source->size() - source->pos() > most;
+    while (!tooLong) {
+        QByteArray piece = source->read(Piece);
+        if (piece.isEmpty())
+            break;
+        tooLong = bytes.size() + piece.size() > most;
+        if (!tooLong)
+            bytes += piece;
+    }
+    if (tooLong) {
+        FError = QStringLiteral("the file is longer than the %1 bytes a cursor may hold").arg(most);
         qCWarning(AniImageFormat, "%s", qPrintable(FError));
         return false;
     }
