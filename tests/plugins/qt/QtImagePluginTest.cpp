@@ -1,6 +1,7 @@
 // A Qt program reads animated cursors through the image-format plugin, found as Qt finds
 // plugins (QT_PLUGIN_PATH), the way any program that opens images does.
 #include "platform/Widgetset.h"
+#include "platform/headless/HeadlessWidgetset.h"
 #include "tests/support/HostileInputs.h"
 #include "tests/support/StepBombs.h"
 
@@ -19,6 +20,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+
+#include <atomic>
+#include <thread>
 
 #include <vector>
 
@@ -271,6 +275,53 @@ TEST(QtImagePlugin, RefusalsSayWhy)
     EXPECT_TRUE(reader.text("Error").startsWith("Error reading cursor file"))
         << reader.text("Error").toStdString();
     EXPECT_EQ(vcl::InstalledWidgetset(), nullptr);
+}
+
+// A thumbnailer reads many files at once, each in a thread of its own: every read is whole,
+// and none leaves a backend behind.
+TEST(QtImagePlugin, ReadsInSeveralThreadsAtOnce)
+{
+    QStringList files = CorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no shared corpus at " ANI_SHARED_DIR "/corpus/ani";
+    std::vector<int> expected;
+    expected.reserve(static_cast<size_t>(files.size()));
+    for (const QString& file : files)
+        expected.push_back(QImageReader(file).imageCount());
+    std::atomic<int> mismatches { 0 };
+    std::vector<std::thread> threads;
+    threads.reserve(4);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 3; ++round)
+                for (int i = 0; i < files.size(); ++i) {
+                    QImageReader reader(files[i]);
+                    QImage image;
+                    if (reader.imageCount() != expected[static_cast<size_t>(i)]
+                        || (expected[static_cast<size_t>(i)] > 0 && !reader.read(&image)))
+                        ++mismatches;
+                }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(vcl::InstalledWidgetset(), nullptr);
+}
+
+// In a program that runs on the platform, the reader uses the program's backend and leaves it
+// installed.
+TEST(QtImagePlugin, AProgramsOwnBackendStays)
+{
+    QStringList files = CorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no shared corpus at " ANI_SHARED_DIR "/corpus/ani";
+    vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
+    vcl::TWidgetset* own = vcl::InstalledWidgetset();
+    QImageReader reader(files.front());
+    QImage image;
+    EXPECT_TRUE(reader.read(&image) || reader.imageCount() == 0);
+    EXPECT_EQ(vcl::InstalledWidgetset(), own);
+    vcl::SetWidgetset(nullptr);
 }
 
 } // namespace
