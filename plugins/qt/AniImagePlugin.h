@@ -1,0 +1,18 @@
+#pragma once
+
+// The image-format plugin that gives every Qt program animated cursors (.ani).
+
+#include <QImageIOPlugin>
+
+namespace AniCursors {
+
+class AniImagePlugin final : public QImageIOPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QImageIOHandlerFactoryInterface_iid FILE "ani.json")
+
+public:
+    Capabilities capabilities(QIODevice* device, const QByteArray& format) const override;
+    QImageIOHandler* create(QIODevice* device, const QByteArray& format = QByteArray()) const override;
+};
+
+} // namespace AniCursors
