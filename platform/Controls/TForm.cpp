@@ -6,7 +6,10 @@
 #include "platform/Controls/TApplication.h"
 #include "platform/Packages/Modules.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vcl {
 
@@ -19,12 +22,42 @@ TCustomForm::TCustomForm(TComponent* owner)
 
 TCustomForm::~TCustomForm() = default;
 
+namespace {
+
+// The resources that forms of this thread are being read from, outermost first: a resource that
+// holds a form whose resource is already being read (its own class, or one whose resource holds
+// this one) would be read again inside itself without end.
+class TResourcesBeingRead {
+public:
+    explicit TResourcesBeingRead(const std::string& name)
+    {
+        std::vector<std::string>& names = Names();
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            throw EReadError(Format("Resource %s holds a form that is built from resource %s again",
+                names.back().c_str(), name.c_str()));
+        names.push_back(name);
+    }
+    ~TResourcesBeingRead() { Names().pop_back(); }
+    TResourcesBeingRead(const TResourcesBeingRead&) = delete;
+    TResourcesBeingRead& operator=(const TResourcesBeingRead&) = delete;
+
+private:
+    static std::vector<std::string>& Names()
+    {
+        thread_local std::vector<std::string> names;
+        return names;
+    }
+};
+
+} // namespace
+
 void TCustomForm::InitInheritedComponent()
 {
     std::string resourceName = UpperCase(ClassName());
     const TModuleResource* resource = FindResource(resourceName);
     if (resource == nullptr)
         throw EResNotFound(Format("Resource %s not found", resourceName.c_str()));
+    TResourcesBeingRead reading(resourceName);
     TResourceStream stream(resourceName);
     TReader reader(&stream);
     reader.ReadRootComponent(this);

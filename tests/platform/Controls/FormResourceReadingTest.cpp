@@ -27,10 +27,12 @@ public:
 
     static const vcl::TClassInfo& Class()
     {
-        static const vcl::TClassInfo info("TSmallForm", &vcl::TFormClass(), nullptr, [](vcl::TClassInfo& c) {
-            c.Field("Button", &TSmallForm::Button);
-            c.Method("Pressed", &TSmallForm::Pressed).Method("Created", &TSmallForm::Created);
-        });
+        static const vcl::TClassInfo info(
+            "TSmallForm", &vcl::TFormClass(), [](vcl::TComponent* owner) { return new TSmallForm(owner); },
+            [](vcl::TClassInfo& c) {
+                c.Field("Button", &TSmallForm::Button);
+                c.Method("Pressed", &TSmallForm::Pressed).Method("Created", &TSmallForm::Created);
+            });
         return info;
     }
 };
@@ -92,6 +94,8 @@ TEST(FormResourceReading, NamesWhatTheDescriptionGotWrong)
             "Error reading Button.OnClick: Invalid value for property" },
         { "  ActiveControl = Nobody\n", "Error reading SmallForm.ActiveControl: No component named Nobody" },
         { "  object Button: TLabel\n  end\n", "Field Button of TSmallForm cannot hold a TLabel" },
+        { "  object Inner: TSmallForm\n  end\n",
+            "Resource TSMALLFORM holds a form that is built from resource TSMALLFORM again" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Inside);
