@@ -54,6 +54,8 @@ typedef struct {
     GdkPixbufAnimationIter Parent;
     AniNaviAnimation* Animation;
     int64_t StartMs;
+    // Where in a cycle the iterator was last advanced to.
+    int64_t AtMs;
     int Step;
 } AniNaviAnimationIter;
 typedef struct {
@@ -144,6 +146,7 @@ GdkPixbufAnimationIter* AnimationIter(GdkPixbufAnimation* animation, const GTime
     iter->Animation = AnimationOf(animation);
     g_object_ref(animation);
     iter->StartMs = TimeMs(start);
+    iter->AtMs = 0;
     iter->Step = 0;
     return reinterpret_cast<GdkPixbufAnimationIter*>(iter);
 }
@@ -155,7 +158,10 @@ gboolean IterAdvance(GdkPixbufAnimationIter* iterBase, const GTimeVal* now)
     // A clock set back starts the animation again.
     if (nowMs < iter->StartMs)
         iter->StartMs = nowMs;
-    int step = StepAt(*iter->Animation->Steps, nowMs - iter->StartMs);
+    const TAniSteps& steps = *iter->Animation->Steps;
+    int64_t cycle = steps.Starts.back();
+    iter->AtMs = cycle > 0 ? (nowMs - iter->StartMs) % cycle : 0;
+    int step = StepAt(steps, nowMs - iter->StartMs);
     bool changed = step != iter->Step;
     iter->Step = step;
     return changed ? TRUE : FALSE;
@@ -164,8 +170,13 @@ G_GNUC_END_IGNORE_DEPRECATIONS
 
 int IterDelay(GdkPixbufAnimationIter* iter)
 {
+    // What is left of the step; a cursor whose steps all last 0 ms shows its first for ever.
     const AniNaviAnimationIter* self = IterOf(iter);
-    return self->Animation->Steps->Delays[static_cast<size_t>(self->Step)];
+    const TAniSteps& steps = *self->Animation->Steps;
+    if (steps.Starts.back() <= 0)
+        return -1;
+    int64_t left = steps.Starts[static_cast<size_t>(self->Step) + 1] - self->AtMs;
+    return static_cast<int>(std::clamp<int64_t>(left, 0, MaxDelayMs));
 }
 
 GdkPixbuf* IterPixbuf(GdkPixbufAnimationIter* iter)
@@ -400,6 +411,7 @@ static void ani_navi_animation_iter_init(AniNaviAnimationIter* iter) // NOLINT(m
 {
     iter->Animation = nullptr;
     iter->StartMs = 0;
+    iter->AtMs = 0;
     iter->Step = 0;
 }
 

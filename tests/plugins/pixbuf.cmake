@@ -7,4 +7,12 @@ if(TARGET test_plugins_pixbuf AND TARGET pixbufloader-ani-navi)
         ANI_PIXBUF_LOADER="$<TARGET_FILE:pixbufloader-ani-navi>"
         ANI_PIXBUF_QUERY_LOADERS="${GDK_PIXBUF_QUERY_LOADERS_PROGRAM}"
         ANI_ANICURSOR="$<TARGET_FILE:anicursor>")
+    # gdk-pixbuf-query-loaders is not built with the sanitizers: it opens a module that is only
+    # with their runtime loaded first.
+    if(ANI_SANITIZE)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+            OUTPUT_VARIABLE ANI_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+        target_compile_definitions(test_plugins_pixbuf PRIVATE
+            ANI_PIXBUF_QUERY_PREFIX="ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD=${ANI_ASAN_RUNTIME} ")
+    endif()
 endif()

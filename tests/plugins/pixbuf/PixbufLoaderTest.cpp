@@ -21,6 +21,10 @@
 #include <unistd.h>
 #include <vector>
 
+#ifndef ANI_PIXBUF_QUERY_PREFIX
+#define ANI_PIXBUF_QUERY_PREFIX ""
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,7 +59,8 @@ public:
         Dir() = fs::temp_directory_path() / ("pixbuf-loader-test-" + std::to_string(getpid()));
         fs::create_directories(Dir());
         fs::path cache = Dir() / "loaders.cache";
-        Cache() = RunOutput(Quoted(ANI_PIXBUF_QUERY_LOADERS) + " " + Quoted(ANI_PIXBUF_LOADER));
+        Cache() = RunOutput(std::string(ANI_PIXBUF_QUERY_PREFIX) + Quoted(ANI_PIXBUF_QUERY_LOADERS) + " "
+            + Quoted(ANI_PIXBUF_LOADER));
         std::ofstream(cache) << Cache();
         setenv("GDK_PIXBUF_MODULE_FILE", cache.c_str(), 1);
     }
@@ -233,6 +238,18 @@ TEST_F(PixbufLoader, LoaderByMimeTypeTakesTheFileInSmallPieces)
     EXPECT_EQ(walk.Delays, std::vector<int>(5, 150));
     EXPECT_EQ(walk.Width, 32);
     EXPECT_FALSE(gdk_pixbuf_animation_is_static_image(animation));
+    // Part way through a step, what is left of it; past the last step, the first again.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GTimeVal time { 5000, 0 };
+    GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &time);
+    g_time_val_add(&time, glong { 200 } * 1000);
+    EXPECT_TRUE(gdk_pixbuf_animation_iter_advance(iter, &time));
+    EXPECT_EQ(gdk_pixbuf_animation_iter_get_delay_time(iter), 100);
+    g_time_val_add(&time, glong { 600 } * 1000);
+    gdk_pixbuf_animation_iter_advance(iter, &time);
+    EXPECT_EQ(gdk_pixbuf_animation_iter_get_delay_time(iter), 100);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_object_unref(iter);
     GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
     gchar** mimeTypes = gdk_pixbuf_format_get_mime_types(format);
     ASSERT_NE(mimeTypes, nullptr);
