@@ -1,6 +1,12 @@
 # The gdk-pixbuf loader's test reads through gdk-pixbuf with a loaders cache that it makes of
-# the built module, and compares with the built anicursor.
-if(TARGET test_plugins_pixbuf AND TARGET pixbufloader-ani-navi)
+# the built module, and compares with the built anicursor. It is made here where the folders
+# under tests/plugins/ are not made into test programs by the glob above.
+if(TARGET pixbufloader-ani-navi)
+    if(NOT TARGET test_plugins_pixbuf)
+        add_executable(test_plugins_pixbuf "${CMAKE_CURRENT_LIST_DIR}/pixbuf/PixbufLoaderTest.cpp")
+        target_link_libraries(test_plugins_pixbuf PRIVATE testsupport)
+        gtest_discover_tests(test_plugins_pixbuf DISCOVERY_TIMEOUT 60)
+    endif()
     target_link_libraries(test_plugins_pixbuf PRIVATE PkgConfig::GDK_PIXBUF)
     add_dependencies(test_plugins_pixbuf pixbufloader-ani-navi anicursor)
     target_compile_definitions(test_plugins_pixbuf PRIVATE
