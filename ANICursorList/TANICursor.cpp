@@ -268,19 +268,29 @@ TANICursor::TANICursor(std::shared_ptr<vcl::TIconPool> pool)
     , FIcons(std::make_unique<vcl::TList>())
     , FRates(std::make_unique<vcl::TList>())
     , FSequence(std::make_unique<vcl::TList>())
-    , FTimer(std::make_unique<vcl::TTimer>(nullptr))
     , FIconPool(std::move(pool))
 {
-    FTimer->SetEnabled(false);
-    FTimer->SetOnTimer(vcl::TNotifyEvent::Bind(this, &TANICursor::TimerEvent));
+    if (vcl::InstalledWidgetset() != nullptr)
+        Timer();
     FStep = 0;
+}
+
+vcl::TTimer& TANICursor::Timer()
+{
+    if (!FTimer) {
+        FTimer = std::make_unique<vcl::TTimer>(nullptr);
+        FTimer->SetEnabled(false);
+        FTimer->SetOnTimer(vcl::TNotifyEvent::Bind(this, &TANICursor::TimerEvent));
+    }
+    return *FTimer;
 }
 
 // The timer stops before the control is told to repaint; then the icons go, from index 0 up,
 // and the owned objects in the order timer, icons, sequence, rates, stored file.
 TANICursor::~TANICursor()
 {
-    FTimer->SetEnabled(false);
+    if (FTimer)
+        FTimer->SetEnabled(false);
     if (FAnimated)
         FControl->Invalidate();
     for (int i = 0; i < FIcons->Count(); ++i)

@@ -161,7 +161,10 @@ private:
     std::unique_ptr<vcl::TList> FRates;
     std::unique_ptr<vcl::TList> FSequence;
     bool FAnimated = false;
+    // Made with the cursor where a backend is installed, else when the animation first starts:
+    // a program that only reads cursors (an image loader in another toolkit's program) has none.
     std::unique_ptr<vcl::TTimer> FTimer;
+    vcl::TTimer& Timer();
     vcl::TWinControl* FControl = nullptr;
     int FX = 0;
     int FY = 0;

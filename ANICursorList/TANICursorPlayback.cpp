@@ -55,7 +55,8 @@ void TANICursor::ControlFreed(vcl::TComponent* control)
 {
     if (control != FControl)
         return;
-    FTimer->SetEnabled(false);
+    if (FTimer)
+        FTimer->SetEnabled(false);
     FAnimated = false;
     FControl = nullptr;
 }
@@ -86,10 +87,11 @@ void TANICursor::SetAnimation(bool value)
     if (value) {
         FStep = 0;
         DrawCurIcon();
-        FTimer->SetInterval(StepInterval(FRates.get(), 0));
-        FTimer->SetEnabled(true);
+        Timer().SetInterval(StepInterval(FRates.get(), 0));
+        Timer().SetEnabled(true);
     } else {
-        FTimer->SetEnabled(false);
+        if (FTimer)
+            FTimer->SetEnabled(false);
         FControl->Invalidate();
     }
 }
@@ -101,7 +103,7 @@ void TANICursor::TimerEvent(vcl::TObject*)
     else
         FStep = 0;
     DrawCurIcon();
-    FTimer->SetInterval(StepInterval(FRates.get(), FStep));
+    Timer().SetInterval(StepInterval(FRates.get(), FStep));
 }
 
 void TANICursor::DrawCurIcon()
