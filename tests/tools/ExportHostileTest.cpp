@@ -375,9 +375,9 @@ TEST_F(ExportHostile, FolderExportsReplaceLinksAndNeverWriteThroughThem)
 
     // A write that fails half-way leaves none of the images whose index was not written.
     std::vector<uint32_t> noise(size_t { 256 } * 256);
-    uint32_t seed = 1;
+    uint32_t state = 1;
     for (uint32_t& pixel : noise)
-        pixel = (seed = seed * 1664525u + 1013904223u) | 0xFF000000u;
+        pixel = (state = state * 1664525u + 1013904223u) | 0xFF000000u;
     std::string two = Write("two.ani",
         Ani()
             .Anih(2, 6)

@@ -27,8 +27,8 @@ using Pixels = std::vector<uint32_t>;
 // A linear congruential generator: the same cases on every run and every machine.
 class TRandom {
 public:
-    explicit TRandom(uint64_t seed)
-        : FState(seed)
+    explicit TRandom(uint64_t start)
+        : FState(start)
     {
     }
     uint32_t Next()
@@ -160,10 +160,10 @@ std::unique_ptr<vcl::TIconImage> MakeImage(TRandom& random, const TCase& c)
 
 struct TSurface {
     vcl::TBitmap Bitmap;
-    TSurface(const TCase& c, uint32_t seed)
+    TSurface(const TCase& c, uint32_t variant)
         : Bitmap(c.SurfaceWidth, c.SurfaceHeight)
     {
-        TRandom random(seed);
+        TRandom random(variant);
         for (int y = 0; y < c.SurfaceHeight; ++y)
             for (int x = 0; x < c.SurfaceWidth; ++x)
                 Bitmap.ScanLine(y)[x] = vcl::pixel::Opaque | random.Next();
@@ -187,9 +187,9 @@ std::string FirstDifference(const Pixels& got, const Pixels& expected, int width
 // A case drawn by fast path `path` (or by ComposeIcon, the table consulted, when path is null)
 // and by the general path over the same surface.
 ::testing::AssertionResult SameAsGeneral(
-    const TCase& c, const vcl::TIconImage& icon, const vcl::compose::TFastPath* path, uint32_t seed)
+    const TCase& c, const vcl::TIconImage& icon, const vcl::compose::TFastPath* path, uint32_t variant)
 {
-    TSurface fast(c, seed), general(c, seed);
+    TSurface fast(c, variant), general(c, variant);
     vcl::compose::TPlacement place;
     const bool visible = vcl::compose::Place(*general.Bitmap.Canvas()->Handle(), c.X, c.Y, c.Cx, c.Cy, place);
     if (visible)
