@@ -79,28 +79,30 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), FName);
         FWindowManager.setProcessEnvironment(environment);
-        FWindowManager.start(QStringLiteral("openbox"), {});
-        if (!FWindowManager.waitForStarted(10000))
-            return QStringLiteral("openbox did not start: ") + FWindowManager.errorString();
-        // The window manager is there once it answers for the desktops it keeps.
-        // A machine busy with other builds and tests can take its time.
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 60000 && FWindowManager.state() == QProcess::Running) {
-            QProcess ask;
-            ask.setProcessEnvironment(environment);
-            ask.start(QStringLiteral("xdotool"), { QStringLiteral("get_num_desktops") });
-            ask.waitForFinished(5000);
-            if (ask.exitStatus() == QProcess::NormalExit && ask.exitCode() == 0)
-                return {};
-            QThread::msleep(100);
+        // The window manager is there once it answers for the desktops it keeps. A machine busy
+        // with other builds and tests can take its time, and an openbox that came up without
+        // taking the display is started once more.
+        QString said;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            FWindowManager.start(QStringLiteral("openbox"), {});
+            if (!FWindowManager.waitForStarted(10000))
+                return QStringLiteral("openbox did not start: ") + FWindowManager.errorString();
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 30000 && FWindowManager.state() == QProcess::Running) {
+                QProcess ask;
+                ask.setProcessEnvironment(environment);
+                ask.start(QStringLiteral("xdotool"), { QStringLiteral("get_num_desktops") });
+                ask.waitForFinished(5000);
+                if (ask.exitStatus() == QProcess::NormalExit && ask.exitCode() == 0)
+                    return {};
+                QThread::msleep(100);
+            }
+            said = QString::fromLocal8Bit(FWindowManager.readAllStandardError()).trimmed();
+            Stop(FWindowManager);
         }
-        QString said = QString::fromLocal8Bit(FWindowManager.readAllStandardError()).trimmed();
-        return QStringLiteral("openbox does not manage the display %1 (%2%3)")
-            .arg(FName,
-                FWindowManager.state() == QProcess::Running ? QStringLiteral("still running")
-                                                            : QStringLiteral("it ended"),
-                said.isEmpty() ? QString() : QStringLiteral(": ") + said);
+        return QStringLiteral("openbox does not manage the display %1 after three starts%2")
+            .arg(FName, said.isEmpty() ? QString() : QStringLiteral(": ") + said);
     }
     const QString& Name() const { return FName; }
 
