@@ -124,4 +124,27 @@ inline CssDecimal ParseCssDecimal(const std::string& text)
     return d;
 }
 
+// Standard base64; empty when the text holds a character outside its alphabet.
+inline std::vector<uint8_t> DecodeBase64(const std::string& text)
+{
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<uint8_t> out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=')
+            break;
+        size_t value = alphabet.find(c);
+        if (value == std::string::npos)
+            return {};
+        bits = bits << 6 | static_cast<uint32_t>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<uint8_t>(bits >> count));
+        }
+    }
+    return out;
+}
+
 } // namespace anitest

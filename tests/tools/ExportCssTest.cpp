@@ -284,27 +284,6 @@ TEST_F(ExportCss, ImagesHotspotsAndTwiceTheDensity)
     EXPECT_EQ(result.Err.find("frame 4"), std::string::npos) << result.Err;
 }
 
-std::vector<uint8_t> DecodeBase64(const std::string& text)
-{
-    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<uint8_t> out;
-    uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        if (c == '=')
-            break;
-        size_t value = alphabet.find(c);
-        EXPECT_NE(value, std::string::npos) << c;
-        bits = bits << 6 | static_cast<uint32_t>(value);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out.push_back(static_cast<uint8_t>(bits >> count));
-        }
-    }
-    return out;
-}
-
 // --inline: the same stylesheet with data URIs that hold the very PNG files, no files beside
 // it, and the page holding the stylesheets itself.
 TEST_F(ExportCss, InlineDataUrisHoldTheSamePngs)
@@ -336,7 +315,8 @@ TEST_F(ExportCss, InlineDataUrisHoldTheSamePngs)
     const std::string prefix = "data:image/png;base64,";
     auto same = [&](const std::string& uri, const std::string& fileName) {
         ASSERT_TRUE(uri.starts_with(prefix)) << uri;
-        EXPECT_EQ(DecodeBase64(uri.substr(prefix.size())), anitest::ReadFileBytes(FDir / "files" / fileName));
+        EXPECT_EQ(anitest::DecodeBase64(uri.substr(prefix.size())),
+            anitest::ReadFileBytes(FDir / "files" / fileName));
     };
     for (size_t k = 0; k < byFile.Keyframes.size(); ++k) {
         SCOPED_TRACE(k);
