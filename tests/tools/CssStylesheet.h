@@ -37,7 +37,7 @@ inline std::optional<CssCursorValue> ParseCursorDeclarations(const std::string& 
         return std::nullopt;
     CssCursorValue value { m[1], std::stoi(m[2]), std::stoi(m[3]), std::nullopt };
     std::string rest = m[4];
-    if (rest.find_first_not_of(" ") == std::string::npos)
+    if (rest.find_first_not_of(' ') == std::string::npos)
         return value;
     std::smatch s;
     if (!std::regex_match(rest, s, set) || s[1] != value.Url || s[5] != value.Url || s[2] != s[6]

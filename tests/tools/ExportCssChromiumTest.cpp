@@ -63,6 +63,7 @@ std::string DumpDom(const std::filesystem::path& chromium, const std::filesystem
         "--disable-background-networking", "--user-data-dir=" + (home / "profile").string(),
         "--virtual-time-budget=5000", "--dump-dom", "file://" + page.string() };
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (std::string& arg : argv)
         pointers.push_back(arg.data());
     pointers.push_back(nullptr);
@@ -155,7 +156,13 @@ std::string ProbePage(const std::vector<std::string>& sheets, const std::vector<
                                                      : "<style>\n" + sheet + "</style>\n";
     page += "</head><body>\n";
     for (const std::string& name : classes)
-        page += "<div id=\"probe-" + name + "\" class=\"" + name + "\">" + name + "</div>\n";
+        page.append("<div id=\"probe-")
+            .append(name)
+            .append("\" class=\"")
+            .append(name)
+            .append("\">")
+            .append(name)
+            .append("</div>\n");
     for (const std::string& src : images)
         page += "<img src=\"" + src + "\">\n";
     page += "<pre id=\"out\"></pre>\n<script>\nconst times = {";
@@ -396,11 +403,14 @@ TEST_F(ExportCssChromium, InlineStylesheetsShowTheSameFrames)
             size_t last = 0;
             for (; it != end; ++it) {
                 std::vector<uint8_t> png = anitest::DecodeBase64((*it)[1]);
-                named += value.substr(last, static_cast<size_t>(it->position()) - last) + "url(\""
-                    + (fileOf.count(png) ? fileOf[png] : "unknown") + "\")";
+                named.append(value, last, static_cast<size_t>(it->position()) - last)
+                    .append("url(\"")
+                    .append(fileOf.count(png) ? fileOf[png] : "unknown")
+                    .append("\")");
                 last = static_cast<size_t>(it->position() + it->length());
             }
-            value = named + value.substr(last);
+            named.append(value, last);
+            value = named;
         }
     ExpectShown(fixtures, report, "");
 }

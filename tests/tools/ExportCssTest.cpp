@@ -98,7 +98,7 @@ TEST_F(ExportCss, TwoCursorsOfOneNameRefuseTheSecond)
 {
     for (const auto& [first, second] : std::vector<std::pair<std::string, std::string>> {
              { "a b.ani", "a_b.ani" }, { "Wait.ani", "wait.cur" }, { "x.ani", "x.cur" } }) {
-        SCOPED_TRACE(first + " " + second);
+        SCOPED_TRACE(testing::Message() << first << " " << second);
         std::filesystem::remove_all(FDir / "out");
         std::string a
             = Write(first, Ani().Anih(2, 3).Frame(8, 8, 0xFF00FF00).Frame(8, 8, 0xFFFF0000).Bytes());
