@@ -364,6 +364,61 @@ TEST_F(ExportCss, LinksAndRefusedFilesLeaveNothingBehind)
     EXPECT_EQ(Run({ "export", "css", file }).Exit, 2);
 }
 
+// 65,535 steps over two frames of 128 x 128 noise: every keyframe holding its frame's data URI
+// would make gigabytes of stylesheet. That is refused at once, saying why and writing nothing;
+// the same cursor with its pictures as files is a few megabytes.
+TEST_F(ExportCss, InlineStylesheetsOfManyStepsAreBounded)
+{
+    std::vector<uint32_t> noise(size_t { 128 } * 128);
+    uint32_t state = 12345;
+    for (uint32_t& pixel : noise) {
+        state = state * 1103515245u + 12345u;
+        pixel = 0xFF000000u | (state >> 8);
+    }
+    std::vector<int32_t> sequence(65535);
+    for (size_t s = 0; s < sequence.size(); ++s)
+        sequence[s] = static_cast<int32_t>(s % 2);
+    std::string file = Write("bomb.ani",
+        Ani()
+            .Anih(65535, 1, 2)
+            .Seq(sequence)
+            .Icon(Ico().Cursor(1, 1).Png(128, 128, noise).Bytes())
+            .Icon(
+                Ico().Cursor(2, 2).Png(128, 128, std::vector<uint32_t>(noise.rbegin(), noise.rend())).Bytes())
+            .Bytes());
+    anitest::RunLimits limits;
+    limits.AddressSpace = rlim_t { 1 } << 30;
+    auto result = Run({ "export", "css", "--inline", file, "-o", Path("inline") }, 120, limits);
+    EXPECT_EQ(result.Exit, 1);
+    EXPECT_NE(
+        result.Err.find("more than the 67108864 written at most (without --inline its pictures are files)"),
+        std::string::npos)
+        << result.Err;
+    EXPECT_FALSE(std::filesystem::exists(FDir / "inline" / "bomb.css"));
+    EXPECT_EQ(anitest::ReadText(FDir / "inline" / "index.html").find("bomb"), std::string::npos);
+
+    // A stylesheet over a megabyte is linked from the page rather than held in it.
+    std::string some = Write("some.ani",
+        Ani()
+            .Anih(20, 1, 2)
+            .Seq(std::vector<int32_t>(sequence.begin(), sequence.begin() + 20))
+            .Icon(Ico().Cursor(1, 1).Png(128, 128, noise).Bytes())
+            .Icon(
+                Ico().Cursor(2, 2).Png(128, 128, std::vector<uint32_t>(noise.rbegin(), noise.rend())).Bytes())
+            .Bytes());
+    result = Run({ "export", "css", "--inline", some, "-o", Path("some") });
+    ASSERT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_GT(std::filesystem::file_size(FDir / "some" / "some.css"), 1u << 20);
+    std::string page = anitest::ReadText(FDir / "some" / "index.html");
+    EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"some.css\">"), std::string::npos);
+    EXPECT_EQ(page.find("@keyframes"), std::string::npos);
+
+    result = Run({ "export", "css", file, "-o", Path("files") }, 120, limits);
+    ASSERT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(Sheet("files", "bomb").Keyframes.size(), 65536u);
+    EXPECT_LT(std::filesystem::file_size(FDir / "files" / "bomb.css"), 8u << 20);
+}
+
 std::vector<std::filesystem::path> CorpusCursors()
 {
     std::vector<std::filesystem::path> files;

@@ -23,6 +23,8 @@ namespace {
 
 // The size a browser shows a cursor at on an ordinary screen, as Windows draws one.
 constexpr int StandardSide = 32;
+// The largest stylesheet that the page of --inline holds in itself.
+constexpr size_t MaxEmbeddedStylesheet = size_t { 1 } << 20;
 
 std::string Stem(const std::string& file)
 {
@@ -173,12 +175,20 @@ TWebCursor WebCursor(
         css.HotspotX = frame.HotspotX;
         css.HotspotY = frame.HotspotY;
     }
-    std::string stylesheet = CursorStylesheet(name, cssFrames, steps);
+    std::string stylesheet;
+    try {
+        stylesheet = CursorStylesheet(name, cssFrames, steps);
+    } catch (const vcl::Exception& error) {
+        if (!inlined)
+            throw;
+        throw vcl::Exception(error.Message() + " (without --inline its pictures are files)");
+    }
     web.Page.Name = name;
     web.Page.Title = PrintableLine(AnsiToUtf8(loaded.Cursor->GetTitle()));
     web.Page.Preview = cssFrames[firstFrame].Image;
     web.Page.Stylesheet = name + ".css";
-    if (inlined)
+    // The page holds small stylesheets itself and links the others, so that it stays a page.
+    if (inlined && stylesheet.size() <= MaxEmbeddedStylesheet)
         web.Page.Inline = stylesheet;
     web.Files.emplace_back(name + ".css", std::vector<uint8_t>(stylesheet.begin(), stylesheet.end()));
     return web;

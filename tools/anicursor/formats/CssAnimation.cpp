@@ -166,29 +166,50 @@ std::string CursorStylesheet(
     const TCssFrame& first = frames.at(FirstShown(steps).Frame);
     if (!CssAnimates(steps))
         return "." + name + " {\n  " + CursorDeclarations(first) + "\n}\n";
-    uint64_t total = 0;
+    // Each frame's declarations are made once, however many steps show it.
+    std::vector<std::optional<std::string>> declarations(frames.size());
+    uint64_t total = 0, bytes = 3 * name.size() + 100;
+    constexpr uint64_t KeyframeBytes = 32;
     for (const TCssStep& step : steps) {
         total += step.Jiffies;
         if (total > MaxCssCycleJiffies)
             throw vcl::Exception(
                 vcl::Format("its cycle is longer than the %llu jiffies that a stylesheet holds",
                     static_cast<unsigned long long>(MaxCssCycleJiffies)));
+        std::optional<std::string>& text = declarations.at(step.Frame);
+        if (!text)
+            text = CursorDeclarations(frames[step.Frame]);
+        bytes += step.Jiffies != 0 ? text->size() + KeyframeBytes : 0;
     }
+    bytes += 2 * (declarations[FirstShown(steps).Frame]->size() + KeyframeBytes);
+    if (bytes > MaxStylesheetBytes)
+        throw vcl::Exception(
+            vcl::Format("its stylesheet would take some %llu bytes, more than the %llu written at most",
+                static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(MaxStylesheetBytes)));
     // Under step-end each keyframe holds until the next one; a step shown for no time has none.
-    std::string out = "@keyframes " + name + " {\n";
+    std::string out;
+    out.reserve(static_cast<size_t>(bytes));
+    out += "@keyframes " + name + " {\n";
     uint64_t start = 0;
     const TCssStep* last = nullptr;
     for (const TCssStep& step : steps) {
         if (step.Jiffies == 0)
             continue;
-        out += "  " + KeyframeOffset(start, total) + " { " + CursorDeclarations(frames.at(step.Frame))
-            + " }\n";
+        out.append("  ")
+            .append(KeyframeOffset(start, total))
+            .append(" { ")
+            .append(*declarations[step.Frame])
+            .append(" }\n");
         start += step.Jiffies;
         last = &step;
     }
-    out += "  100% { " + CursorDeclarations(frames.at(last->Frame)) + " }\n}\n";
-    out += "." + name + " {\n  " + CursorDeclarations(first) + "\n  animation: " + name + " "
-        + CycleMilliseconds(total) + " step-end infinite;\n}\n";
+    out.append("  100% { ").append(*declarations[last->Frame]).append(" }\n}\n");
+    out.append(".").append(name).append(" {\n  ").append(*declarations[FirstShown(steps).Frame]);
+    out.append("\n  animation: ")
+        .append(name)
+        .append(" ")
+        .append(CycleMilliseconds(total))
+        .append(" step-end infinite;\n}\n");
     return out;
 }
 

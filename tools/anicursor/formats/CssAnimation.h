@@ -19,6 +19,10 @@ constexpr int MaxCssCursorSide = 128;
 // double-precision clock still tells the steps apart.
 constexpr uint64_t MaxCssCycleJiffies = uint64_t { 1 } << 50;
 
+// The largest stylesheet written. Every keyframe names its frame's pictures, so that a cursor
+// of many steps over large pictures held as data URIs would otherwise make gigabytes of text.
+constexpr uint64_t MaxStylesheetBytes = uint64_t { 64 } << 20;
+
 // A file's base name as a CSS class and animation name: every character outside
 // [A-Za-z0-9_-] becomes '_'; a name that would not be an identifier usable as both (empty,
 // "-" alone, starting with a digit, "-" and a digit or "--", or a word that CSS reserves for
@@ -64,7 +68,8 @@ std::string CursorDeclarations(const TCssFrame& frame);
 // The stylesheet of one cursor named name. With one step, no time to show, or every step on one
 // frame, the class shows the first step's frame without animation; otherwise @keyframes name
 // holds a keyframe per step that shows for some time, in sequence order, and the class runs it
-// step-end for ever. Raises vcl::Exception when the cycle is longer than MaxCssCycleJiffies.
+// step-end for ever. Raises vcl::Exception when the cycle is longer than MaxCssCycleJiffies or
+// the stylesheet would be larger than MaxStylesheetBytes, before any of it is made.
 std::string CursorStylesheet(
     const std::string& name, const std::vector<TCssFrame>& frames, const std::vector<TCssStep>& steps);
 
