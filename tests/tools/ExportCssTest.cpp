@@ -357,6 +357,12 @@ TEST_F(ExportCss, LinksAndRefusedFilesLeaveNothingBehind)
     EXPECT_NE(page.find("class=\"w\""), std::string::npos);
     EXPECT_EQ(page.find("broken"), std::string::npos);
 
+    // Where every input is refused, the page that was there stays.
+    EXPECT_EQ(Run({ "export", "css", broken, "-o", Path("out") }).Exit, 1);
+    EXPECT_EQ(anitest::ReadText(FDir / "out" / "index.html"), page);
+    EXPECT_EQ(Run({ "export", "css", broken, "-o", Path("none") }).Exit, 1);
+    EXPECT_FALSE(std::filesystem::exists(FDir / "none" / "index.html"));
+
     std::filesystem::create_directory_symlink(FDir / "out", FDir / "link");
     result = Run({ "export", "css", file, "-o", Path("link") });
     EXPECT_EQ(result.Exit, 1);

@@ -255,6 +255,9 @@ int ExportCss(const std::vector<std::string>& args)
             refused = true;
         }
     }
+    // Where every cursor was refused, the folder's page stays as it was.
+    if (page.empty())
+        return ExitRefused;
     try {
         WriteOutputFile(*folder + "/index.html", CursorPage(page), TLinkPolicy::Replace);
     } catch (const std::exception& error) {
