@@ -327,8 +327,10 @@ TEST_F(ExportCssChromium, EveryStepShowsItsFrameWithItsHotspot)
     REQUIRE_CHROMIUM(FChromium);
     std::vector<Fixture> fixtures = WriteFixtures();
     Write("still.cur", Ico().Cursor(5, 6).Png(32, 32, Solid(32, 0xFF123456)).Bytes());
-    auto result
-        = Run({ "export", "css", Path("walk.ani"), Path("many.ani"), Path("still.cur"), "-o", Path("out") });
+    // A file named after a keyword of the animation shorthand still animates.
+    Write("linear.ani", Ani().Anih(2, 3).Frame(8, 8, 0xFF00FF00).Frame(8, 8, 0xFFFF0000).Bytes());
+    auto result = Run({ "export", "css", Path("walk.ani"), Path("many.ani"), Path("still.cur"),
+        Path("linear.ani"), "-o", Path("out") });
     ASSERT_EQ(result.Exit, 0) << result.Err;
 
     std::map<std::string, std::vector<double>> times;
@@ -344,8 +346,8 @@ TEST_F(ExportCssChromium, EveryStepShowsItsFrameWithItsHotspot)
     }
     std::filesystem::path page = FDir / "out" / "probe.html";
     anitest::WriteBytes(page, [&] {
-        std::string text
-            = ProbePage({ "walk.css", "many.css", "still.css" }, { "walk", "many", "still" }, images, times);
+        std::string text = ProbePage({ "walk.css", "many.css", "still.css", "_linear.css" },
+            { "walk", "many", "still", "_linear" }, images, times);
         return std::vector<uint8_t>(text.begin(), text.end());
     }());
     std::string problem;
@@ -356,6 +358,7 @@ TEST_F(ExportCssChromium, EveryStepShowsItsFrameWithItsHotspot)
     ExpectShown(fixtures, report, base);
     EXPECT_EQ(report.Still["still"], Computed({ "still-00.png", "", 5, 6 }, base));
     EXPECT_EQ(report.Durations.count("still"), 0u);
+    EXPECT_EQ(report.Durations["_linear"], 100.0);
     // Every picture loads, at its own size.
     const std::map<std::string, int> sides { { "walk-00-64.png", 64 }, { "walk-02.png", 24 },
         { "walk-02-48.png", 48 } };

@@ -71,6 +71,12 @@ TEST_F(ExportCss, NamesAreClassNamesOfTheFileNames)
         { "-.ani", "_-" },
         { "none.ani", "_none" },
         { "Inherit.cur", "_Inherit" },
+        // Keywords of the animation shorthand would be read as its other parts.
+        { "linear.ani", "_linear" },
+        { "Infinite.ani", "_Infinite" },
+        { "paused.ani", "_paused" },
+        { "ease-in-out.ani", "_ease-in-out" },
+        { "linearly.ani", "linearly" },
         { "under_score-9.ani", "under_score-9" },
     };
     std::vector<std::string> args { "export", "css" };

@@ -21,12 +21,16 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Words that an animation name cannot be (the CSS-wide keywords, "default", and "none", which
-// means no animation), compared without case as CSS compares them.
+// Words that an animation name cannot be: the CSS-wide keywords, "default", "none" (no
+// animation), and the keywords of the other parts of the animation shorthand, which it reads
+// as those ("animation: linear 1s step-end infinite" has two timing functions and no name);
+// compared without case as CSS compares them.
 bool IsReservedWord(const std::string& name)
 {
-    static constexpr std::array<std::string_view, 7> Words { "none", "initial", "inherit", "unset", "revert",
-        "revert-layer", "default" };
+    static constexpr std::array<std::string_view, 25> Words { "none", "initial", "inherit", "unset", "revert",
+        "revert-layer", "default", "auto", "linear", "ease", "ease-in", "ease-out", "ease-in-out",
+        "step-start", "step-end", "infinite", "normal", "reverse", "alternate", "alternate-reverse",
+        "forwards", "backwards", "both", "running", "paused" };
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return char(std::tolower(c)); });
     return std::find(Words.begin(), Words.end(), lower) != Words.end();

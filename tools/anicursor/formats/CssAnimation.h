@@ -25,8 +25,8 @@ constexpr uint64_t MaxStylesheetBytes = uint64_t { 64 } << 20;
 
 // A file's base name as a CSS class and animation name: every character outside
 // [A-Za-z0-9_-] becomes '_'; a name that would not be an identifier usable as both (empty,
-// "-" alone, starting with a digit, "-" and a digit or "--", or a word that CSS reserves for
-// animation names such as "none" or "inherit") gets a leading '_'.
+// "-" alone, starting with a digit, "-" and a digit or "--", or a word that an animation name
+// cannot be, such as "none", "inherit" or "linear") gets a leading '_'.
 std::string CssName(const std::string& stem);
 
 // One picture of a frame as the stylesheet names it: a file beside it or a data URI.
