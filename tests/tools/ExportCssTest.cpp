@@ -376,6 +376,15 @@ TEST_F(ExportCss, LinksAndRefusedFilesLeaveNothingBehind)
     EXPECT_EQ(Run({ "export", "css", file }).Exit, 2);
 }
 
+// The most memory a run may take on a hostile cursor: generous for a program that holds each
+// frame's pictures once, hopeless for one that holds them once per step. The address
+// sanitizer's shadow memory comes on top.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long MaxRssMb = 900;
+#else
+constexpr long MaxRssMb = 300;
+#endif
+
 // 65,535 steps over two frames of 128 x 128 noise: every keyframe holding its frame's data URI
 // would make gigabytes of stylesheet. That is refused at once, saying why and writing nothing;
 // the same cursor with its pictures as files is a few megabytes.
@@ -398,9 +407,8 @@ TEST_F(ExportCss, InlineStylesheetsOfManyStepsAreBounded)
             .Icon(
                 Ico().Cursor(2, 2).Png(128, 128, std::vector<uint32_t>(noise.rbegin(), noise.rend())).Bytes())
             .Bytes());
-    anitest::RunLimits limits;
-    limits.AddressSpace = rlim_t { 1 } << 30;
-    auto result = Run({ "export", "css", "--inline", file, "-o", Path("inline") }, 120, limits);
+    auto result = Run({ "export", "css", "--inline", file, "-o", Path("inline") });
+    EXPECT_LT(result.MaxRssMb, MaxRssMb);
     EXPECT_EQ(result.Exit, 1);
     EXPECT_NE(
         result.Err.find("more than the 67108864 written at most (without --inline its pictures are files)"),
@@ -425,7 +433,8 @@ TEST_F(ExportCss, InlineStylesheetsOfManyStepsAreBounded)
     EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"some.css\">"), std::string::npos);
     EXPECT_EQ(page.find("@keyframes"), std::string::npos);
 
-    result = Run({ "export", "css", file, "-o", Path("files") }, 120, limits);
+    result = Run({ "export", "css", file, "-o", Path("files") });
+    EXPECT_LT(result.MaxRssMb, MaxRssMb);
     ASSERT_EQ(result.Exit, 0) << result.Err;
     EXPECT_EQ(Sheet("files", "bomb").Keyframes.size(), 65536u);
     EXPECT_LT(std::filesystem::file_size(FDir / "files" / "bomb.css"), 8u << 20);
