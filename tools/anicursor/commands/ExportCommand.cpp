@@ -8,8 +8,9 @@ namespace anicursor {
 
 namespace {
 
-constexpr const char* ExportUsage = "export png FILE -o DIR | export xcursor FILE... -o DIR | export theme "
-                                    "WINDOWS_THEME_DIR -o DIR [--name NAME]";
+constexpr const char* ExportUsage
+    = "export png FILE -o DIR | export xcursor FILE... -o DIR | export theme "
+      "WINDOWS_THEME_DIR -o DIR [--name NAME] | export css FILE... -o DIR [--inline]";
 
 int RunExport(const std::vector<std::string>& args)
 {
@@ -22,6 +23,8 @@ int RunExport(const std::vector<std::string>& args)
         return ExportXcursor(rest);
     if (args[0] == "theme")
         return ExportTheme(rest);
+    if (args[0] == "css")
+        return ExportCss(rest);
     return UsageError(ExportUsage, "unknown export '" + args[0] + "' (png, xcursor or theme)");
 }
 
@@ -45,6 +48,18 @@ const CommandRegistrar Registrar({ "export", ExportUsage,
     "      Only the set's own regular files are read. The theme is made beside DIR and put in its\n"
     "      place whole: a theme already there is replaced, a folder that holds no theme and a link\n"
     "      at DIR or DIR/cursors are refused.\n"
+    "  export css FILE... -o DIR [--inline]\n"
+    "      writes NAME.css per cursor into DIR (NAME its file's name without the extension, each\n"
+    "      character outside A-Z a-z 0-9 _ - as _, with a leading _ where it would not be a CSS name):\n"
+    "      the class .NAME shows the cursor on any element that has it, animated by @keyframes NAME\n"
+    "      at the file's rates (1/60 s a jiffy), each frame with its hotspot, image-set() where the\n"
+    "      file has an image of twice the size, auto as the fallback. The frames are PNG files\n"
+    "      beside it (NAME-FRAME.png, NAME-FRAME-SIZE.png), or with --inline data URIs in it (a\n"
+    "      stylesheet over 64 MiB is refused). index.html shows every cursor in a box of its class,\n"
+    "      with --inline holding the stylesheets up to 1 MiB. Browsers ignore cursor images over\n"
+    "      128 x 128: the stored image nearest 32 x 32 within it is taken, a frame without one is\n"
+    "      scaled (said on stderr). Two cursors of one NAME: the second is refused. A link where a\n"
+    "      file goes is replaced by the file; a link at DIR itself is refused.\n"
     "  In the folder of png and xcursor, a link where a file goes is replaced by the file; a link\n"
     "  at DIR itself is refused.\n"
     "  Install a theme by copying DIR to ~/.icons/NAME (or ~/.local/share/icons/NAME).",
