@@ -4,6 +4,9 @@
 
 #include <QGuiApplication>
 #include <QPixmap>
+#if __has_include(<QtGui/qguiapplication_platform.h>)
+#include <QtGui/qguiapplication_platform.h>
+#endif
 #include <QScreen>
 #include <QWidget>
 #include <QtGlobal>
@@ -11,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#if defined(Q_OS_UNIX)
+#include <dlfcn.h>
+#endif
 
 namespace AniCursors {
 
@@ -34,6 +40,33 @@ const AnimatedCursor::FrameImage& NearestImage(const AnimatedCursor::Frame& fram
         }
     }
     return *best;
+}
+
+// The X server's resource "Xcursor.size" (what xrdb set, the desktop's cursor size), 0 where
+// there is none or the program does not run on X. The resources are read through the Xlib
+// display that Qt's X11 platform opened, so that this library links no X library itself.
+int XResourceCursorSize()
+{
+#if defined(Q_OS_UNIX) && QT_CONFIG(xcb)
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->display() == nullptr)
+        return 0;
+    using ResourceString = char* (*)(Display*);
+    auto resources = reinterpret_cast<ResourceString>(dlsym(RTLD_DEFAULT, "XResourceManagerString"));
+    const char* text = resources != nullptr ? resources(x11->display()) : nullptr;
+    if (text == nullptr)
+        return 0;
+    const QList<QByteArray> lines = QByteArray(text).split('\n');
+    for (const QByteArray& line : lines) {
+        qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed() != "Xcursor.size")
+            continue;
+        bool ok = false;
+        int size = line.mid(colon + 1).trimmed().toInt(&ok);
+        return ok && size > 0 ? size : 0;
+    }
+#endif
+    return 0;
 }
 
 QCursor MakeCursor(const AnimatedCursor::FrameImage& image, qreal ratio)
@@ -279,6 +312,8 @@ int AnimatedCursor::cursorSize()
     int size = qEnvironmentVariableIntValue("XCURSOR_SIZE", &ok);
     if (ok && size > 0)
         return std::min(size, 1024);
+    if (int resource = XResourceCursorSize(); resource > 0)
+        return std::min(resource, 1024);
 #ifdef Q_OS_WIN
     return 32;
 #else

@@ -10,8 +10,8 @@
 //     busy.apply(&window);   // the pointer over the window animates
 //
 // The frames are read by the cursor component's own reader and icon decoder. Of the images a
-// frame stores, the one nearest the screen's cursor size (XCURSOR_SIZE, else 24; 32 on
-// Windows) times its device pixel ratio is shown, with its own hotspot. Reading a file installs
+// frame stores, the one nearest the screen's cursor size (cursorSize()) times its device pixel
+// ratio is shown, with its own hotspot. Reading a file installs
 // nothing in the program and changes no cursor; only apply() and setOverride() do, and stop()
 // (or the destructor) puts back what was there.
 
@@ -89,7 +89,8 @@ public:
     void stop();
 
     // The cursor size in device-independent pixels that the images are chosen for: XCURSOR_SIZE
-    // when it holds a positive number, else the platform's default (24; 32 on Windows).
+    // when it holds a positive number, else on X11 the server's resource Xcursor.size, else the
+    // platform's default (24; 32 on Windows).
     static int cursorSize();
 
 Q_SIGNALS:
