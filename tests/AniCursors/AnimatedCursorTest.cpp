@@ -189,11 +189,11 @@ TEST_F(AnimatedCursorTest, ShowsTheImageNearestTheCursorSize)
 {
     anitest::Bytes frame = anitest::Ico()
                                .Cursor(1, 1)
-                               .Bmp32(16, 16, std::vector<uint32_t>(16 * 16, 0xFF102030))
+                               .Bmp32(16, 16, std::vector<uint32_t>(size_t { 16 } * 16, 0xFF102030))
                                .Cursor(2, 3)
-                               .Bmp32(32, 32, std::vector<uint32_t>(32 * 32, 0xFF405060))
+                               .Bmp32(32, 32, std::vector<uint32_t>(size_t { 32 } * 32, 0xFF405060))
                                .Cursor(4, 5)
-                               .Bmp32(48, 48, std::vector<uint32_t>(48 * 48, 0xFF708090))
+                               .Bmp32(48, 48, std::vector<uint32_t>(size_t { 48 } * 48, 0xFF708090))
                                .Bytes();
     QByteArray bytes = Bytes(anitest::Ani().Anih(1, 6, 1, 1).List("fram").Icon(frame).End().Bytes());
     struct Case {
