@@ -8,6 +8,7 @@
 #include "platform/Classes/SysUtils.h"
 #include "platform/Graphics/IconDirectory.h"
 #include "platform/Graphics/TIcon.h"
+#include "platform/Windows/CursorLoader.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -70,16 +71,18 @@ QImage ToQImage(const vcl::TIconImage& image)
 
 // Every image of the frame's icon file image that decodes, while the pixels decoded stay
 // within budget; the hotspot of an icon's image is its centre, as the system's loader takes it.
-AnimatedCursor::Frame ReadFrame(const uint8_t* data, size_t size, int64_t& budget)
+// The image drawing chooses is always kept, but all frames' together no more than the system's
+// loader takes of a cursor, counted in drawn.
+AnimatedCursor::Frame ReadFrame(const uint8_t* data, size_t size, int64_t& budget, int64_t& drawn)
 {
     const vcl::TIconDirectory directory = vcl::ReadIconDirectory(data, size);
     // The image drawing chooses is decoded first, so that it is kept whatever the budget; the
     // frame lists them in the directory's order, so that a tie of distance and bit count goes
     // to the first.
-    const int drawn = vcl::SelectIconEntry(directory, data, size);
-    std::vector<int> order { drawn };
+    const int chosen = vcl::SelectIconEntry(directory, data, size);
+    std::vector<int> order { chosen };
     for (int i = 0; i < static_cast<int>(directory.Entries.size()); ++i)
-        if (i != drawn)
+        if (i != chosen)
             order.push_back(i);
     std::map<int, AnimatedCursor::FrameImage> images;
     for (int index : order) {
@@ -89,11 +92,18 @@ AnimatedCursor::Frame ReadFrame(const uint8_t* data, size_t size, int64_t& budge
         try {
             image = vcl::DecodeIconImage(data, size, index);
         } catch (const std::exception&) {
-            if (index == drawn)
+            if (index == chosen)
                 throw;
             continue;
         }
-        budget -= int64_t { image->Width } * image->Height;
+        const int64_t pixels = int64_t { image->Width } * image->Height;
+        if (index == chosen) {
+            drawn += pixels;
+            if (drawn > vcl::MaxCursorPixels)
+                throw vcl::Exception(vcl::Format(
+                    "the frames hold more than %lld pixels", static_cast<long long>(vcl::MaxCursorPixels)));
+        }
+        budget -= pixels;
         AnimatedCursor::FrameImage kept;
         kept.image = ToQImage(*image);
         if (kept.image.isNull())
@@ -134,9 +144,10 @@ void ReadCursor(AnimatedCursorPrivate& d, const QByteArray& bytes)
                                 .arg(!report.Reason.empty() ? Text(report.Reason) : Text(failure.what())));
         }
         int64_t budget = ANICursorList::TANICursor::PixelBudget(cursor.DataSize());
+        int64_t drawn = 0;
         const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
         for (const ANICursorList::TANIReadReport::TFrameBytes& frame : report.Frames)
-            frames.push_back(ReadFrame(data + frame.Offset, static_cast<size_t>(frame.Size), budget));
+            frames.push_back(ReadFrame(data + frame.Offset, static_cast<size_t>(frame.Size), budget, drawn));
         std::vector<int32_t> sequence = cursor.Sequence();
         std::vector<int32_t> rates = cursor.Rates();
         for (int i = 0; i < cursor.GetStepCount(); ++i) {

@@ -365,6 +365,26 @@ TEST_F(AnimatedCursorTest, ARefusedFileSaysWhyAndShowsNothing)
     EXPECT_EQ(closed.errorString(), QStringLiteral("the device is not open for reading"));
 }
 
+// A small file of large, well-compressed frames holds no more as a cursor than the system's
+// loader takes: the reader accepts it, the cursor refuses it, saying why.
+TEST_F(AnimatedCursorTest, FramesOfMorePixelsThanACursorHoldsAreRefused)
+{
+    anitest::Bytes large
+        = anitest::Ico().Png(1024, 1024, std::vector<uint32_t>(size_t { 1024 } * 1024, 0)).Bytes();
+    anitest::Ani ani;
+    ani.Anih(17, 6, 17, 1).List("fram");
+    for (int i = 0; i < 17; ++i)
+        ani.Icon(large);
+    QByteArray bytes = Bytes(ani.End().Bytes());
+    ASSERT_EQ(ReaderRefusal(bytes), "");
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    AnimatedCursor cursor(&buffer);
+    EXPECT_FALSE(cursor.isValid());
+    EXPECT_EQ(cursor.errorString(),
+        QStringLiteral("Error reading cursor file: the frames hold more than 16777216 pixels"));
+}
+
 // Frames decoded already, as the platform's screen cursors hand them over.
 TEST_F(AnimatedCursorTest, DecodedFramesMakeACursorOrSayWhyNot)
 {
