@@ -74,8 +74,11 @@ QCursor MakeCursor(const AnimatedCursor::FrameImage& image, qreal ratio)
     QPixmap pixmap = QPixmap::fromImage(image.image);
     if (ratio == 1)
         return QCursor(pixmap, image.hotSpot.x(), image.hotSpot.y());
-    // Qt takes the hotspot of a high-density pixmap in device-independent pixels.
     pixmap.setDevicePixelRatio(ratio);
+    // Qt takes the hotspot of a high-density pixmap in device-independent pixels, except its
+    // X11 platform, which hands the hotspot to the server as it stands, in the image's pixels.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return QCursor(pixmap, image.hotSpot.x(), image.hotSpot.y());
     return QCursor(pixmap, static_cast<int>(std::lround(image.hotSpot.x() / ratio)),
         static_cast<int>(std::lround(image.hotSpot.y() / ratio)));
 }
