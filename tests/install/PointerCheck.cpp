@@ -144,6 +144,7 @@ bool FollowsSteps(const std::vector<Shown>& shown, const std::vector<std::pair<i
     size_t start, std::string& report, int& worst)
 {
     std::vector<std::pair<unsigned long long, int>> frameOf;
+    int expected = 0, seen = 0;
     worst = 0;
     report.clear();
     for (size_t i = 0; i < shown.size(); ++i) {
@@ -156,16 +157,22 @@ bool FollowsSteps(const std::vector<Shown>& shown, const std::vector<std::pair<i
         if (i == 0 || i + 1 == shown.size())
             continue;
         int lasted = static_cast<int>(std::lround(shown[i].To - shown[i].From));
-        int off = std::abs(lasted - step.second);
         char line[96];
         std::snprintf(line, sizeof line, " frame %d: %d ms (delay %d)", step.first, lasted, step.second);
         report += line;
-        // Polling, the event loop and the server each add a little; a loaded machine more.
-        int tolerance = std::max(45, step.second * 35 / 100);
-        if (off > tolerance)
+        // A timer never fires early: a showing is short only by the polling's few milliseconds,
+        // so that a cursor played at other rates (14 ms a jiffy in place of 1000 / 60) fails; it
+        // may be long by what the event loop, the server and a loaded machine add.
+        if (lasted < step.second - std::max(10, step.second * 8 / 100)
+            || lasted > step.second + std::max(45, step.second * 35 / 100))
             return false;
-        worst = std::max(worst, off);
+        worst = std::max(worst, std::abs(lasted - step.second));
+        expected += step.second;
+        seen += lasted;
     }
+    // All the whole showings together, where the polling's error evens out.
+    if (seen < expected * 97 / 100 - 10 || seen > expected * 115 / 100 + 45)
+        return false;
     return true;
 }
 
