@@ -2,6 +2,7 @@
 // handed to the widgets and the override cursor at each step, on a single-shot timer.
 #include "AniCursors/QtAnimatedCursorPrivate.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPixmap>
 #if __has_include(<QtGui/qguiapplication_platform.h>)
@@ -160,6 +161,28 @@ bool AnimatedCursorPrivate::Active() const
     });
 }
 
+bool AnimatedCursorPrivate::Animating(const QObject* leaving) const
+{
+    return FOverriding || std::any_of(FTargets.begin(), FTargets.end(), [leaving](const Target& target) {
+        return !target.Widget.isNull() && target.Widget != leaving && target.Widget->underMouse();
+    });
+}
+
+void AnimatedCursorPrivate::Hovered(const QObject* widget, bool entered)
+{
+    if (entered && !FTimer.isActive() && FSteps.size() > 1 && Valid() && Active())
+        FTimer.start(FSteps[FStep].delay);
+    else if (!entered && !Animating(widget))
+        FTimer.stop();
+}
+
+bool HoverWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
+        FCursor->Hovered(watched, event->type() == QEvent::Enter);
+    return false;
+}
+
 void AnimatedCursorPrivate::ShowStep()
 {
     std::erase_if(FTargets, [](const Target& target) { return target.Widget.isNull(); });
@@ -172,8 +195,10 @@ void AnimatedCursorPrivate::ShowStep()
         target.Widget->setCursor(cursor);
     if (FOverriding)
         QGuiApplication::changeOverrideCursor(cursor);
-    if (FSteps.size() > 1)
+    if (FSteps.size() > 1 && Animating())
         FTimer.start(FSteps[FStep].delay);
+    else
+        FTimer.stop();
     Q_EMIT FOwner->stepChanged(FStep);
 }
 
@@ -191,6 +216,7 @@ void AnimatedCursorPrivate::Stop()
     for (const Target& target : targets) {
         if (target.Widget.isNull())
             continue;
+        target.Widget->removeEventFilter(&FWatch);
         if (target.Before)
             target.Widget->setCursor(*target.Before);
         else
@@ -275,6 +301,7 @@ void AnimatedCursor::apply(QWidget* widget)
     AnimatedCursorPrivate::Target target { widget, std::nullopt };
     if (widget->testAttribute(Qt::WA_SetCursor))
         target.Before = widget->cursor();
+    widget->installEventFilter(&d->FWatch);
     d->FTargets.push_back(std::move(target));
     if (!wasActive) {
         d->FStep = 0;
@@ -286,6 +313,8 @@ void AnimatedCursor::apply(QWidget* widget)
                 shown.Widget->setCursor(d->StepCursor());
         if (d->FOverriding)
             QGuiApplication::changeOverrideCursor(d->StepCursor());
+        if (widget->underMouse())
+            d->Hovered(widget, true);
     }
 }
 
@@ -302,6 +331,8 @@ void AnimatedCursor::setOverride()
     d->FOverriding = true;
     if (!wasActive)
         d->ShowStep();
+    else
+        d->Hovered(nullptr, true);
 }
 
 void AnimatedCursor::stop()

@@ -79,8 +79,9 @@ public:
     bool isActive() const;
 
     // Shows the cursor on the widget (and its children that have no cursor of their own): it
-    // animates while the pointer is over it. Several widgets may show one cursor; a widget
-    // that is destroyed drops out.
+    // animates while the pointer is over it, and waits at its step while the pointer is
+    // elsewhere, so that a window in the background wakes nobody. Several widgets may show one
+    // cursor; a widget that is destroyed drops out.
     void apply(QWidget* widget);
     // Shows the cursor as the application's override cursor (QGuiApplication::setOverrideCursor).
     void setOverride();

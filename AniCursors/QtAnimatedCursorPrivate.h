@@ -16,6 +16,21 @@ class QScreen;
 
 namespace AniCursors {
 
+class AnimatedCursorPrivate;
+
+// Tells the cursor when the pointer enters or leaves a widget that shows it.
+class HoverWatch final : public QObject {
+public:
+    explicit HoverWatch(AnimatedCursorPrivate* cursor)
+        : FCursor(cursor)
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    AnimatedCursorPrivate* FCursor;
+};
+
 class AnimatedCursorPrivate {
 public:
     explicit AnimatedCursorPrivate(AnimatedCursor* owner);
@@ -33,6 +48,10 @@ public:
     void Start();
     void Stop();
     bool Active() const;
+    // Whether the steps go on: while the override cursor is shown, or the pointer is over a
+    // widget that shows the cursor (but the one it is leaving).
+    bool Animating(const QObject* leaving = nullptr) const;
+    void Hovered(const QObject* widget, bool entered);
 
     AnimatedCursor* FOwner;
     QList<AnimatedCursor::Frame> FFrames;
@@ -52,6 +71,7 @@ public:
     };
     std::vector<Target> FTargets;
     bool FOverriding = false;
+    HoverWatch FWatch { this };
 };
 
 } // namespace AniCursors

@@ -288,33 +288,60 @@ TEST_F(AnimatedCursorTest, StopAndTheDestructorRestoreTheOverrideCursor)
     QGuiApplication::restoreOverrideCursor();
 }
 
-// A widget shows each step while the cursor plays and gets its own cursor back at the end; a
-// widget destroyed while it shows the cursor drops out.
-TEST_F(AnimatedCursorTest, AWidgetShowsTheStepsAndGetsItsCursorBack)
+// A widget shows each step while the pointer is over it, waits at its step while the pointer is
+// elsewhere, and gets its own cursor back at the end; a widget destroyed while it shows the
+// cursor drops out. The pointer moves through the platform (the offscreen platform's cursor
+// sends the windows their enter and leave events as a window system does).
+TEST_F(AnimatedCursorTest, AWidgetShowsTheStepsWhileThePointerIsOverIt)
 {
     QByteArray bytes = Bytes(ThreeFrames({ 1, 1, 1, 1 }));
     QBuffer buffer(&bytes);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     AnimatedCursor cursor(&buffer);
+    auto* timer = cursor.findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    QCursor::setPos(700, 500);
     QWidget crossed;
     crossed.setCursor(Qt::CrossCursor);
+    crossed.setGeometry(50, 50, 200, 100);
     // A child without a cursor of its own has none again after (a window keeps the attribute).
     QWidget window;
+    window.setGeometry(400, 50, 200, 100);
     auto* plainChild = new QWidget(&window);
+    plainChild->setGeometry(0, 0, 200, 100);
     QWidget& plain = *plainChild;
+    crossed.show();
+    window.show();
+    QCoreApplication::processEvents();
     auto* gone = new QWidget;
     cursor.apply(&crossed);
     cursor.apply(&plain);
     cursor.apply(&plain);
     cursor.apply(gone);
     cursor.apply(nullptr);
+    EXPECT_TRUE(cursor.isActive());
     EXPECT_EQ(crossed.cursor().hotSpot(), QPoint(5, 6));
     EXPECT_EQ(plain.cursor().hotSpot(), QPoint(5, 6));
     delete gone;
+    EXPECT_FALSE(timer->isActive()) << "the pointer is over none of the widgets";
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(cursor.currentStep(), 0);
+
+    QCursor::setPos(crossed.geometry().center());
     ASSERT_TRUE(RunUntil([&] { return cursor.currentStep() == 2; }));
     EXPECT_EQ(crossed.cursor().hotSpot(), QPoint(3, 4));
     EXPECT_EQ(plain.cursor().hotSpot(), QPoint(3, 4));
+    QCursor::setPos(window.geometry().center());
+    ASSERT_TRUE(RunUntil([&] { return cursor.currentStep() == 0; }));
+    EXPECT_EQ(plain.cursor().hotSpot(), QPoint(5, 6));
+    QCursor::setPos(700, 500);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(timer->isActive()) << "the pointer left the widgets";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
     cursor.stop();
     EXPECT_EQ(crossed.cursor().shape(), Qt::CrossCursor);
     EXPECT_FALSE(plain.testAttribute(Qt::WA_SetCursor));
