@@ -1,6 +1,6 @@
 # cmake --install: the libraries, their headers, the command line, a CMake package
 # (find_package(AniCursors), targets AniCursors::vcl, AniCursors::ANICursorList and, with the
-# Qt backend, AniCursors::vclqt) and pkg-config files (anicursors, anicursors-qt).
+# Qt backend, AniCursors::vclqt and AniCursors::QtAnimatedCursor) and pkg-config files (anicursors, anicursors-qt).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -10,6 +10,10 @@ set(ANI_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/AniCursors")
 set(ANI_INSTALLED_LIBRARIES vcl ANICursorList)
 if(TARGET vclqt)
     list(APPEND ANI_INSTALLED_LIBRARIES vclqt)
+endif()
+# The animated cursor of Qt programs: AniCursors::QtAnimatedCursor, with its playback library.
+if(TARGET QtAnimatedCursor)
+    list(APPEND ANI_INSTALLED_LIBRARIES QtAnimatedCursorPlayback QtAnimatedCursor)
 endif()
 # The headers are included as "platform/..." and "ANICursorList/..." below this directory.
 foreach(library ${ANI_INSTALLED_LIBRARIES})
@@ -45,6 +49,12 @@ foreach(dir ${ANI_HEADER_DIRS})
 endforeach()
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/ANICursorList/"
     DESTINATION "${ANI_INSTALL_INCLUDEDIR}/ANICursorList" FILES_MATCHING PATTERN "*.h")
+# Included as <AniCursors/QtAnimatedCursor.h>, in this tree as in the installed package; its
+# private header stays behind.
+if(TARGET QtAnimatedCursor)
+    install(FILES "${PROJECT_SOURCE_DIR}/AniCursors/QtAnimatedCursor.h"
+        DESTINATION "${ANI_INSTALL_INCLUDEDIR}/AniCursors")
+endif()
 
 install(EXPORT AniCursorsTargets NAMESPACE AniCursors:: DESTINATION "${ANI_INSTALL_CMAKEDIR}")
 if(TARGET vclqt)

@@ -1,6 +1,7 @@
 // The application-wide cursor on Qt. Qt cannot take an animated X cursor, so an animated one
-// becomes a QCursor per frame, swapped by a timer at each step's own rate, as the override
-// cursor of the whole application.
+// is played by the animated cursor of Qt programs, a QCursor per frame swapped by a timer at each
+// step's own rate, as the override cursor of the whole application.
+#include "AniCursors/QtAnimatedCursor.h"
 #include "platform/Controls/TScreen.h"
 #include "platform/Windows/CursorLoader.h"
 #include "platform/qt/QtWidgetset.h"
@@ -9,7 +10,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -66,9 +66,9 @@ Qt::CursorShape BuiltInShape(int number)
     }
 }
 
-QCursor FrameCursor(const TCursorFrame& frame)
+// The frame's picture, decoded for the copy Qt keeps of it.
+AniCursors::AnimatedCursor::Frame FrameImages(const TCursorFrame& frame)
 {
-    // Decoded for the picture only: the pixels go once Qt holds its copy.
     const std::shared_ptr<const TIconImage> decoded = frame.Image.Get();
     const TIconImage& image = *decoded;
     QImage picture(image.Width, image.Height, QImage::Format_ARGB32);
@@ -77,87 +77,65 @@ QCursor FrameCursor(const TCursorFrame& frame)
         std::memcpy(picture.scanLine(y),
             pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width),
             static_cast<size_t>(image.Width) * sizeof(uint32_t));
-    return QCursor(QPixmap::fromImage(picture), frame.HotspotX, frame.HotspotY);
+    return { { picture, QPoint(frame.HotspotX, frame.HotspotY), image.BitCount } };
 }
 
 } // namespace
 
-// The override cursor that this backend has put on the application, and the playback of an
-// animated one. It copies what it shows, so the screen may destroy the handle afterwards.
+// The override cursor that this backend has put on the application: a built-in shape, or a
+// registered cursor played by an AnimatedCursor. It copies what it shows, so the screen may
+// destroy the handle afterwards.
 class TQtScreenCursor {
 public:
-    TQtScreenCursor()
-    {
-        FTimer.setSingleShot(true);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { NextStep(); });
-    }
-    ~TQtScreenCursor() { Restore(); }
+    ~TQtScreenCursor() { ShowDefault(); }
 
     void ShowDefault()
     {
-        FTimer.stop();
-        Restore();
+        FAnimated.reset();
+        RestoreBuiltIn();
     }
 
     void ShowBuiltIn(int number)
     {
-        FTimer.stop();
-        Override(QCursor(BuiltInShape(number)));
+        FAnimated.reset();
+        QCursor shape(BuiltInShape(number));
+        if (FBuiltIn) {
+            QGuiApplication::changeOverrideCursor(shape);
+        } else {
+            QGuiApplication::setOverrideCursor(shape);
+            FBuiltIn = true;
+        }
     }
 
     void ShowRegistered(const TCursorResource& cursor)
     {
         // The frames are decoded now; should that fail, what was shown goes on as it was.
-        std::vector<QCursor> frames;
-        frames.reserve(cursor.Frames.size());
+        QList<AniCursors::AnimatedCursor::Frame> frames;
+        frames.reserve(static_cast<qsizetype>(cursor.Frames.size()));
         for (const TCursorFrame& frame : cursor.Frames)
-            frames.push_back(FrameCursor(frame));
-        std::vector<TCursorStep> steps = cursor.Steps;
-        FTimer.stop();
-        FFrames = std::move(frames);
-        FSteps = std::move(steps);
-        FStep = 0;
-        ShowStep();
+            frames.push_back(FrameImages(frame));
+        QList<AniCursors::AnimatedCursor::Step> steps;
+        steps.reserve(static_cast<qsizetype>(cursor.Steps.size()));
+        for (const TCursorStep& step : cursor.Steps)
+            steps.push_back({ step.Frame, static_cast<int>(std::min<uint32_t>(step.DelayMs, INT32_MAX)) });
+        auto animated = std::make_unique<AniCursors::AnimatedCursor>(frames, steps);
+        FAnimated.reset();
+        RestoreBuiltIn();
+        FAnimated = std::move(animated);
+        FAnimated->setOverride();
     }
 
 private:
-    void ShowStep()
+    void RestoreBuiltIn()
     {
-        const TCursorStep& step = FSteps[FStep];
-        Override(FFrames[static_cast<size_t>(step.Frame)]);
-        if (FSteps.size() > 1)
-            FTimer.start(static_cast<int>(std::clamp<uint32_t>(step.DelayMs, 1, INT32_MAX)));
-    }
-
-    void NextStep()
-    {
-        FStep = (FStep + 1) % FSteps.size();
-        ShowStep();
-    }
-
-    void Override(const QCursor& cursor)
-    {
-        if (FOverriding) {
-            QGuiApplication::changeOverrideCursor(cursor);
-        } else {
-            QGuiApplication::setOverrideCursor(cursor);
-            FOverriding = true;
-        }
-    }
-
-    void Restore()
-    {
-        if (FOverriding) {
+        if (FBuiltIn) {
             QGuiApplication::restoreOverrideCursor();
-            FOverriding = false;
+            FBuiltIn = false;
         }
     }
 
-    QTimer FTimer;
-    std::vector<QCursor> FFrames;
-    std::vector<TCursorStep> FSteps;
-    size_t FStep = 0;
-    bool FOverriding = false;
+    std::unique_ptr<AniCursors::AnimatedCursor> FAnimated;
+    bool FBuiltIn = false;
 };
 
 void TQtWidgetset::ShowCursor(int number, HCURSOR cursor)
