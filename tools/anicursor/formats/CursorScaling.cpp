@@ -324,10 +324,14 @@ TMadePicture ScaledPicture(const TXcursorPicture& from, int size, TScaleFilter f
     return made;
 }
 
-// The shadow's settings at one nominal size.
+// The shadow's settings at one nominal size. The Gaussian blur is made of three box blurs
+// whose widths give its variance (Wells, "Efficient synthesis of Gaussian filters by cascaded
+// uniform filters"): a few additions a pixel at any radius, and within a few percent of the
+// Gaussian, which no one sees in a shadow.
 struct TShadowAt {
     double Opacity = 0;
-    double Sigma = 0;
+    // The half widths of the three boxes, and how far the blur reaches: their sum.
+    int Halves[3] = { 0, 0, 0 };
     int Radius = 0;
     int OffsetX = 0;
     int OffsetY = 0;
@@ -338,44 +342,72 @@ TShadowAt ShadowAt(const TScaleOptions& options, int size)
     double scale = double(size) / ShadowReferenceSize;
     TShadowAt at;
     at.Opacity = options.ShadowOpacity;
-    at.Sigma = options.ShadowBlur / 2 * scale;
-    at.Radius = at.Sigma < 0.05 ? 0 : static_cast<int>(std::ceil(3 * at.Sigma));
+    double sigma = options.ShadowBlur / 2 * scale;
+    if (sigma >= 0.05) {
+        // Three boxes of odd widths lower and lower + 2, as many of the narrower as come
+        // nearest to the variance sigma^2 (a box of width w adds (w^2 - 1) / 12).
+        double variance = sigma * sigma;
+        int lower = static_cast<int>(std::floor(std::sqrt(4 * variance + 1)));
+        if (lower % 2 == 0)
+            --lower;
+        int narrower = static_cast<int>(
+            std::lround((12 * variance - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4)));
+        for (int i = 0; i < 3; ++i) {
+            at.Halves[i] = ((i < narrower ? lower : lower + 2) - 1) / 2;
+            at.Radius += at.Halves[i];
+        }
+    }
     at.OffsetX = static_cast<int>(std::lround(options.ShadowOffsetX * scale));
     at.OffsetY = static_cast<int>(std::lround(options.ShadowOffsetY * scale));
     return at;
 }
 
-std::vector<float> GaussianKernel(const TShadowAt& at)
+// One box blur of half width half along every row, clear beyond the plane.
+void BoxRows(const std::vector<float>& from, std::vector<float>& to, int width, int height, int half)
 {
-    std::vector<float> kernel(static_cast<size_t>(2 * at.Radius + 1), 1.0f);
-    if (at.Radius == 0)
-        return kernel;
-    double sum = 0;
-    for (int i = -at.Radius; i <= at.Radius; ++i)
-        sum += std::exp(-double(i) * i / (2 * at.Sigma * at.Sigma));
-    for (int i = -at.Radius; i <= at.Radius; ++i)
-        kernel[static_cast<size_t>(i + at.Radius)]
-            = static_cast<float>(std::exp(-double(i) * i / (2 * at.Sigma * at.Sigma)) / sum);
-    return kernel;
+    float scale = 1.0f / static_cast<float>(2 * half + 1);
+    for (int y = 0; y < height; ++y) {
+        const float* in = from.data() + static_cast<size_t>(y) * width;
+        float* out = to.data() + static_cast<size_t>(y) * width;
+        double sum = 0;
+        for (int x = 0; x < std::min(half, width); ++x)
+            sum += in[x];
+        for (int x = 0; x < width; ++x) {
+            if (x + half < width)
+                sum += in[x + half];
+            if (x - half - 1 >= 0)
+                sum -= in[x - half - 1];
+            out[x] = std::max(0.0f, static_cast<float>(sum) * scale);
+        }
+    }
 }
 
-// One pass of the separable blur along rows (step 1) or columns (step width).
-void BlurPass(const std::vector<float>& from, std::vector<float>& to, int width, int height, bool rows,
-    const std::vector<float>& kernel)
+// The same along every column, a row at a time, so that it reads the plane in order.
+void BoxColumns(const std::vector<float>& from, std::vector<float>& to, int width, int height, int half)
 {
-    int radius = static_cast<int>(kernel.size() / 2);
-    int length = rows ? width : height;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            int at = rows ? x : y;
-            float sum = 0;
-            for (int k = std::max(-radius, -at); k <= std::min(radius, length - 1 - at); ++k) {
-                size_t index = rows ? static_cast<size_t>(y) * width + (x + k)
-                                    : static_cast<size_t>(y + k) * width + x;
-                sum += from[index] * kernel[static_cast<size_t>(k + radius)];
-            }
-            to[static_cast<size_t>(y) * width + x] = sum;
+    float scale = 1.0f / static_cast<float>(2 * half + 1);
+    std::vector<float> sums(static_cast<size_t>(width), 0.0f);
+    auto row = [&](const std::vector<float>& plane, int y) {
+        return plane.data() + static_cast<size_t>(y) * width;
+    };
+    for (int y = 0; y < std::min(half, height); ++y)
+        for (int x = 0; x < width; ++x)
+            sums[static_cast<size_t>(x)] += row(from, y)[x];
+    for (int y = 0; y < height; ++y) {
+        if (y + half < height) {
+            const float* in = row(from, y + half);
+            for (int x = 0; x < width; ++x)
+                sums[static_cast<size_t>(x)] += in[x];
         }
+        if (y - half - 1 >= 0) {
+            const float* in = row(from, y - half - 1);
+            for (int x = 0; x < width; ++x)
+                sums[static_cast<size_t>(x)] -= in[x];
+        }
+        float* out = to.data() + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x)
+            out[x] = std::max(0.0f, sums[static_cast<size_t>(x)] * scale);
+    }
 }
 
 // The picture over its shadow: the picture's alpha blurred, moved by the offset, black at the
@@ -392,12 +424,15 @@ TMadePicture ShadowedPicture(const TXcursorPicture& from, const TShadowAt& at)
         for (int x = 0; x < from.Width; ++x)
             alpha[static_cast<size_t>(y + top + at.OffsetY) * width + (x + left + at.OffsetX)]
                 = float(from.Pixels[static_cast<size_t>(y) * from.Width + x] >> 24) / 255.0f;
-    std::vector<float> kernel = GaussianKernel(at);
-    BlurPass(alpha, blurred, width, height, true, kernel);
-    BlurPass(blurred, alpha, width, height, false, kernel);
+    for (int half : at.Halves)
+        if (half > 0) {
+            BoxRows(alpha, blurred, width, height, half);
+            BoxColumns(blurred, alpha, width, height, half);
+        }
     std::vector<uint8_t> shadow(count);
+    auto opacity = static_cast<float>(at.Opacity * 255);
     for (size_t i = 0; i < count; ++i)
-        shadow[i] = static_cast<uint8_t>(std::clamp(std::lround(alpha[i] * at.Opacity * 255), 0L, 255L));
+        shadow[i] = static_cast<uint8_t>(std::clamp(alpha[i] * opacity + 0.5f, 0.0f, 255.0f));
 
     // The part of the canvas kept: the picture, and the shadow where it shows, to at most
     // MaxScaledSize a side (or the picture's own, if larger).
