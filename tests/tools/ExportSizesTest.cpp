@@ -195,6 +195,10 @@ TEST_F(ExportSizes, HotspotsAreScaledAndHeldInside)
         EXPECT_EQ(static_cast<int>(made[0]->height), c.Height);
         EXPECT_EQ(static_cast<int>(made[0]->xhot), c.HotX);
         EXPECT_EQ(static_cast<int>(made[0]->yhot), c.HotY);
+        // One opaque colour stays exactly it, shrunk in two passes or one, enlarged or not.
+        std::vector<uint32_t> pixels = PixelsOf(*made[0]);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xFF808080u),
+            static_cast<std::ptrdiff_t>(pixels.size()));
     }
 }
 
@@ -247,11 +251,18 @@ TEST_F(ExportSizes, EachFilterHasItsKernelsBehaviourAndKeepsPixelsPremultiplied)
         for (int x = 0; x < 16; ++x)
             edge[static_cast<size_t>(y * 16 + x)] = x < 8 ? 0xFF404040u : 0xFFC0C0C0u;
     std::string greys = Write("greys.cur", Ico().Cursor(0, 0).Bmp32(16, 16, edge).Bytes());
-    // White fading to clear in one step: a kernel's lobes would make colour without alpha.
+    // Noise of every alpha, clear a third of the time, each channel at most its alpha: beside a
+    // clear pixel a kernel's lobes make more colour than alpha.
     std::vector<uint32_t> fade(256);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            fade[static_cast<size_t>(y * 16 + x)] = x < 8 ? 0xFFFFFFFFu : (y % 2 ? 0x20FFFFFFu : 0);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    for (uint32_t& pixel : fade) {
+        uint32_t a = next(3) == 0 ? 0 : next(256);
+        pixel = a << 24 | next(a + 1) << 16 | next(a + 1) << 8 | next(a + 1);
+    }
     std::string clear = Write("fade.cur", Ico().Cursor(0, 0).Bmp32(16, 16, fade).Bytes());
 
     std::map<std::string, std::vector<uint32_t>> results;

@@ -9,7 +9,8 @@ namespace anicursor {
 namespace {
 
 constexpr const char* ExportUsage = "export png FILE -o DIR | export xcursor FILE... -o DIR | export theme "
-                                    "WINDOWS_THEME_DIR -o DIR [--name NAME]";
+                                    "WINDOWS_THEME_DIR -o DIR [--name NAME]"
+                                    " (xcursor, theme: [--sizes N,...] [--filter F] [--shadow])";
 
 int RunExport(const std::vector<std::string>& args)
 {
@@ -45,6 +46,14 @@ const CommandRegistrar Registrar({ "export", ExportUsage,
     "      Only the set's own regular files are read. The theme is made beside DIR and put in its\n"
     "      place whole: a theme already there is replaced, a folder that holds no theme and a link\n"
     "      at DIR or DIR/cursors are refused.\n"
+    "  --sizes N,N,... (xcursor, theme) adds every listed nominal size (1 to 256) to each cursor, made\n"
+    "      from each step's picture nearest above it (else its largest), its hotspot scaled.\n"
+    "      --filter lanczos3|mitchell|bilinear|nearest|auto resamples in premultiplied space (auto:\n"
+    "      nearest for small pixel art, at most 32 px, clear or opaque, at most 64 colours, enlarged\n"
+    "      by a whole factor; Lanczos-3 otherwise). --shadow puts a soft black shadow under every\n"
+    "      image: --shadow-opacity 0.4 (or 40%), --shadow-blur 3 (radius), --shadow-offset 2 (or X,Y),\n"
+    "      in pixels of the 32 px size, scaled with each size; the image grows only where the shadow\n"
+    "      would be cut.\n"
     "  In the folder of png and xcursor, a link where a file goes is replaced by the file; a link\n"
     "  at DIR itself is refused.\n"
     "  Install a theme by copying DIR to ~/.icons/NAME (or ~/.local/share/icons/NAME).",

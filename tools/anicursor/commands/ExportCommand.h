@@ -12,7 +12,9 @@ int ExportXcursor(const std::vector<std::string>& args);
 int ExportTheme(const std::vector<std::string>& args);
 
 constexpr const char* ExportPngUsage = "export png FILE -o DIR";
-constexpr const char* ExportXcursorUsage = "export xcursor FILE... -o DIR";
-constexpr const char* ExportThemeUsage = "export theme WINDOWS_THEME_DIR -o DIR [--name NAME]";
+constexpr const char* ExportXcursorUsage = "export xcursor FILE... -o DIR"
+                                           " [--sizes N,...] [--filter F] [--shadow ...]";
+constexpr const char* ExportThemeUsage = "export theme WINDOWS_THEME_DIR -o DIR [--name NAME]"
+                                         " [--sizes N,...] [--filter F] [--shadow ...]";
 
 } // namespace anicursor

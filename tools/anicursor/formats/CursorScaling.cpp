@@ -250,14 +250,18 @@ void SetFilter(pixman_image_t* source, TScaleFilter filter, double scaleX, doubl
         pixman_image_set_filter(source, PIXMAN_FILTER_NEAREST, nullptr, 0);
         return;
     }
-    constexpr int SubsampleBits = 4;
     pixman_kernel_t kernel = KernelOf(filter);
-    auto reconstruct = [&](double scale) { return scale > 1 ? PIXMAN_KERNEL_IMPULSE : kernel; };
+    // An axis that keeps its size takes each pixel as it is: a box of one pixel (two impulses
+    // would make a filter of no taps, which gives nothing).
+    auto reconstruct = [&](double scale) {
+        return scale == 1 ? PIXMAN_KERNEL_BOX : scale > 1 ? PIXMAN_KERNEL_IMPULSE : kernel;
+    };
     auto sample = [&](double scale) { return scale > 1 ? kernel : PIXMAN_KERNEL_IMPULSE; };
+    auto subsampleBits = [](double scale) { return scale == 1 ? 0 : 4; };
     int count = 0;
     pixman_fixed_t* parameters = pixman_filter_create_separable_convolution(&count,
         pixman_double_to_fixed(scaleX), pixman_double_to_fixed(scaleY), reconstruct(scaleX),
-        reconstruct(scaleY), sample(scaleX), sample(scaleY), SubsampleBits, SubsampleBits);
+        reconstruct(scaleY), sample(scaleX), sample(scaleY), subsampleBits(scaleX), subsampleBits(scaleY));
     if (parameters == nullptr)
         throw std::bad_alloc();
     bool set = pixman_image_set_filter(source, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, parameters, count);
@@ -292,6 +296,29 @@ std::pair<int, int> ScaledSides(const TXcursorPicture& from, int size)
         std::max(1, Rounded(int64_t { from.Height } * size, side)) };
 }
 
+// The pixels of one picture resampled to width x height by pixman, pixel centres mapped onto
+// pixel centres.
+void Resample(const uint32_t* from, int fromWidth, int fromHeight, uint32_t* to, int width, int height,
+    TScaleFilter filter)
+{
+    if (width == fromWidth && height == fromHeight) {
+        std::copy_n(from, static_cast<size_t>(width) * static_cast<size_t>(height), to);
+        return;
+    }
+    TPixmanImage source = WrapPixels(from, fromWidth, fromHeight);
+    TPixmanImage target = WrapPixels(to, width, height);
+    double scaleX = double(fromWidth) / width, scaleY = double(fromHeight) / height;
+    pixman_transform_t transform;
+    pixman_transform_init_scale(&transform, pixman_double_to_fixed(scaleX), pixman_double_to_fixed(scaleY));
+    pixman_image_set_transform(source.get(), &transform);
+    // Beyond its edges a picture goes on as its edge pixels, so that an edge that is opaque
+    // stays opaque rather than fading into a clear that is not there.
+    pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
+    SetFilter(source.get(), filter, scaleX, scaleY);
+    pixman_image_composite32(
+        PIXMAN_OP_SRC, source.get(), nullptr, target.get(), 0, 0, 0, 0, 0, 0, width, height);
+}
+
 TMadePicture ScaledPicture(const TXcursorPicture& from, int size, TScaleFilter filter)
 {
     auto [width, height] = ScaledSides(from, size);
@@ -306,21 +333,25 @@ TMadePicture ScaledPicture(const TXcursorPicture& from, int size, TScaleFilter f
         std::copy_n(from.Pixels, made.Pixels.size(), made.Pixels.data());
         return made;
     }
-    TPixmanImage source = WrapPixels(from.Pixels, from.Width, from.Height);
-    TPixmanImage target = WrapPixels(made.Pixels.data(), width, height);
-    double scaleX = double(from.Width) / width, scaleY = double(from.Height) / height;
-    pixman_transform_t transform;
-    pixman_transform_init_scale(&transform, pixman_double_to_fixed(scaleX), pixman_double_to_fixed(scaleY));
-    pixman_image_set_transform(source.get(), &transform);
-    // Beyond its edges a picture goes on as its edge pixels, so that an edge that is opaque
-    // stays opaque rather than fading into a clear that is not there.
-    pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
     TScaleFilter chosen = ChosenFilter(filter, from, width, height);
-    SetFilter(source.get(), chosen, scaleX, scaleY);
-    pixman_image_composite32(
-        PIXMAN_OP_SRC, source.get(), nullptr, target.get(), 0, 0, 0, 0, 0, 0, width, height);
-    if (chosen != TScaleFilter::Nearest)
-        HoldPremultiplied(made.Pixels);
+    if (chosen == TScaleFilter::Nearest) {
+        Resample(from.Pixels, from.Width, from.Height, made.Pixels.data(), width, height, chosen);
+        return made;
+    }
+    // pixman convolves each target pixel with the whole rectangle of its taps. A large shrink
+    // (256 to 24 pixels: 64 taps a side) goes through the rows first, then the columns of what
+    // they give, which takes the sum of the taps instead of their product; the pixels between
+    // are held to 8 bits, which shifts a shrink's pixels by a level or two, an enlargement's
+    // ringing by more, so the others go in one pass.
+    constexpr int MaxOnePassShrink = 2;
+    if (from.Width <= MaxOnePassShrink * width && from.Height <= MaxOnePassShrink * height) {
+        Resample(from.Pixels, from.Width, from.Height, made.Pixels.data(), width, height, chosen);
+    } else {
+        vcl::TPixelBuffer rows(static_cast<size_t>(width) * static_cast<size_t>(from.Height));
+        Resample(from.Pixels, from.Width, from.Height, rows.data(), width, from.Height, chosen);
+        Resample(rows.data(), width, from.Height, made.Pixels.data(), width, height, chosen);
+    }
+    HoldPremultiplied(made.Pixels);
     return made;
 }
 
