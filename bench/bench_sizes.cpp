@@ -163,7 +163,10 @@ int main(int argc, char** argv)
     anibench::RunBenchmarks(reporter);
     const std::string repeated = "/repeats:" + std::to_string(Repetitions);
     for (const auto& [set, cursors] : Sets()) {
-        auto stored = reporter.Seconds("BM_Stored/" + set + repeated);
+        std::string storedName = "BM_Stored/";
+        storedName += set;
+        storedName += repeated;
+        auto stored = reporter.Seconds(storedName);
         if (!stored)
             continue;
         std::printf("%s, %zu files: stored sizes only %.1f ms (%.2f ms a file)\n", set.c_str(),
@@ -173,7 +176,8 @@ int main(int argc, char** argv)
             names.emplace_back(entry.first);
         names.emplace_back("lanczos3+shadow");
         for (const std::string& name : names)
-            if (auto sized = reporter.Seconds("BM_Sizes/" + set + "/" + name + repeated))
+            if (auto sized = reporter.Seconds(
+                    std::string("BM_Sizes/").append(set).append("/").append(name).append(repeated)))
                 std::printf(
                     "  --sizes 24,32,48,64,96 --filter %s: %.1f ms, %.2fx the stored export (%.2f ms a "
                     "file)\n",

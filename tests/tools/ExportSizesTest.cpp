@@ -92,7 +92,8 @@ std::vector<uint32_t> PixelArt()
     std::vector<uint32_t> pixels(64);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            pixels[static_cast<size_t>(y * 8 + x)] = colours[(x * 3 + y * 5 + x * y) % 5];
+            pixels[static_cast<size_t>(y) * 8 + static_cast<size_t>(x)]
+                = colours[(x * 3 + y * 5 + x * y) % 5];
     return pixels;
 }
 
@@ -104,7 +105,8 @@ std::vector<uint32_t> Smooth(int side)
         for (int x = 0; x < side; ++x) {
             uint32_t a = 64 + static_cast<uint32_t>(x * 191 / (side - 1));
             uint32_t r = static_cast<uint32_t>(y * 255 / (side - 1)), g = 255 - r, b = (r + a) / 2;
-            pixels[static_cast<size_t>(y * side + x)] = a << 24 | r << 16 | g << 8 | b;
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)]
+                = a << 24 | r << 16 | g << 8 | b;
         }
     return pixels;
 }
@@ -217,8 +219,8 @@ TEST_F(ExportSizes, NearestKeepsHardEdgesAndAutoChoosesItForPixelArtOnly)
             size_t differing = 0;
             for (int y = 0; y < size; ++y)
                 for (int x = 0; x < size; ++x)
-                    differing
-                        += image.pixels[y * size + x] != PixelArt()[static_cast<size_t>(y / k * 8 + x / k)];
+                    differing += image.pixels[y * size + x]
+                        != PixelArt()[static_cast<size_t>(y / k) * 8 + static_cast<size_t>(x / k)];
             EXPECT_EQ(differing, 0u) << size;
         }
     }
@@ -249,7 +251,7 @@ TEST_F(ExportSizes, EachFilterHasItsKernelsBehaviourAndKeepsPixelsPremultiplied)
     std::vector<uint32_t> edge(256);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            edge[static_cast<size_t>(y * 16 + x)] = x < 8 ? 0xFF404040u : 0xFFC0C0C0u;
+            edge[static_cast<size_t>(y) * 16 + static_cast<size_t>(x)] = x < 8 ? 0xFF404040u : 0xFFC0C0C0u;
     std::string greys = Write("greys.cur", Ico().Cursor(0, 0).Bmp32(16, 16, edge).Bytes());
     // Noise of every alpha, clear a third of the time, each channel at most its alpha: beside a
     // clear pixel a kernel's lobes make more colour than alpha.
@@ -304,7 +306,7 @@ TEST_F(ExportSizes, ShadowFallsBelowRightAndGrowsTheImageOnlyWhereCut)
     std::vector<uint32_t> square = Filled(32, 32, 0);
     for (int y = 4; y < 14; ++y)
         for (int x = 4; x < 14; ++x)
-            square[static_cast<size_t>(y * 32 + x)] = 0xFFFF8000u;
+            square[static_cast<size_t>(y) * 32 + static_cast<size_t>(x)] = 0xFFFF8000u;
     std::string file = Write("square.cur", Ico().Cursor(5, 6).Bmp32(32, 32, square).Bytes());
 
     auto written = Export(file, { "--shadow" });

@@ -9,8 +9,7 @@ namespace anicursor {
 namespace {
 
 constexpr const char* ExportUsage = "export png FILE -o DIR | export xcursor FILE... -o DIR | export theme "
-                                    "WINDOWS_THEME_DIR -o DIR [--name NAME]"
-                                    " (xcursor, theme: [--sizes N,...] [--filter F] [--shadow])";
+                                    "WINDOWS_THEME_DIR -o DIR [--name NAME]";
 
 int RunExport(const std::vector<std::string>& args)
 {

@@ -541,7 +541,7 @@ int64_t MadeSide(int side, bool shadow, int offset, int size, const TScaleOption
 {
     if (!shadow)
         return side;
-    int64_t grown = int64_t { side } + 2 * ShadowAt(options, size).Radius + std::abs(offset);
+    int64_t grown = int64_t { side } + int64_t { 2 } * ShadowAt(options, size).Radius + std::abs(offset);
     return std::min<int64_t>(grown, std::max(side, MaxScaledSize));
 }
 
