@@ -369,6 +369,19 @@ TEST_F(ExportSizes, ShadowFallsBelowRightAndGrowsTheImageOnlyWhereCut)
     EXPECT_EQ(left.yhot, 33u);
     EXPECT_EQ(at(left, 0, 0), 0x66000000u);
     EXPECT_EQ(at(left, 2, 2), 0xFF0000FFu);
+
+    // A picture of 256 pixels has no room to grow: the shadow is cut, the picture kept whole.
+    std::string large
+        = Write("large.cur", Ico().Cursor(9, 9).Bmp32(256, 256, Filled(256, 256, 0xFF0000FFu)).Bytes());
+    written = Export(large, { "--shadow", "--shadow-offset", "-2,3" });
+    ASSERT_EQ(written.Result.Exit, 0) << written.Result.Err;
+    const XcursorImage& kept = *written.Images->images[0];
+    EXPECT_EQ(kept.width, 256u);
+    EXPECT_EQ(kept.height, 256u);
+    EXPECT_EQ(kept.xhot, 9u);
+    EXPECT_EQ(kept.yhot, 9u);
+    std::vector<uint32_t> whole = PixelsOf(kept);
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), 0xFF0000FFu), static_cast<std::ptrdiff_t>(whole.size()));
 }
 
 // Wrong values are usage errors that say what was wrong, and nothing is written.

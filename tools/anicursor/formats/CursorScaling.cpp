@@ -474,13 +474,23 @@ TMadePicture ShadowedPicture(const TXcursorPicture& from, const TShadowAt& at)
                 x0 = std::min(x0, x), x1 = std::max(x1, x);
                 y0 = std::min(y0, y), y1 = std::max(y1, y);
             }
-    auto cap = [](int& low, int& high, int start, int side) {
-        int most = std::max(side, MaxScaledSize);
-        high = std::min(high, low + most - 1);
-        low = std::max(low, std::min(start, high - most + 1));
+    // The picture itself is always kept whole; the growth it may have goes first to the side
+    // the shadow is thrown to.
+    auto cap = [](int& low, int& high, int start, int side, int offset) {
+        int room = std::max(side, MaxScaledSize) - side;
+        int before = start - low, after = high - (start + side - 1);
+        if (offset >= 0) {
+            after = std::min(after, room);
+            before = std::min(before, room - after);
+        } else {
+            before = std::min(before, room);
+            after = std::min(after, room - before);
+        }
+        low = start - before;
+        high = start + side - 1 + after;
     };
-    cap(x0, x1, left, from.Width);
-    cap(y0, y1, top, from.Height);
+    cap(x0, x1, left, from.Width, at.OffsetX);
+    cap(y0, y1, top, from.Height, at.OffsetY);
 
     TMadePicture made;
     made.Picture.Width = x1 - x0 + 1;
