@@ -431,7 +431,7 @@ TEST_F(ExportSizes, BadValuesAreRefusedWithAUsageError)
 }
 
 // Every corpus cursor at the sizes of a HiDPI theme: every size for every step, hotspots inside,
-// premultiplied pixels; and a corpus theme with every size in each of its cursors.
+// premultiplied pixels; and each corpus theme, shadowed, with every size in each of its cursors.
 TEST_F(ExportSizes, CorpusCursorsAndThemesGetEveryListedSize)
 {
     ANI_REQUIRE_SHARED();
@@ -445,7 +445,7 @@ TEST_F(ExportSizes, CorpusCursorsAndThemesGetEveryListedSize)
     ASSERT_FALSE(files.empty());
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());
-        auto written = Export(file.string(), { "--sizes", "24,32,48,64,96", "--shadow" });
+        auto written = Export(file.string(), { "--sizes", "24,32,48,64,96" });
         ASSERT_EQ(written.Result.Exit, 0) << written.Result.Err;
         const XcursorImages& images = *written.Images;
         std::set<int> sizes = SizesOf(images);
@@ -469,7 +469,7 @@ TEST_F(ExportSizes, CorpusCursorsAndThemesGetEveryListedSize)
         std::filesystem::path out = FDir / "theme";
         std::filesystem::remove_all(out);
         auto result = Run({ "export", "theme", entry.path().string(), "-o", out.string(), "--sizes",
-            "24,48,96", "--filter", "mitchell" });
+            "24,48,96", "--filter", "mitchell", "--shadow" });
         ASSERT_EQ(result.Exit, 0) << result.Err;
         size_t cursors = 0;
         for (const auto& cursor : std::filesystem::directory_iterator(out / "cursors")) {
