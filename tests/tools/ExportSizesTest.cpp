@@ -430,6 +430,35 @@ TEST_F(ExportSizes, BadValuesAreRefusedWithAUsageError)
     EXPECT_EQ(operand.Exit, 1) << operand.Err;
 }
 
+// A cursor whose sizes would pass what Xcursor readers take, or whose pictures would take more
+// than a cursor may be scaled to, is refused before anything is scaled, and nothing is written:
+// 16,385 steps at four sizes; 1,100 frames of one pixel each made 256 x 256.
+TEST_F(ExportSizes, CursorsTooLargeToScaleAreRefusedBeforeScaling)
+{
+    std::string steps = Write("steps.ani",
+        Ani()
+            .Anih(16385, 1)
+            .Seq(std::vector<int32_t>(16385, 0))
+            .Icon(Ico().Bmp32(2, 2, Filled(2, 2, 0xFF00FF00u)).Bytes())
+            .Bytes());
+    auto written = Export(steps, { "--sizes", "24,48,96" });
+    EXPECT_EQ(written.Result.Exit, 1);
+    EXPECT_NE(written.Result.Err.find("would hold 65540 images"), std::string::npos) << written.Result.Err;
+    EXPECT_FALSE(std::filesystem::exists(FDir / "out" / "steps"));
+
+    Ani frames;
+    frames.Anih(1100, 1).List("fram");
+    for (uint32_t i = 0; i < 1100; ++i)
+        frames.Icon(Ico().Bmp32(1, 1, { 0xFF000000u | i }).Bytes());
+    std::string pixels = Write("pixels.ani", frames.End().Bytes());
+    written = Export(pixels, { "--sizes", "256" });
+    EXPECT_EQ(written.Result.Exit, 1);
+    EXPECT_NE(written.Result.Err.find("more than the 67108864 pixels"), std::string::npos)
+        << written.Result.Err;
+    EXPECT_LT(written.Result.MaxRssMb, 200) << "refused only after scaling";
+    EXPECT_FALSE(std::filesystem::exists(FDir / "out" / "pixels"));
+}
+
 // Every corpus cursor at the sizes of a HiDPI theme: every size for every step, hotspots inside,
 // premultiplied pixels; and each corpus theme, shadowed, with every size in each of its cursors.
 TEST_F(ExportSizes, CorpusCursorsAndThemesGetEveryListedSize)
