@@ -185,7 +185,7 @@ using TPixmanImage = std::unique_ptr<pixman_image_t, TPixmanImageDeleter>;
 
 TPixmanImage WrapPixels(const uint32_t* pixels, int width, int height)
 {
-    // pixman reads a source image it is given; nothing writes through this pointer.
+    // pixman takes the pixels of every image as writable; those of a source are only read.
     TPixmanImage image(pixman_image_create_bits_no_clear(
         PIXMAN_a8r8g8b8, width, height, const_cast<uint32_t*>(pixels), width * 4)); // NOLINT
     if (!image)
