@@ -5,6 +5,7 @@
 #include "tools/anicursor/OutputFile.h"
 #include "tools/anicursor/Progress.h"
 #include "tools/anicursor/commands/ExportCommand.h"
+#include "tools/anicursor/formats/CursorScaling.h"
 #include "tools/anicursor/formats/WindowsTheme.h"
 #include "tools/anicursor/formats/XcursorFile.h"
 
@@ -64,8 +65,13 @@ void CheckThemeFolder(std::string folder)
 
 int ExportTheme(const std::vector<std::string>& args)
 {
+    TScaleOptions scale;
+    std::vector<std::string> rest;
+    std::string problem;
+    if (!TakeScaleOptions(args, rest, scale, problem))
+        return UsageError(ExportThemeUsage, problem);
     TArguments arguments({}, { "-o", "--name" });
-    if (!arguments.Parse(args))
+    if (!arguments.Parse(rest))
         return UsageError(ExportThemeUsage, arguments.Error());
     if (arguments.Operands().size() != 1)
         return UsageError(ExportThemeUsage,
@@ -136,6 +142,7 @@ int ExportTheme(const std::vector<std::string>& args)
             TXcursorImages images;
             try {
                 images = XcursorImagesOf(*loaded.Cursor, loaded.Read);
+                ScaleXcursorImages(images, scale);
             } catch (const vcl::Exception& error) {
                 skipped.push_back(cursor.File + ": " + error.Message());
                 continue;

@@ -5,6 +5,7 @@
 #include "tools/anicursor/OutputFile.h"
 #include "tools/anicursor/Progress.h"
 #include "tools/anicursor/commands/ExportCommand.h"
+#include "tools/anicursor/formats/CursorScaling.h"
 #include "tools/anicursor/formats/XcursorFile.h"
 
 #include <map>
@@ -25,8 +26,13 @@ std::string Stem(const std::string& file)
 
 int ExportXcursor(const std::vector<std::string>& args)
 {
+    TScaleOptions scale;
+    std::vector<std::string> rest;
+    std::string problem;
+    if (!TakeScaleOptions(args, rest, scale, problem))
+        return UsageError(ExportXcursorUsage, problem);
     TArguments arguments({}, { "-o" });
-    if (!arguments.Parse(args))
+    if (!arguments.Parse(rest))
         return UsageError(ExportXcursorUsage, arguments.Error());
     if (arguments.Operands().empty())
         return UsageError(ExportXcursorUsage, "no cursor file given");
@@ -58,8 +64,9 @@ int ExportXcursor(const std::vector<std::string>& args)
                 throw vcl::Exception("its Xcursor file '" + name + "' was just written from "
                     + earlier->second + "; export it into another folder");
             // A link at the name is replaced, never written through: the folder's files stay in it.
-            WriteXcursorFile(
-                *folder + "/" + name, XcursorImagesOf(*loaded.Cursor, loaded.Read), TLinkPolicy::Replace);
+            TXcursorImages images = XcursorImagesOf(*loaded.Cursor, loaded.Read);
+            ScaleXcursorImages(images, scale);
+            WriteXcursorFile(*folder + "/" + name, images, TLinkPolicy::Replace);
             writtenFrom.emplace(name, file);
         } catch (const std::exception& error) {
             progress.Clear();
