@@ -13,6 +13,8 @@ int ExportTheme(const std::vector<std::string>& args);
 
 constexpr const char* ExportPngUsage = "export png FILE -o DIR";
 constexpr const char* ExportXcursorUsage = "export xcursor FILE... -o DIR";
-constexpr const char* ExportThemeUsage = "export theme WINDOWS_THEME_DIR -o DIR [--name NAME]";
+constexpr const char* ExportThemeUsage
+    = "export theme WINDOWS_THEME_DIR -o DIR|--install [--name NAME] [--inherits NAME] [--manifest FILE] "
+      "[--write-manifest FILE]";
 
 } // namespace anicursor
