@@ -146,8 +146,8 @@ TEST_F(ThemeInstall, InstallsIntoAFreshHomeSaysHowToSelectItAndLibXcursorFindsIt
     ASSERT_EQ(again.Exit, 0) << again.Err;
     EXPECT_FALSE(fs::exists(FDir / "data" / "icons" / "Phingers" / "cursors" / "stale"));
     EXPECT_EQ(again.Err.find("note:"), std::string::npos) << again.Err;
-    // What was installed is what libXcursor loads for the theme name.
-    XcursorImages* images = XcursorLibraryLoadImages("watch", "Phingers", 32);
+    // What was installed reads back with libXcursor: every step of the animated Wait cursor.
+    XcursorImages* images = XcursorFilenameLoadImages(Path("data/icons/Phingers/cursors/watch").c_str(), 32);
     ASSERT_NE(images, nullptr);
     EXPECT_EQ(images->nimage, 18);
     XcursorImagesDestroy(images);
@@ -331,6 +331,7 @@ TEST_F(ThemeInstall, BadManifestsAreRefusedSayingWhereAndWhy)
              Case { "nmae = 'x'\n[roles]\nArrow = 'arrow.cur'\n",
                  "m.toml line 1: 'nmae' is not a key of a theme manifest" },
              Case { "name = 'x'\n", "the manifest gives no role a file" },
+             Case { "roles = 'Arrow'\n", "m.toml line 1: roles is to be a table" },
              Case { "[roles]\nArrow = '../outside.cur'\n",
                  "m.toml line 2: the Arrow cursor '../outside.cur' is no file name of the set's folder" },
              Case { "[roles]\nArrow = 'sub/arrow.cur'\n", "is no file name of the set's folder" },

@@ -145,7 +145,8 @@ std::vector<std::string> InheritedThemes(const std::string& list)
         std::string name = Trimmed(list.substr(start, comma - start));
         start = comma + 1;
         if (std::string problem = ThemeNameProblem(name); !problem.empty())
-            throw vcl::Exception("'" + list + "' is no list of theme names to inherit from: " + problem);
+            throw vcl::Exception(vcl::Format(
+                "'%s' is no list of theme names to inherit from: %s", list.c_str(), problem.c_str()));
         names.push_back(name);
     }
     return names;
@@ -154,8 +155,11 @@ std::vector<std::string> InheritedThemes(const std::string& list)
 std::string JoinedThemes(const std::vector<std::string>& names)
 {
     std::string list;
-    for (const std::string& name : names)
-        list += (list.empty() ? "" : ",") + name;
+    for (const std::string& name : names) {
+        if (!list.empty())
+            list += ',';
+        list += name;
+    }
     return list;
 }
 

@@ -76,7 +76,11 @@ TThemeManifest ParseThemeManifest(const std::string& text, const std::string& fi
             manifest.Name = TextValue(fileName, key, value);
         } else if (key.str() == "inherits") {
             manifest.Inherits = TextValue(fileName, key, value);
-        } else if (key.str() == "roles" && value.is_table()) {
+        } else if (key.str() == "roles") {
+            if (!value.is_table())
+                throw vcl::Exception(Where(fileName, key.source())
+                    + ": roles is to be a table, [roles] with a line Arrow = \"FILE\" and the like for each "
+                      "role");
             manifest.Roles = ReadRoles(fileName, *value.as_table());
             haveRoles = true;
         } else {
