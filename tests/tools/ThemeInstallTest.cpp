@@ -219,6 +219,8 @@ TEST_F(ThemeInstall, NamesThatAreNoFolderNameAreRefusedAndNothingIsWritten)
              Case { { "-o", Path("theme"), "--inherits", "x\ny" }, 1, "no control characters" },
              Case { { "--install", "-o", Path("theme") }, 2, "-o DIR and --install do not go together" },
              Case { {}, 2, "no output folder given (-o DIR, or --install)" },
+             Case { { "-o", Path("theme"), "--write-manifest", "-" }, 2,
+                 "--write-manifest - writes to standard output only" },
          }) {
         std::vector<std::string> args { "export", "theme", set };
         args.insert(args.end(), c.Options.begin(), c.Options.end());
@@ -275,6 +277,9 @@ TEST_F(ThemeInstall, AWrittenManifestGivesBackTheSameTheme)
             = Run({ "export", "theme", entry.path().string(), "--write-manifest", Path("alone.toml") });
         ASSERT_EQ(alone.Exit, 0) << alone.Err;
         EXPECT_EQ(anitest::ReadText(FDir / "alone.toml"), manifest);
+        auto toStdout = Run({ "export", "theme", entry.path().string(), "--write-manifest", "-" });
+        ASSERT_EQ(toStdout.Exit, 0) << toStdout.Err;
+        EXPECT_EQ(toStdout.Out, manifest);
     }
 }
 

@@ -225,6 +225,39 @@ TEST_F(ThemeSheet, NamesWithoutAPictureAreLabelledAndNothingOutsideIsRead)
     EXPECT_EQ(warned, 6);
 }
 
+// A table of contents that names one 1024 x 1024 image 400 times: libXcursor would read it 400
+// times, 1.6 GB; the sheet stops reading at its cap and says so.
+TEST_F(ThemeSheet, AnImageNamedManyTimesIsReadOnlyUpToTheCap)
+{
+    fs::create_directories(FDir / "bomb");
+    std::vector<uint8_t> bytes;
+    auto put = [&](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    constexpr uint32_t Entries = 400, ImageType = 0xFFFD0002, Side = 1024;
+    put(0x72756358);
+    put(16);
+    put(0x10000);
+    put(Entries);
+    const uint32_t chunk = 16 + Entries * 12;
+    for (uint32_t i = 0; i < Entries; ++i) {
+        put(ImageType);
+        put(32);
+        put(chunk);
+    }
+    for (uint32_t value : { 36u, ImageType, 32u, 1u, Side, Side, 0u, 0u, 50u })
+        put(value);
+    bytes.resize(bytes.size() + size_t { Side } * Side * 4, 0x80);
+    anitest::WriteBytes(FDir / "bomb" / "bomb", bytes);
+    ASSERT_TRUE(SaveXcursor(FDir / "bomb" / "fine", 32, 32, 0xFF0000FF));
+    auto result = Run({ "sheet", "--theme", Path("bomb"), "-o", Path("sheet.png") }, 60);
+    ASSERT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_NE(result.Out.find("\n  bomb: reads over 128 MiB\n"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("\n  fine\n"), std::string::npos) << result.Out;
+    EXPECT_LT(result.MaxRssMb, 600) << "the sheet held " << result.MaxRssMb << " MB";
+}
+
 TEST_F(ThemeSheet, WrongUseAndThemesPastTheCapsAreRefused)
 {
     fs::path theme = ExportedTheme();

@@ -111,6 +111,9 @@ int ExportTheme(const std::vector<std::string>& args)
         return UsageError(ExportThemeUsage, "no output folder given (-o DIR, or --install)");
     if (manifestOut && manifestOut->empty())
         return UsageError(ExportThemeUsage, "no manifest file given (--write-manifest FILE)");
+    if (manifestOut && IsStandardOutput(*manifestOut) && (install || output))
+        return UsageError(
+            ExportThemeUsage, "--write-manifest - writes to standard output only without -o or --install");
     const std::string& source = arguments.Operands()[0];
     UseHeadlessBackend();
 
@@ -138,6 +141,8 @@ int ExportTheme(const std::vector<std::string>& args)
         if (manifestOut) {
             WriteOutputFile(*manifestOut, ThemeManifestText(name, inherits, theme.Cursors));
             if (!install && !output) {
+                if (IsStandardOutput(*manifestOut))
+                    return ExitOk;
                 std::printf("manifest of %s in %s: %zu roles\n", PrintableText(source).c_str(),
                     PrintableText(*manifestOut).c_str(), theme.Cursors.size());
                 return ExitOk;

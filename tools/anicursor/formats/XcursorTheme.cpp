@@ -10,6 +10,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +74,84 @@ uint32_t Unpremultiplied(XcursorPixel pixel)
     return (a << 24) | channel(16) | channel(8) | channel(0);
 }
 
+// The file's bytes, or nothing and why: a regular file of the folder only, not through a link,
+// without waiting on what is no file, and no larger than MaxThemeFileBytes.
+std::optional<std::string> ReadWhole(int folder, const std::string& file, std::string& problem)
+{
+    int handle = ::openat(folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info { };
+    if (handle < 0 || ::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (handle >= 0)
+            ::close(handle);
+        problem = "cannot be read";
+        return std::nullopt;
+    }
+    std::string bytes;
+    for (;;) {
+        char buffer[65536];
+        ssize_t got = ::read(handle, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ::close(handle);
+            if (got < 0) {
+                problem = "cannot be read";
+                return std::nullopt;
+            }
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+        if (static_cast<int64_t>(bytes.size()) > MaxThemeFileBytes) {
+            ::close(handle);
+            problem = vcl::Format("over %lld MiB", static_cast<long long>(MaxThemeFileBytes >> 20));
+            return std::nullopt;
+        }
+    }
+}
+
+// A file's bytes as libXcursor's reader reads them, with a limit on how much it reads in all: a
+// table of contents may name one image many times, and each time is read into memory anew.
+struct TReadBudget {
+    const std::string& Bytes;
+    size_t Position;
+    int64_t Left;
+    bool Exhausted;
+};
+
+int ReadBudgeted(XcursorFile* file, unsigned char* buffer, int length)
+{
+    auto& budget = *static_cast<TReadBudget*>(file->closure);
+    if (length <= 0)
+        return 0;
+    if (length > budget.Left) {
+        budget.Exhausted = true;
+        return 0;
+    }
+    size_t count = std::min(
+        static_cast<size_t>(length), budget.Bytes.size() - std::min(budget.Position, budget.Bytes.size()));
+    std::copy_n(budget.Bytes.begin() + static_cast<std::ptrdiff_t>(budget.Position), count, buffer);
+    budget.Position += count;
+    budget.Left -= static_cast<int64_t>(count);
+    return static_cast<int>(count);
+}
+
+int WriteNothing(XcursorFile* /*file*/, unsigned char* /*buffer*/, int /*length*/)
+{
+    return -1;
+}
+
+int SeekBudgeted(XcursorFile* file, long offset, int whence)
+{
+    auto& budget = *static_cast<TReadBudget*>(file->closure);
+    long base = whence == SEEK_SET ? 0
+        : whence == SEEK_CUR       ? static_cast<long>(budget.Position)
+                                   : static_cast<long>(budget.Bytes.size());
+    if (offset < 0 ? -offset > base : offset > std::numeric_limits<long>::max() - base)
+        return EOF;
+    budget.Position = static_cast<size_t>(base + offset);
+    return 0;
+}
+
 } // namespace
 
 TXcursorThemeFolder::TXcursorThemeFolder(const std::string& folder)
@@ -130,32 +210,18 @@ TXcursorThemeFolder::~TXcursorThemeFolder()
 TThemePicture LoadThemePicture(const TXcursorThemeFolder& folder, const std::string& file, int size)
 {
     TThemePicture picture;
-    int handle
-        = ::openat(folder.Handle(), file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat info { };
-    if (handle < 0 || ::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (handle >= 0)
-            ::close(handle);
-        picture.Problem = "cannot be read";
+    std::optional<std::string> bytes = ReadWhole(folder.Handle(), file, picture.Problem);
+    if (!bytes)
         return picture;
-    }
-    if (info.st_size > MaxThemeFileBytes) {
-        ::close(handle);
-        picture.Problem = vcl::Format("over %lld MiB", static_cast<long long>(MaxThemeFileBytes >> 20));
-        return picture;
-    }
-    FILE* stream = ::fdopen(handle, "rb");
-    if (stream == nullptr) {
-        ::close(handle);
-        picture.Problem = "cannot be read";
-        return picture;
-    }
-    XcursorImages* images = XcursorFileLoadImages(stream, size);
-    std::fclose(stream);
+    TReadBudget budget { *bytes, 0, MaxThemeReadBytes, false };
+    XcursorFile source { &budget, &ReadBudgeted, &WriteNothing, &SeekBudgeted };
+    XcursorImages* images = XcursorXcFileLoadImages(&source, size);
     if (images == nullptr || images->nimage <= 0 || images->images[0] == nullptr) {
         if (images != nullptr)
             XcursorImagesDestroy(images);
-        picture.Problem = "no xcursor file";
+        picture.Problem = budget.Exhausted
+            ? vcl::Format("reads over %lld MiB", static_cast<long long>(MaxThemeReadBytes >> 20))
+            : std::string("no xcursor file");
         return picture;
     }
     const XcursorImage& first = *images->images[0];

@@ -19,6 +19,9 @@ namespace anicursor {
 // No real theme comes near these: Adwaita has 124 names, its largest file 4 MB.
 constexpr size_t MaxThemeNames = 4096;
 constexpr int64_t MaxThemeFileBytes = int64_t { 64 } << 20;
+// The most that the reader may read of one file in all, every image of the size counted (a
+// table of contents that names one image many times has it read each time).
+constexpr int64_t MaxThemeReadBytes = int64_t { 128 } << 20;
 // A picture larger than this on either side is not drawn.
 constexpr int MaxThemePictureSide = 1024;
 
@@ -64,7 +67,7 @@ struct TThemePicture {
 };
 
 // The first image of the file's nominal size nearest size, unpremultiplied, as libXcursor's
-// XcursorFileLoadImages reads it.
+// reader (XcursorXcFileLoadImages) reads it from the file's bytes.
 TThemePicture LoadThemePicture(const TXcursorThemeFolder& folder, const std::string& file, int size);
 
 } // namespace anicursor
