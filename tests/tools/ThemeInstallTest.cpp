@@ -130,11 +130,17 @@ TEST_F(ThemeInstall, InstallsIntoAFreshHomeSaysHowToSelectItAndLibXcursorFindsIt
         EXPECT_NE(result.Out.find("theme \"Phingers\" in " + (FDir / c.IconFolder / "Phingers").string()),
             std::string::npos)
             << result.Out;
-        // Debian's libXcursor does not search ~/.local/share/icons by itself: the note says how.
-        EXPECT_NE(result.Err.find("note: libXcursor here searches"), std::string::npos) << result.Err;
-        EXPECT_NE(
-            result.Err.find("set XCURSOR_PATH=" + (FDir / c.IconFolder).string() + ":"), std::string::npos)
-            << result.Err;
+        // libXcursor's own default path lacks a custom XDG_DATA_HOME (and, up to 1.2.1, also
+        // ~/.local/share/icons): the note says how to add it.
+        const bool noted = result.Err.find("note: libXcursor here searches") != std::string::npos;
+        if (c.DataHome && !c.DataHome->starts_with("relative")) {
+            EXPECT_TRUE(noted) << result.Err;
+        }
+        if (noted) {
+            EXPECT_NE(result.Err.find("set XCURSOR_PATH='" + (FDir / c.IconFolder).string() + ":"),
+                std::string::npos)
+                << result.Err;
+        }
         EXPECT_FALSE(fs::exists(FDir / "relative"));
     }
     // A theme already there is replaced whole; with the icon folder on XCURSOR_PATH no note.
@@ -167,6 +173,14 @@ TEST_F(ThemeInstall, TheNameDefaultsToTheSchemeAndAnInstalledThemeWithoutArrowOr
                         "left_ptr and watch in it"),
         std::string::npos)
         << result.Err;
+
+    // A name the shell would split is quoted in the commands, and as it stands in the files.
+    result = Run({ "export", "theme", arrowOnly, "--install", "--name", "Bob's Theme" });
+    EXPECT_EQ(result.Exit, 1) << result.Err;
+    EXPECT_TRUE(fs::is_directory(FDir / "data" / "icons" / "Bob's Theme" / "cursors"));
+    EXPECT_NE(result.Out.find("cursor-theme 'Bob'\\''s Theme'\n"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("[Mouse] cursorTheme=Bob's Theme)"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("XCURSOR_THEME='Bob'\\''s Theme' "), std::string::npos) << result.Out;
 
     // Inherits=Adwaita does not stand in for the set's own cursors: the check looks in the theme.
     std::string waitOnly = SmallSet("waitonly", { "wait.ani" });

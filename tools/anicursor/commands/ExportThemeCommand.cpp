@@ -78,9 +78,9 @@ int ReportInstalledTheme(const std::string& name, const std::string& iconFolder)
     if (!check.OnUserPath)
         std::fprintf(stderr,
             "anicursor: note: libXcursor here searches %s, which does not hold %s: for X programs that "
-            "use it, set XCURSOR_PATH=%s:%s\n",
+            "use it, set XCURSOR_PATH=%s\n",
             PrintableText(check.UserPath).c_str(), PrintableText(iconFolder).c_str(),
-            PrintableText(iconFolder).c_str(), PrintableText(check.UserPath).c_str());
+            PrintableText(ShellWord(iconFolder + ":" + check.UserPath)).c_str());
     if (check.Found)
         return ExitOk;
     return Refused("the theme " + QuotedText(name)

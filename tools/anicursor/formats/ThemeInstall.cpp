@@ -35,22 +35,6 @@ std::string Trimmed(const std::string& text)
     return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
-// A word for a shell command line: quoted where the shell would read it otherwise.
-std::string ShellWord(const std::string& text)
-{
-    bool plain = !text.empty();
-    for (char c : text)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
-                || c == '_' || c == '-' || c == '+' || c == ',' || c == ':' || c == '/'))
-            plain = false;
-    if (plain)
-        return text;
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // The path that libXcursor searches in this environment, as libXcursor itself says: asked in a
 // child process, because libXcursor keeps its first answer for the rest of the process.
 std::string LibraryPathOfUser()
@@ -120,6 +104,21 @@ bool PathHolds(const std::string& path, const std::string& folder)
 }
 
 } // namespace
+
+std::string ShellWord(const std::string& text)
+{
+    bool plain = !text.empty();
+    for (char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+                || c == '_' || c == '-' || c == '+' || c == ',' || c == ':' || c == '/'))
+            plain = false;
+    if (plain)
+        return text;
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
 
 std::string ThemeNameProblem(const std::string& name)
 {

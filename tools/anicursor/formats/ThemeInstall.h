@@ -28,6 +28,9 @@ std::string JoinedThemes(const std::vector<std::string>& names);
 // vcl::Exception when neither is set.
 std::string UserIconFolder();
 
+// A word for a shell command line: quoted where the shell would read it otherwise.
+std::string ShellWord(const std::string& text);
+
 // The lines that tell GNOME, KDE and plain X to use the theme name.
 std::string SelectionInstructions(const std::string& name);
 
