@@ -221,7 +221,8 @@ TEST_F(ThemeInstall, NamesThatAreNoFolderNameAreRefusedAndNothingIsWritten)
         const char* Says;
     };
     for (const Case& c : {
-             Case { { "--install", "--name", "" }, 1, "a theme's name cannot be empty" },
+             Case { { "--install", "--name", "", "--write-manifest", Path("theme") }, 1,
+                 "a theme's name cannot be empty" },
              Case { { "--install", "--name", "." }, 1, "'.' names a folder of its own" },
              Case { { "--install", "--name", ".." }, 1, "'..' names a folder of its own" },
              Case { { "--install", "--name", "../escape" }, 1, "holds no '/'" },

@@ -138,9 +138,17 @@ int ExportTheme(const std::vector<std::string>& args)
     std::string iconFolder;
     try {
         inherits = JoinedThemes(InheritedThemes(inherits));
+        if (install) {
+            if (std::string problem = ThemeNameProblem(name); !problem.empty())
+                throw vcl::Exception("the theme cannot be installed as '" + name + "': " + problem
+                    + "; give it a name with --name NAME");
+            iconFolder = UserIconFolder();
+        }
         if (manifestOut) {
             WriteOutputFile(*manifestOut, ThemeManifestText(name, inherits, theme.Cursors));
             if (!install && !output) {
+                for (const std::string& line : theme.Skipped)
+                    std::fprintf(stderr, "anicursor: skipped: %s\n", PrintableText(line).c_str());
                 if (IsStandardOutput(*manifestOut))
                     return ExitOk;
                 std::printf("manifest of %s in %s: %zu roles\n", PrintableText(source).c_str(),
@@ -149,10 +157,6 @@ int ExportTheme(const std::vector<std::string>& args)
             }
         }
         if (install) {
-            if (std::string problem = ThemeNameProblem(name); !problem.empty())
-                throw vcl::Exception("the theme cannot be installed as '" + name + "': " + problem
-                    + "; give it a name with --name NAME");
-            iconFolder = UserIconFolder();
             std::filesystem::create_directories(iconFolder);
             output = iconFolder + "/" + name;
         }
