@@ -10,12 +10,12 @@ namespace {
 
 constexpr const char* ExportUsage
     = "export png FILE -o DIR | export xcursor FILE... -o DIR | export theme "
-      "WINDOWS_THEME_DIR -o DIR [--name NAME] | export css FILE... -o DIR [--inline]";
+      "WINDOWS_THEME_DIR -o DIR|--install [--name NAME] ... | export css FILE... -o DIR [--inline]";
 
 int RunExport(const std::vector<std::string>& args)
 {
     if (args.empty())
-        return UsageError(ExportUsage, "say what to export: png, xcursor or theme");
+        return UsageError(ExportUsage, "say what to export: png, xcursor, theme or css");
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "png")
         return ExportPng(rest);
@@ -25,7 +25,7 @@ int RunExport(const std::vector<std::string>& args)
         return ExportTheme(rest);
     if (args[0] == "css")
         return ExportCss(rest);
-    return UsageError(ExportUsage, "unknown export '" + args[0] + "' (png, xcursor or theme)");
+    return UsageError(ExportUsage, "unknown export '" + args[0] + "' (png, xcursor, theme or css)");
 }
 
 const CommandRegistrar Registrar({ "export", ExportUsage,
@@ -68,6 +68,18 @@ const CommandRegistrar Registrar({ "export", ExportUsage,
     "      image: --shadow-opacity 0.4 (or 40%), --shadow-blur 3 (radius), --shadow-offset 2 (or X,Y),\n"
     "      in pixels of the 32 px size, scaled with each size; the image grows only where the shadow\n"
     "      would be cut.\n"
+    "      index.theme inherits from Adwaita (--inherits NAME[,NAME...] for others), so that names\n"
+    "      the set has no role for come from a complete theme.\n"
+    "  export theme WINDOWS_THEME_DIR --install [--name NAME]\n"
+    "      writes the theme into $XDG_DATA_HOME/icons/NAME (else ~/.local/share/icons/NAME) as -o\n"
+    "      writes DIR (-o and --install do not go together), prints how GNOME, KDE and plain X select\n"
+    "      it, and asks libXcursor's theme loader for left_ptr and watch of the theme there; when it\n"
+    "      does not find them the theme stays installed and the exit status is 1. NAME and inherited\n"
+    "      names are folder names: not empty, no '/', not '.' or '..'.\n"
+    "  export theme ... --write-manifest FILE | --manifest FILE\n"
+    "      writes the role of each file of the set as TOML (name, inherits, [roles] Arrow = \"...\");\n"
+    "      without -o or --install only that. --manifest takes the roles from such a file instead of\n"
+    "      install.inf; its files are names in WINDOWS_THEME_DIR, --name and --inherits go first.\n"
     "  In the folder of png and xcursor, a link where a file goes is replaced by the file; a link\n"
     "  at DIR itself is refused.\n"
     "  Install a theme by copying DIR to ~/.icons/NAME (or ~/.local/share/icons/NAME).",

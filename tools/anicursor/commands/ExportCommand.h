@@ -15,8 +15,9 @@ int ExportCss(const std::vector<std::string>& args);
 constexpr const char* ExportPngUsage = "export png FILE -o DIR";
 constexpr const char* ExportXcursorUsage = "export xcursor FILE... -o DIR"
                                            " [--sizes N,...] [--filter F] [--shadow ...]";
-constexpr const char* ExportThemeUsage = "export theme WINDOWS_THEME_DIR -o DIR [--name NAME]"
-                                         " [--sizes N,...] [--filter F] [--shadow ...]";
+constexpr const char* ExportThemeUsage
+    = "export theme WINDOWS_THEME_DIR -o DIR|--install [--name NAME] [--inherits NAME] [--manifest FILE] "
+      "[--write-manifest FILE] [--sizes N,...] [--filter F] [--shadow ...]";
 constexpr const char* ExportCssUsage = "export css FILE... -o DIR [--inline]";
 
 } // namespace anicursor

@@ -6,6 +6,8 @@
 #include "tools/anicursor/Progress.h"
 #include "tools/anicursor/commands/ExportCommand.h"
 #include "tools/anicursor/formats/CursorScaling.h"
+#include "tools/anicursor/formats/ThemeInstall.h"
+#include "tools/anicursor/formats/ThemeManifest.h"
 #include "tools/anicursor/formats/WindowsTheme.h"
 #include "tools/anicursor/formats/XcursorFile.h"
 
@@ -61,35 +63,112 @@ void CheckThemeFolder(std::string folder)
               "only a theme or an empty folder");
 }
 
+// Says how to select the installed theme and whether libXcursor finds it: a theme the loader
+// does not find stays installed, and the exit status says that it is not usable as it is.
+int ReportInstalledTheme(const std::string& name, const std::string& iconFolder)
+{
+    std::string instructions = SelectionInstructions(name);
+    for (size_t start = 0, end = 0; start < instructions.size(); start = end + 1) {
+        end = instructions.find('\n', start);
+        std::printf("%s\n", PrintableText(instructions.substr(start, end - start)).c_str());
+    }
+    TInstallCheck check = CheckInstalledTheme(name, iconFolder);
+    for (const std::string& line : check.Lines)
+        std::printf("libXcursor's theme loader, theme %s in %s: %s\n", QuotedText(name).c_str(),
+            PrintableText(iconFolder).c_str(), PrintableText(line).c_str());
+    if (!check.OnUserPath)
+        std::fprintf(stderr,
+            "anicursor: note: libXcursor here searches %s, which does not hold %s: for X programs that "
+            "use it, set XCURSOR_PATH=%s\n",
+            PrintableText(check.UserPath).c_str(), PrintableText(iconFolder).c_str(),
+            PrintableText(ShellWord(iconFolder + ":" + check.UserPath)).c_str());
+    if (check.Found)
+        return ExitOk;
+    return Refused("the theme " + QuotedText(name)
+        + " is installed, but libXcursor's theme loader does not find "
+          "left_ptr and watch in it (the set has no Arrow or no Wait cursor that could be converted)");
+}
+
 } // namespace
 
 int ExportTheme(const std::vector<std::string>& args)
 {
     TScaleOptions scale;
     std::vector<std::string> rest;
-    std::string problem;
-    if (!TakeScaleOptions(args, rest, scale, problem))
-        return UsageError(ExportThemeUsage, problem);
-    TArguments arguments({}, { "-o", "--name" });
+    std::string scaleProblem;
+    if (!TakeScaleOptions(args, rest, scale, scaleProblem))
+        return UsageError(ExportThemeUsage, scaleProblem);
+    TArguments arguments({ "--install" }, { "-o", "--name", "--inherits", "--manifest", "--write-manifest" });
     if (!arguments.Parse(rest))
         return UsageError(ExportThemeUsage, arguments.Error());
     if (arguments.Operands().size() != 1)
         return UsageError(ExportThemeUsage,
             arguments.Operands().empty() ? "no Windows cursor folder given" : "more than one folder given");
     auto output = arguments.Value("-o");
-    if (!output || output->empty())
-        return UsageError(ExportThemeUsage, "no output folder given (-o DIR)");
+    const bool install = arguments.Flag("--install");
+    const auto manifestOut = arguments.Value("--write-manifest");
+    if (install && output)
+        return UsageError(ExportThemeUsage,
+            "-o DIR and --install do not go together: --install writes into "
+            "the icon folder, $XDG_DATA_HOME/icons/NAME");
+    if (!install && !manifestOut && (!output || output->empty()))
+        return UsageError(ExportThemeUsage, "no output folder given (-o DIR, or --install)");
+    if (output && output->empty())
+        return UsageError(ExportThemeUsage, "no output folder given (-o DIR, or --install)");
+    if (manifestOut && manifestOut->empty())
+        return UsageError(ExportThemeUsage, "no manifest file given (--write-manifest FILE)");
+    if (manifestOut && IsStandardOutput(*manifestOut) && (install || output))
+        return UsageError(
+            ExportThemeUsage, "--write-manifest - writes to standard output only without -o or --install");
     const std::string& source = arguments.Operands()[0];
     UseHeadlessBackend();
 
     TWindowsTheme theme;
+    TThemeManifest manifest;
     try {
-        theme = ReadWindowsTheme(source);
+        if (auto manifestIn = arguments.Value("--manifest")) {
+            manifest = ReadThemeManifest(*manifestIn);
+            theme = ReadWindowsThemeFiles(source, manifest.Roles);
+        } else {
+            theme = ReadWindowsTheme(source);
+        }
     } catch (const std::exception& error) {
         return Refused(error.what());
     }
-    std::string name
-        = arguments.Value("--name").value_or(!theme.Name.empty() ? theme.Name : FolderName(source));
+    std::string name = arguments.Value("--name").value_or(!manifest.Name.empty() ? manifest.Name
+            : !theme.Name.empty()                                                ? theme.Name
+                                                                                 : FolderName(source));
+    std::string inherits
+        = arguments.Value("--inherits")
+              .value_or(!manifest.Inherits.empty() ? manifest.Inherits : std::string(DefaultInheritedTheme));
+    std::string iconFolder;
+    try {
+        inherits = JoinedThemes(InheritedThemes(inherits));
+        if (install) {
+            if (std::string problem = ThemeNameProblem(name); !problem.empty())
+                throw vcl::Exception("the theme cannot be installed as '" + name + "': " + problem
+                    + "; give it a name with --name NAME");
+            iconFolder = UserIconFolder();
+        }
+        if (manifestOut) {
+            WriteOutputFile(*manifestOut, ThemeManifestText(name, inherits, theme.Cursors));
+            if (!install && !output) {
+                for (const std::string& line : theme.Skipped)
+                    std::fprintf(stderr, "anicursor: skipped: %s\n", PrintableText(line).c_str());
+                if (IsStandardOutput(*manifestOut))
+                    return ExitOk;
+                std::printf("manifest of %s in %s: %zu roles\n", PrintableText(source).c_str(),
+                    PrintableText(*manifestOut).c_str(), theme.Cursors.size());
+                return ExitOk;
+            }
+        }
+        if (install) {
+            std::filesystem::create_directories(iconFolder);
+            output = iconFolder + "/" + name;
+        }
+    } catch (const std::exception& error) {
+        return Refused(error.what());
+    }
     std::vector<std::string> skipped = theme.Skipped;
     std::vector<std::string> written;
     std::unique_ptr<TNewFolder> themeFolder;
@@ -160,7 +239,7 @@ int ExportTheme(const std::vector<std::string>& args)
             throw vcl::Exception("no cursor of the set could be converted; nothing written");
         std::string index = "[Icon Theme]\nName=" + PrintableLine(name) + "\nComment="
             + PrintableLine("Converted by anicursor from the Windows cursor set " + FolderName(source))
-            + "\n";
+            + "\nInherits=" + inherits + "\n";
         WriteOutputFile(themeFolder->Path() + "/index.theme", index, TLinkPolicy::Replace);
         themeFolder->Commit();
     } catch (const std::exception& error) {
@@ -172,7 +251,9 @@ int ExportTheme(const std::vector<std::string>& args)
         PrintableText(*output).c_str(), written.size());
     for (const std::string& line : written)
         std::printf("  %s\n", PrintableText(line).c_str());
-    return ExitOk;
+    if (!install)
+        return ExitOk;
+    return ReportInstalledTheme(name, iconFolder);
 }
 
 } // namespace anicursor

@@ -711,6 +711,15 @@ const std::vector<const char*>& XCursorNames(TCursorRole role)
     return RoleTable()[static_cast<size_t>(role)].XNames;
 }
 
+std::optional<TCursorRole> RoleNamed(const std::string& name)
+{
+    const std::string lower = vcl::LowerCase(name);
+    for (int role = 0; role < CursorRoleCount; ++role)
+        if (lower == vcl::LowerCase(RoleTable()[static_cast<size_t>(role)].Name))
+            return static_cast<TCursorRole>(role);
+    return std::nullopt;
+}
+
 TWindowsTheme ReadWindowsSetup(
     const std::string& setupName, const std::string& bytes, const std::vector<std::string>& files)
 {
@@ -725,6 +734,39 @@ std::unique_ptr<vcl::TStream> OpenThemeFile(const TWindowsTheme& theme, const st
     if (!theme.Folder)
         throw vcl::EFOpenError(vcl::Format("Cannot open file \"%s\". The theme has no folder", file.c_str()));
     return std::make_unique<TSetFileStream>(OpenSetFile(theme.Folder->Handle(), file));
+}
+
+TWindowsTheme ReadWindowsThemeFiles(const std::string& folder, const std::vector<TRoleFile>& roles)
+{
+    if (roles.empty())
+        throw vcl::Exception("no role is given a file");
+    int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        throw vcl::Exception("'" + folder + "' is no folder that can be read");
+    auto setFolder = std::make_shared<const TSetFolder>(handle);
+    TFolderFiles files = ListFolder(handle);
+    TWindowsTheme theme;
+    for (const TRoleFile& role : roles) {
+        const std::string what
+            = role.Where + ": the " + RoleName(role.Role) + " cursor '" + Excerpt(role.File) + "'";
+        if (role.File.empty() || role.File == "." || role.File == ".."
+            || role.File.find_first_of("/\\") != std::string::npos)
+            throw vcl::Exception(
+                what + " is no file name of the set's folder; only the set's own files are read");
+        const std::string key = vcl::LowerCase(role.File);
+        if (auto found = files.Files.find(key); found != files.Files.end()) {
+            theme.Cursors.push_back({ role.Role, found->second });
+            continue;
+        }
+        if (auto passed = files.Passed.find(key); passed != files.Passed.end())
+            throw vcl::Exception(role.Where + ": the " + RoleName(role.Role) + " cursor " + passed->second
+                + "; it is not read");
+        throw vcl::Exception(what + " is not in the folder");
+    }
+    std::stable_sort(theme.Cursors.begin(), theme.Cursors.end(),
+        [](const TThemeCursor& a, const TThemeCursor& b) { return a.Role < b.Role; });
+    theme.Folder = std::move(setFolder);
+    return theme;
 }
 
 TWindowsTheme ReadWindowsTheme(const std::string& folder)

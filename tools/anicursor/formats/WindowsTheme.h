@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,17 @@ struct TThemeCursor {
     std::string File;
 };
 
+// The role of the Windows name ("Arrow", "SizeNWSE"), of any case; none for another name.
+std::optional<TCursorRole> RoleNamed(const std::string& name);
+
+// A role's file as a mapping made elsewhere gives it, and where it gives it ("map.toml line 4"),
+// for the messages.
+struct TRoleFile {
+    TCursorRole Role = TCursorRole::Arrow;
+    std::string File;
+    std::string Where;
+};
+
 // The set's folder, held open so that its files are read from the folder that was listed.
 class TSetFolder {
 public:
@@ -84,6 +96,12 @@ constexpr size_t MaxSkippedLines = 200;
 
 // Reads the folder. Raises vcl::Exception when it is no folder or holds no cursor of a role.
 TWindowsTheme ReadWindowsTheme(const std::string& folder);
+
+// Reads the folder with the roles given instead of its setup file: each file is found as a
+// setup file's names are (any case, a link to a file beside it standing for that file). Raises
+// vcl::Exception, saying where the role was given, for a name that is no plain file name, a
+// file that is not in the folder or may not be read, or none given at all.
+TWindowsTheme ReadWindowsThemeFiles(const std::string& folder, const std::vector<TRoleFile>& roles);
 
 // Reads a setup file's bytes as ReadWindowsTheme does, for a folder that holds the files
 // named (the usual file names are not taken). Raises nothing.

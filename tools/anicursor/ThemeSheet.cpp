@@ -1,0 +1,179 @@
+#include "tools/anicursor/ThemeSheet.h"
+
+#include "platform/Classes/SysUtils.h"
+#include "tools/anicursor/StepPictures.h"
+#include "tools/anicursor/formats/BitmapFont.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace anicursor {
+
+namespace {
+
+// The same look as the sheet of a cursor's steps.
+constexpr int Margin = 6;
+constexpr int Checker = 4;
+constexpr int LineHeight = GlyphHeight + 3;
+constexpr int LabelLines = 3;
+// Names longer than this (none of the standard ones) are cut, so that a cell stays narrow.
+constexpr size_t LabelCharacters = 34;
+constexpr int MaxAutoWidth = 2048;
+constexpr uint32_t Background = 0xFFEDEDED;
+constexpr uint32_t Light = 0xFFFFFFFF;
+constexpr uint32_t Dark = 0xFFC8C8C8;
+constexpr uint32_t Ink = 0xFF202020;
+constexpr uint32_t Warning = 0xFFC00000;
+constexpr uint32_t Border = 0xFF9A9A9A;
+
+std::string Cut(const std::string& text)
+{
+    return text.size() <= LabelCharacters ? text : text.substr(0, LabelCharacters - 3) + "...";
+}
+
+uint32_t Over(uint32_t top, uint32_t below)
+{
+    uint32_t a = top >> 24;
+    if (a == 255)
+        return top;
+    auto mix = [&](int shift) {
+        uint32_t t = (top >> shift) & 0xFF, b = (below >> shift) & 0xFF;
+        return ((t * a + b * (255 - a) + 127) / 255) << shift;
+    };
+    return 0xFF000000u | mix(16) | mix(8) | mix(0);
+}
+
+void Fill(TPicture& sheet, int x, int y, int width, int height, uint32_t color)
+{
+    for (int py = std::max(y, 0); py < std::min(y + height, sheet.Height); ++py)
+        for (int px = std::max(x, 0); px < std::min(x + width, sheet.Width); ++px)
+            sheet.Argb[static_cast<size_t>(py) * static_cast<size_t>(sheet.Width) + px] = color;
+}
+
+// The picture's pixel under the cell's pixel: the picture at its size when it fits, else shrunk
+// to fit (nearest pixel), keeping its proportions.
+struct TFit {
+    int Width = 0;
+    int Height = 0;
+    double Scale = 1;
+};
+
+TFit FitOf(const TPicture& picture, int side)
+{
+    TFit fit { picture.Width, picture.Height, 1 };
+    int longest = std::max(picture.Width, picture.Height);
+    if (longest > side) {
+        fit.Scale = static_cast<double>(longest) / side;
+        fit.Width = std::max(1, static_cast<int>(picture.Width / fit.Scale));
+        fit.Height = std::max(1, static_cast<int>(picture.Height / fit.Scale));
+    }
+    return fit;
+}
+
+void DrawCell(TPicture& sheet, const TThemeSheetPlan& plan, int index, const TPicture& picture,
+    const std::vector<std::string>& label, bool problem)
+{
+    const int x = (index % plan.Columns) * plan.CellWidth + Margin;
+    const int y = (index / plan.Columns) * plan.CellHeight + Margin;
+    const int side = plan.Size;
+    Fill(sheet, x - 1, y - 1, side + 2, side + 2, Border);
+    const TFit fit = FitOf(picture, side);
+    for (int py = 0; py < side; ++py)
+        for (int px = 0; px < side; ++px) {
+            uint32_t pixel = ((px / Checker) + (py / Checker)) % 2 == 0 ? Light : Dark;
+            if (px < fit.Width && py < fit.Height) {
+                int sx = std::min(picture.Width - 1, static_cast<int>(px * fit.Scale));
+                int sy = std::min(picture.Height - 1, static_cast<int>(py * fit.Scale));
+                pixel = Over(
+                    picture.Argb[static_cast<size_t>(sy) * static_cast<size_t>(picture.Width) + sx], pixel);
+            }
+            sheet.Argb[static_cast<size_t>(y + py) * static_cast<size_t>(sheet.Width) + (x + px)] = pixel;
+        }
+    int lineY = y + side + 4;
+    for (size_t line = 0; line < label.size(); ++line) {
+        DrawText(sheet, x, lineY, label[line], problem && line > 0 ? Warning : Ink);
+        lineY += LineHeight;
+    }
+}
+
+std::vector<std::string> LabelOf(const TThemeCursorName& name, const TThemePicture& picture)
+{
+    std::vector<std::string> label { Cut(name.Name) };
+    if (!name.Problem.empty()) {
+        label.push_back(Cut(name.Problem));
+        return label;
+    }
+    label.push_back(name.IsAlias() ? Cut("alias of " + name.File) : std::string());
+    if (!picture.Problem.empty())
+        label.push_back(Cut(picture.Problem));
+    else
+        label.push_back(vcl::Format(
+            "%d px, %d step%s", picture.NominalSize, picture.Steps, picture.Steps == 1 ? "" : "s"));
+    return label;
+}
+
+} // namespace
+
+TThemeSheetPlan PlanThemeSheet(const TXcursorThemeFolder& theme, int size, int columns)
+{
+    const int count = static_cast<int>(theme.Names().size());
+    int labelWidth = TextWidth("000 px, 0000 steps");
+    for (const TThemeCursorName& name : theme.Names()) {
+        labelWidth = std::max(labelWidth, TextWidth(Cut(name.Name)));
+        labelWidth = std::max(
+            labelWidth, TextWidth(name.IsAlias() ? Cut("alias of " + name.File) : Cut(name.Problem)));
+    }
+    TThemeSheetPlan plan;
+    plan.Size = size;
+    plan.CellWidth = std::max(size, labelWidth) + 2 * Margin;
+    plan.CellHeight = size + 4 + LabelLines * LineHeight + 2 * Margin;
+    if (columns == 0)
+        columns = std::clamp(
+            static_cast<int>(std::ceil(std::sqrt(count * 1.0 * plan.CellHeight / plan.CellWidth))), 1,
+            std::max(1, MaxAutoWidth / plan.CellWidth));
+    plan.Columns = std::min(columns, count);
+    plan.Rows = (count + plan.Columns - 1) / plan.Columns;
+    plan.Pixels = int64_t { plan.Columns } * plan.CellWidth * plan.Rows * plan.CellHeight;
+    if (plan.Pixels > MaxSheetPixels)
+        throw vcl::Exception(
+            vcl::Format("the sheet would be too large: %d names in %lld x %lld pixels, more than "
+                        "the %lld that a sheet may hold; use a smaller --size",
+                count, static_cast<long long>(plan.Columns) * plan.CellWidth,
+                static_cast<long long>(plan.Rows) * plan.CellHeight, static_cast<long long>(MaxSheetPixels)));
+    return plan;
+}
+
+TThemeSheet DrawThemeSheet(const TThemeSheetPlan& plan, const TXcursorThemeFolder& theme)
+{
+    TThemeSheet sheet;
+    sheet.Picture = { plan.Width(), plan.Height(), {} };
+    sheet.Picture.Argb.assign(static_cast<size_t>(plan.Pixels), Background);
+    const std::vector<TThemeCursorName>& names = theme.Names();
+    sheet.Cells.resize(names.size());
+    std::map<std::string, std::vector<int>> cellsOfFile;
+    const TThemePicture none;
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+        const TThemeCursorName& name = names[static_cast<size_t>(i)];
+        if (name.File.empty()) {
+            DrawCell(sheet.Picture, plan, i, none.Picture, LabelOf(name, none), true);
+            sheet.Cells[static_cast<size_t>(i)] = name.Name + ": " + name.Problem;
+        } else {
+            cellsOfFile[name.File].push_back(i);
+        }
+    }
+    for (const auto& [file, cells] : cellsOfFile) {
+        TThemePicture picture = LoadThemePicture(theme, file, plan.Size);
+        for (int i : cells) {
+            const TThemeCursorName& name = names[static_cast<size_t>(i)];
+            DrawCell(
+                sheet.Picture, plan, i, picture.Picture, LabelOf(name, picture), !picture.Problem.empty());
+            sheet.Cells[static_cast<size_t>(i)] = name.Name
+                + (name.IsAlias() ? " -> " + name.File : std::string())
+                + (picture.Problem.empty() ? std::string() : ": " + picture.Problem);
+        }
+    }
+    return sheet;
+}
+
+} // namespace anicursor
