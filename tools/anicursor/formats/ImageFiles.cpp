@@ -8,6 +8,7 @@
 #include <webp/mux.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -121,6 +122,10 @@ struct TGifImage {
     int Width = 1;
     int Height = 1;
     std::vector<uint8_t> Indexes = { TransparentIndex };
+    // The pixels of the rectangle that the image leaves as they are though it shows them
+    // (TransparentIndex elsewhere): written with their colours where that makes the image
+    // smaller.
+    std::vector<uint8_t> Same = { TransparentIndex };
     size_t Palette = 0;
     uint32_t Hundredths = 1;
     int Disposal = 1;
@@ -208,18 +213,20 @@ struct TGifWriter::TState {
             && grown.Bottom == rect.Bottom)
             return;
         const int width = grown.Right - grown.Left, height = grown.Bottom - grown.Top;
-        std::vector<uint8_t> indexes(
-            static_cast<size_t>(width) * static_cast<size_t>(height), TransparentIndex);
-        for (int y = 0; y < image.Height; ++y)
-            std::copy_n(image.Indexes.begin() + static_cast<ptrdiff_t>(y) * image.Width, image.Width,
-                indexes.begin()
-                    + (static_cast<ptrdiff_t>(image.Top - grown.Top + y) * width
-                        + (image.Left - grown.Left)));
+        for (std::vector<uint8_t>* pixels : { &image.Indexes, &image.Same }) {
+            std::vector<uint8_t> grownPixels(
+                static_cast<size_t>(width) * static_cast<size_t>(height), TransparentIndex);
+            for (int y = 0; y < image.Height; ++y)
+                std::copy_n(pixels->begin() + static_cast<ptrdiff_t>(y) * image.Width, image.Width,
+                    grownPixels.begin()
+                        + (static_cast<ptrdiff_t>(image.Top - grown.Top + y) * width
+                            + (image.Left - grown.Left)));
+            *pixels = std::move(grownPixels);
+        }
         image.Left = grown.Left;
         image.Top = grown.Top;
         image.Width = width;
         image.Height = height;
-        image.Indexes = std::move(indexes);
     }
 };
 
@@ -300,14 +307,17 @@ void TGifWriter::Add(const TGifFrame& frame, uint32_t delayMs)
         image.Height = changed.Bottom - changed.Top;
         image.Indexes.assign(
             static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height), TransparentIndex);
+        image.Same = image.Indexes;
         for (int y = 0; y < image.Height; ++y)
             for (int x = 0; x < image.Width; ++x) {
                 const size_t i = static_cast<size_t>(image.Top + y) * static_cast<size_t>(width)
                     + static_cast<size_t>(image.Left + x);
+                const size_t at
+                    = static_cast<size_t>(y) * static_cast<size_t>(image.Width) + static_cast<size_t>(x);
                 if (target(i) != base[i])
-                    image.Indexes[static_cast<size_t>(y) * static_cast<size_t>(image.Width)
-                        + static_cast<size_t>(x)]
-                        = frame.Indexes[i];
+                    image.Indexes[at] = frame.Indexes[i];
+                else if (target(i) != Clear)
+                    image.Same[at] = frame.Indexes[i];
             }
     }
     state.Images.push_back(std::move(image));
@@ -367,6 +377,25 @@ struct TGifFile {
     }
 };
 
+// The bytes that giflib codes width x height pixels of codeBits bits in.
+size_t CodedBytes(std::vector<GifByteType> pixels, int width, int height, int codeBits)
+{
+    TGifFile file;
+    std::vector<GifColorType> colors(size_t { 1 } << std::max(codeBits, 1));
+    ColorMapObject* map = GifMakeMapObject(static_cast<int>(colors.size()), colors.data());
+    if (map == nullptr)
+        file.Fail();
+    const bool described = EGifPutScreenDesc(file.Gif, width, height, 8, 0, map) == GIF_OK;
+    GifFreeMapObject(map);
+    bool ok = described && EGifPutImageDesc(file.Gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < height; ++y)
+        ok = EGifPutLine(file.Gif, pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width), width)
+            == GIF_OK;
+    if (!ok)
+        file.Fail();
+    return file.Close().size();
+}
+
 } // namespace
 
 std::vector<uint8_t> TGifWriter::Finish()
@@ -417,13 +446,9 @@ std::vector<uint8_t> TGifWriter::Finish()
     // more, while an image of the global table codes its pixels one bit wider than the table
     // needs, as the format allows, rather than every image carrying a table twice as long.
     std::vector<bool> inGlobal(state.Images.size()), leaves(state.Images.size());
-    for (size_t k = 0; k < state.Images.size(); ++k) {
-        const TGifImage& image = state.Images[k];
+    for (size_t k = 0; k < state.Images.size(); ++k)
         inGlobal[k] = std::all_of(
             used[k].begin(), used[k].end(), [&](uint32_t color) { return all.count(color) != 0; });
-        leaves[k]
-            = std::find(image.Indexes.begin(), image.Indexes.end(), TransparentIndex) != image.Indexes.end();
-    }
     const size_t globalEntries = std::max<size_t>(global.size(), 1);
 
     TGifFile file;
@@ -441,7 +466,7 @@ std::vector<uint8_t> TGifWriter::Finish()
         || EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_OK
         || EGifPutExtensionBlock(gif, 3, loop) != GIF_OK || EGifPutExtensionTrailer(gif) != GIF_OK)
         file.Fail();
-    std::vector<GifByteType> rows;
+    std::vector<GifByteType> rows, again;
     for (size_t k = 0; k < state.Images.size(); ++k) {
         const TGifImage& image = state.Images[k];
         const std::vector<uint32_t>& palette = state.Palettes[image.Palette];
@@ -460,20 +485,45 @@ std::vector<uint8_t> TGifWriter::Finish()
             auto found = entries.find(palette[i]);
             remap[i] = found == entries.end() ? transparent : static_cast<GifByteType>(found->second);
         }
-        rows.resize(image.Indexes.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            rows[i] = image.Indexes[i] == TransparentIndex ? transparent : remap[image.Indexes[i]];
+        // The image with the pixels it shows unchanged left as they are, or written again where
+        // its table holds their colours, whichever codes shorter.
+        const int tableBits = inGlobal[k]
+            ? gif->SColorMap->BitsPerPixel
+            : std::countr_zero(static_cast<unsigned>(TableSize(used[k].size() + 1)));
+        const int codeBits = transparent >= (1 << tableBits) ? tableBits + 1 : tableBits;
+        auto variant = [&](bool again, std::vector<GifByteType>& out) {
+            out.resize(image.Indexes.size());
+            bool leavesAny = false;
+            for (size_t i = 0; i < out.size(); ++i) {
+                const uint8_t index = image.Indexes[i] != TransparentIndex ? image.Indexes[i]
+                    : again                                                ? image.Same[i]
+                                                                           : image.Indexes[i];
+                leavesAny = leavesAny || index == TransparentIndex;
+                out[i] = index == TransparentIndex ? transparent : remap[index];
+            }
+            return leavesAny;
+        };
+        leaves[k] = variant(false, rows);
+        if (std::any_of(
+                image.Same.begin(), image.Same.end(), [](uint8_t i) { return i != TransparentIndex; })) {
+            const bool againLeaves = variant(true, again);
+            if (CodedBytes(again, image.Width, image.Height, codeBits)
+                < CodedBytes(rows, image.Width, image.Height, codeBits)) {
+                rows.swap(again);
+                leaves[k] = againLeaves;
+            }
+        }
         const GifByteType control[4] = { static_cast<GifByteType>(
                                              (image.Disposal << 2) | (leaves[k] ? 1 : 0)),
             static_cast<GifByteType>(image.Hundredths & 0xFF),
             static_cast<GifByteType>(image.Hundredths >> 8), leaves[k] ? transparent : GifByteType { 0 } };
         ColorMapObject* map = nullptr;
-        if (!inGlobal[k] && (map = ColorTable(used[k], used[k].size() + (leaves[k] ? 1 : 0))) == nullptr)
+        if (!inGlobal[k] && (map = ColorTable(used[k], used[k].size() + 1)) == nullptr)
             file.Fail();
         // giflib takes the width of the codes from the global table it holds when the image
         // has no table of its own.
         const int globalBits = gif->SColorMap->BitsPerPixel;
-        if (inGlobal[k] && transparent >= (1 << globalBits))
+        if (inGlobal[k] && leaves[k] && transparent >= (1 << globalBits))
             gif->SColorMap->BitsPerPixel = globalBits + 1;
         bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK
             && EGifPutImageDesc(gif, image.Left, image.Top, image.Width, image.Height, false, map) == GIF_OK;
