@@ -69,8 +69,9 @@ std::optional<Pixels> ReadPngWithLibpng(const uint8_t* data, size_t size)
     out.Width = static_cast<int>(png_get_image_width(png, info));
     out.Height = static_cast<int>(png_get_image_height(png, info));
     rgba.resize(size_t(out.Width) * size_t(out.Height) * 4);
-    for (int y = 0; y < out.Height; ++y)
-        rows.push_back(rgba.data() + size_t(y) * size_t(out.Width) * 4);
+    rows.resize(size_t(out.Height));
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = rgba.data() + y * size_t(out.Width) * 4;
     png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
     out.Argb.resize(size_t(out.Width) * size_t(out.Height));
