@@ -525,6 +525,12 @@ std::vector<uint8_t> TGifWriter::Finish()
         const int globalBits = gif->SColorMap->BitsPerPixel;
         if (inGlobal[k] && leaves[k] && transparent >= (1 << globalBits))
             gif->SColorMap->BitsPerPixel = globalBits + 1;
+        // giflib drops the copy of the image before's local table, without freeing it, when an
+        // image has none.
+        if (map == nullptr && gif->Image.ColorMap != nullptr) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK
             && EGifPutImageDesc(gif, image.Left, image.Top, image.Width, image.Height, false, map) == GIF_OK;
         gif->SColorMap->BitsPerPixel = globalBits;
