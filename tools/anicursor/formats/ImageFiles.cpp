@@ -121,11 +121,11 @@ struct TGifImage {
     int Top = 0;
     int Width = 1;
     int Height = 1;
+    // Every pixel of the rectangle that the frame shows, TransparentIndex where it is clear or
+    // lies outside what the image draws; Changed says which differ from the canvas the image is
+    // drawn on. The others are left as they are, or written again where that codes shorter.
     std::vector<uint8_t> Indexes = { TransparentIndex };
-    // The pixels of the rectangle that the image leaves as they are though it shows them
-    // (TransparentIndex elsewhere): written with their colours where that makes the image
-    // smaller.
-    std::vector<uint8_t> Same = { TransparentIndex };
+    std::vector<bool> Changed = { false };
     size_t Palette = 0;
     uint32_t Hundredths = 1;
     int Disposal = 1;
@@ -213,16 +213,20 @@ struct TGifWriter::TState {
             && grown.Bottom == rect.Bottom)
             return;
         const int width = grown.Right - grown.Left, height = grown.Bottom - grown.Top;
-        for (std::vector<uint8_t>* pixels : { &image.Indexes, &image.Same }) {
-            std::vector<uint8_t> grownPixels(
-                static_cast<size_t>(width) * static_cast<size_t>(height), TransparentIndex);
-            for (int y = 0; y < image.Height; ++y)
-                std::copy_n(pixels->begin() + static_cast<ptrdiff_t>(y) * image.Width, image.Width,
-                    grownPixels.begin()
-                        + (static_cast<ptrdiff_t>(image.Top - grown.Top + y) * width
-                            + (image.Left - grown.Left)));
-            *pixels = std::move(grownPixels);
-        }
+        const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+        std::vector<uint8_t> indexes(pixels, TransparentIndex);
+        std::vector<bool> changed(pixels, false);
+        for (int y = 0; y < image.Height; ++y)
+            for (int x = 0; x < image.Width; ++x) {
+                const size_t from
+                    = static_cast<size_t>(y) * static_cast<size_t>(image.Width) + static_cast<size_t>(x);
+                const size_t to = static_cast<size_t>(image.Top - grown.Top + y) * static_cast<size_t>(width)
+                    + static_cast<size_t>(image.Left - grown.Left + x);
+                indexes[to] = image.Indexes[from];
+                changed[to] = image.Changed[from];
+            }
+        image.Indexes = std::move(indexes);
+        image.Changed = std::move(changed);
         image.Left = grown.Left;
         image.Top = grown.Top;
         image.Width = width;
@@ -307,17 +311,15 @@ void TGifWriter::Add(const TGifFrame& frame, uint32_t delayMs)
         image.Height = changed.Bottom - changed.Top;
         image.Indexes.assign(
             static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height), TransparentIndex);
-        image.Same = image.Indexes;
+        image.Changed.assign(image.Indexes.size(), false);
         for (int y = 0; y < image.Height; ++y)
             for (int x = 0; x < image.Width; ++x) {
                 const size_t i = static_cast<size_t>(image.Top + y) * static_cast<size_t>(width)
                     + static_cast<size_t>(image.Left + x);
                 const size_t at
                     = static_cast<size_t>(y) * static_cast<size_t>(image.Width) + static_cast<size_t>(x);
-                if (target(i) != base[i])
-                    image.Indexes[at] = frame.Indexes[i];
-                else if (target(i) != Clear)
-                    image.Same[at] = frame.Indexes[i];
+                image.Indexes[at] = frame.Indexes[i];
+                image.Changed[at] = target(i) != base[i];
             }
     }
     state.Images.push_back(std::move(image));
@@ -413,8 +415,8 @@ std::vector<uint8_t> TGifWriter::Finish()
     for (size_t k = 0; k < state.Images.size(); ++k) {
         const TGifImage& image = state.Images[k];
         bool seen[256] = {};
-        for (uint8_t index : image.Indexes)
-            if (index != TransparentIndex && !seen[index]) {
+        for (size_t i = 0; i < image.Indexes.size(); ++i)
+            if (const uint8_t index = image.Indexes[i]; image.Changed[i] && !seen[index]) {
                 seen[index] = true;
                 const uint32_t color = state.Palettes[image.Palette][index];
                 used[k].push_back(color);
@@ -480,32 +482,35 @@ std::vector<uint8_t> TGifWriter::Finish()
             shown[entries[color]] = true;
         const auto transparent
             = static_cast<GifByteType>(std::find(shown.begin(), shown.end(), false) - shown.begin());
+        // The entry of each colour of the frame's palette; none (the transparent index) for a
+        // colour that the table lacks, which only a pixel left as it is can have.
         GifByteType remap[256];
         for (size_t i = 0; i < 256; ++i) {
             auto found = entries.find(palette[i]);
             remap[i] = found == entries.end() ? transparent : static_cast<GifByteType>(found->second);
         }
+        remap[TransparentIndex] = transparent;
         // The image with the pixels it shows unchanged left as they are, or written again where
         // its table holds their colours, whichever codes shorter.
         const int tableBits = inGlobal[k]
             ? gif->SColorMap->BitsPerPixel
             : std::countr_zero(static_cast<unsigned>(TableSize(used[k].size() + 1)));
         const int codeBits = transparent >= (1 << tableBits) ? tableBits + 1 : tableBits;
+        bool unchangedShown = false;
         auto variant = [&](bool again, std::vector<GifByteType>& out) {
             out.resize(image.Indexes.size());
             bool leavesAny = false;
             for (size_t i = 0; i < out.size(); ++i) {
-                const uint8_t index = image.Indexes[i] != TransparentIndex ? image.Indexes[i]
-                    : again                                                ? image.Same[i]
-                                                                           : image.Indexes[i];
-                leavesAny = leavesAny || index == TransparentIndex;
-                out[i] = index == TransparentIndex ? transparent : remap[index];
+                const bool written = image.Changed[i] || again;
+                out[i] = written ? remap[image.Indexes[i]] : transparent;
+                leavesAny = leavesAny || out[i] == transparent;
+                unchangedShown
+                    = unchangedShown || (!image.Changed[i] && image.Indexes[i] != TransparentIndex);
             }
             return leavesAny;
         };
         leaves[k] = variant(false, rows);
-        if (std::any_of(
-                image.Same.begin(), image.Same.end(), [](uint8_t i) { return i != TransparentIndex; })) {
+        if (unchangedShown) {
             const bool againLeaves = variant(true, again);
             if (CodedBytes(again, image.Width, image.Height, codeBits)
                 < CodedBytes(rows, image.Width, image.Height, codeBits)) {
