@@ -219,6 +219,24 @@ void ExportCorpus()
     }
 }
 
+// The export's images made, every picture premultiplied, but no file written: what the export
+// does beyond reading and decoding before the file system's share.
+void BM_XcursorImagesInMemory(benchmark::State& state)
+{
+    for ([[maybe_unused]] auto _ : state) {
+        for (const CorpusFile& file : Corpus()) {
+            ANICursorList::TANICursor cursor;
+            cursor.LoadData(file.Bytes.data(), static_cast<int64_t>(file.Bytes.size()));
+            ANICursorList::TANIReadReport read;
+            cursor.SetFields(&read);
+            anicursor::TXcursorImages images = anicursor::XcursorImagesOf(cursor, read);
+            benchmark::DoNotOptimize(anicursor::XcursorFileSize(images));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * CorpusBytes());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
+}
+
 void RemoveExportedFiles()
 {
     for (const auto& entry : std::filesystem::directory_iterator(ExportFolder()))
@@ -266,6 +284,7 @@ constexpr int Repetitions = 5;
 BENCHMARK(BM_TANICursor)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 BENCHMARK(BM_GdkPixbuf)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 BENCHMARK(BM_ReadEveryImage)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
+BENCHMARK(BM_XcursorImagesInMemory)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 BENCHMARK(BM_ExportXcursor)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 BENCHMARK(BM_ExportXcursorReplacing)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
 BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond)->Repetitions(Repetitions);
@@ -304,7 +323,7 @@ int main(int argc, char** argv)
     if (ours && everyImage)
         std::printf("reading and decoding every image: %.0f cursors/s, %.2fx the time of reading\n",
             files / *everyImage, *everyImage / *ours);
-    for (const char* name : { "BM_ExportXcursor", "BM_ExportXcursorReplacing" }) {
+    for (const char* name : { "BM_XcursorImagesInMemory", "BM_ExportXcursor", "BM_ExportXcursorReplacing" }) {
         auto exported = reporter.Seconds(name + repeated);
         if (!exported || !ours)
             continue;
@@ -313,7 +332,7 @@ int main(int argc, char** argv)
         std::printf("%s: %.0f cursors/s; %.2fx the time of the component's read (%.0f cursors/s)", name,
             files / *exported, *exported / *ours, files / *ours);
         if (everyImage)
-            std::printf(", %.2fx that of reading and decoding every image (goal: 2x or less)",
+            std::printf(", %.2fx that of reading and decoding every image (goal: 1.5x or less)",
                 *exported / *everyImage);
         std::printf("\n");
     }

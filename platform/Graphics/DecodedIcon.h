@@ -55,6 +55,11 @@ struct TDecodedIcon : TIconImageFacts {
     std::vector<uint64_t, TUninitializedAllocator<uint64_t>> GroupBits;
 };
 
+// How a decoder hands out the pixels of an alpha image: premultiplied as it reads them where
+// that is quicker (TDecodedIcon::Premultiplied says so), or always the values the file stores,
+// for a program that copies an image out as it is.
+enum class TDecodedAlpha { MayPremultiply, AsStored };
+
 // The decoders' failures: EInvalidGraphic "Invalid icon image: " and what was wrong.
 [[noreturn]] void InvalidIconImage(const std::string& what);
 

@@ -176,7 +176,7 @@ bool ReadPremultipliedRows(const TImageBytes& bytes, const TBitmapInfo& info, TD
 
 } // namespace
 
-TDecodedIcon DecodeDib(const uint8_t* data, size_t size)
+TDecodedIcon DecodeDib(const uint8_t* data, size_t size, TDecodedAlpha alpha)
 {
     const TImageBytes bytes { data, size };
     const TBitmapInfo info = ReadImageInfo(bytes);
@@ -188,7 +188,8 @@ TDecodedIcon DecodeDib(const uint8_t* data, size_t size)
     // it is an old-style image whose AND mask says where the background shows. With the
     // standard layout the rows are premultiplied as they are read, the alpha bytes looked at
     // meanwhile; an image without alpha is then read once more as it is.
-    if (info.BitCount == 32 && StandardMasks(info) && std::endian::native == std::endian::little) {
+    if (alpha == TDecodedAlpha::MayPremultiply && info.BitCount == 32 && StandardMasks(info)
+        && std::endian::native == std::endian::little) {
         if (ReadPremultipliedRows(bytes, info, image)) {
             image.Alpha = image.Premultiplied = true;
             return image;

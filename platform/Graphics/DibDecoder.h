@@ -14,6 +14,6 @@ namespace vcl {
 // Decodes the bitmap image of an icon entry. A 32-bit image is drawn by its alpha once any
 // alpha byte is set; every other image by its AND mask and XOR colours. Raises
 // EInvalidGraphic "Invalid icon image: ..." saying what was wrong, before allocating anything.
-TDecodedIcon DecodeDib(const uint8_t* data, size_t size);
+TDecodedIcon DecodeDib(const uint8_t* data, size_t size, TDecodedAlpha alpha = TDecodedAlpha::MayPremultiply);
 
 } // namespace vcl

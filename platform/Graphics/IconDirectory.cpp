@@ -146,7 +146,8 @@ int SelectIconImage(const uint8_t* data, size_t size)
     return SelectIconEntry(ReadIconDirectory(data, size), data, size);
 }
 
-TDecodedIcon DecodeIconEntry(const TIconDirectory& directory, const uint8_t* data, size_t size, int index)
+TDecodedIcon DecodeIconEntry(
+    const TIconDirectory& directory, const uint8_t* data, size_t size, int index, TDecodedAlpha alpha)
 {
     if (index < 0 || size_t(index) >= directory.Entries.size())
         InvalidIconImage(Format("no image %d in a directory of %zu", index, directory.Entries.size()));
@@ -158,8 +159,8 @@ TDecodedIcon DecodeIconEntry(const TIconDirectory& directory, const uint8_t* dat
         InvalidIconImage(Format("image %d is empty", index));
 
     const uint8_t* bytes = data + entry.Offset;
-    TDecodedIcon image
-        = IsPngImage(bytes, entry.Size) ? DecodePngFrame(bytes, entry.Size) : DecodeDib(bytes, entry.Size);
+    TDecodedIcon image = IsPngImage(bytes, entry.Size) ? DecodePngFrame(bytes, entry.Size)
+                                                       : DecodeDib(bytes, entry.Size, alpha);
     image.Entry = index;
     if (directory.Type == 2) {
         image.HotspotX = entry.HotspotX;

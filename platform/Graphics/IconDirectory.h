@@ -71,8 +71,10 @@ TIconImageSize SelectedIconImageSize(
 
 // Decodes the image at index of the bytes of an .ico or .cur file: checks that its bytes lie
 // inside the data and hands them to the PNG or the bitmap decoder. Raises EInvalidGraphic
-// saying what was wrong; allocates only after every size was checked.
-TDecodedIcon DecodeIconEntry(const TIconDirectory& directory, const uint8_t* data, size_t size, int index);
+// saying what was wrong; allocates only after every size was checked. With alpha AsStored an
+// alpha image comes out as the file stores it, never premultiplied.
+TDecodedIcon DecodeIconEntry(const TIconDirectory& directory, const uint8_t* data, size_t size, int index,
+    TDecodedAlpha alpha = TDecodedAlpha::MayPremultiply);
 
 // The index that SelectIconImage gives, from a directory already read.
 int SelectIconEntry(const TIconDirectory& directory, const uint8_t* data, size_t size);

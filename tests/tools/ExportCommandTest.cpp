@@ -376,7 +376,8 @@ TEST_F(ExportCommand, PreviewsPlayEveryStepAtItsRateInGifAndWebp)
         DGifSavedExtensionToGCB(gif, i, &control);
         EXPECT_EQ(control.DelayTime, hundredths[i]);
         const SavedImage& image = gif->SavedImages[i];
-        const GifColorType color = image.ImageDesc.ColorMap->Colors[image.RasterBits[0]];
+        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        const GifColorType color = map->Colors[image.RasterBits[0]];
         EXPECT_EQ(color.Blue, i == 1 ? 255 : 0) << i;
         EXPECT_EQ(color.Red, i == 1 ? 0 : 255) << i;
     }

@@ -10,22 +10,6 @@
 
 namespace anicursor {
 
-static std::vector<Command>& Registry()
-{
-    static std::vector<Command> commands;
-    return commands;
-}
-
-const std::vector<Command>& Commands()
-{
-    return Registry();
-}
-
-CommandRegistrar::CommandRegistrar(const Command& command) noexcept
-{
-    Registry().push_back(command);
-}
-
 // The forms of a command's usage, one a line: "export png ... | export xcursor ..." is two,
 // while a bar inside brackets ("[--size N | --width W]") is a choice within one.
 static void PrintUsage(std::FILE* out, const char* first, const char* then, const std::string& usage)

@@ -1,6 +1,8 @@
 // anicursor export png: every image of every frame as an RGBA PNG, and an index of them.
+#include "platform/Graphics/IconDirectory.h"
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
+#include "tools/anicursor/CursorFile.h"
 #include "tools/anicursor/CursorImages.h"
 #include "tools/anicursor/OutputFile.h"
 #include "tools/anicursor/commands/ExportCommand.h"
@@ -32,6 +34,20 @@ std::string StepsJson(const ANICursorList::TANICursor& cursor)
     return out;
 }
 
+// The pixels of an image as its file stores them: an alpha image straight, never premultiplied
+// and back (which would move the colours of faint pixels), its colours kept where alpha is 0;
+// a masked image as the picture of its mask and colours that StraightArgb gives, which holds
+// every value the file stores.
+std::vector<uint32_t> StoredPixels(const TByteSpan& frame, const vcl::TIconImageEntry& image)
+{
+    if (!image.Image->Alpha)
+        return image.Image->StraightArgb();
+    const vcl::TIconDirectory directory = vcl::ReadIconDirectory(frame.Data, frame.Size);
+    const vcl::TDecodedIcon decoded
+        = vcl::DecodeIconEntry(directory, frame.Data, frame.Size, image.Index, vcl::TDecodedAlpha::AsStored);
+    return { decoded.Pixels.begin(), decoded.Pixels.end() };
+}
+
 } // namespace
 
 int ExportPng(const std::vector<std::string>& args)
@@ -52,6 +68,7 @@ int ExportPng(const std::vector<std::string>& args)
     std::vector<std::string> written;
     try {
         std::vector<vcl::TIconImageSet> frames = ReadFrameImages(*loaded.Cursor, loaded.Read);
+        const std::vector<TByteSpan> bytes = FrameBytes(*loaded.Cursor, loaded.Read);
         MakeOutputFolder(*folder);
         // A link at a file's name is replaced, never written through: the files stay in the folder.
         int digits = frames.size() > 100 ? int(std::to_string(frames.size() - 1).size()) : 2;
@@ -85,7 +102,7 @@ int ExportPng(const std::vector<std::string>& args)
                 if (!used.insert(name).second)
                     name += vcl::Format("-%d", image.Index);
                 name += ".png";
-                TPicture picture { image.Width, image.Height, image.Image->StraightArgb() };
+                TPicture picture { image.Width, image.Height, StoredPixels(bytes[k], image) };
                 WriteOutputFile(*folder + "/" + name, EncodePngRgba(picture), TLinkPolicy::Replace);
                 written.push_back(*folder + "/" + name);
                 imagesJson += (imagesJson.empty() ? "" : ",") + entry + ",\"file\":" + JsonString(name) + "}";

@@ -1,8 +1,9 @@
 #pragma once
 
 // Picture files that the commands write: RGBA PNG, animated GIF and animated WebP, made in
-// memory so that the output writer can put them down whole. The animations are written frame
-// by frame, so that a caller holds only the pictures it has not handed over yet.
+// memory so that the output writer can put them down whole. The animations take their frames
+// one by one, so that a caller holds only the pictures it has not handed over yet; the GIF
+// writer keeps what changed of each until the end.
 
 #include <cstdint>
 #include <memory>
@@ -49,9 +50,14 @@ struct TGifFrame {
 };
 TGifFrame PaletteFrame(const TPicture& picture);
 
-// An animated GIF of width x height that loops forever, written frame by frame into memory.
-// Delays are rounded to hundredths of a second, at least one. Raises vcl::EInvalidGraphic
-// when giflib fails.
+// An animated GIF of width x height that loops forever. Each frame is kept as what changed
+// from the one before: the rectangle of the pixels that differ, those of it that stay as they
+// were left transparent, the frame before kept in place unless this one clears some of its
+// pixels (then that frame's rectangle goes back to the background and what stays is drawn
+// again); a frame the same as the one before lengthens it. Finish writes them with one global
+// colour table of every colour when they fit in one, local tables of an image's own colours
+// only where its colours are not all in it. Delays are rounded to hundredths of a second, at
+// least one, per frame added. Raises vcl::EInvalidGraphic when giflib fails.
 class TGifWriter {
 public:
     TGifWriter(int width, int height);
