@@ -368,6 +368,16 @@ int64_t TANICursor::HeldPixels() const
 
 void TANICursor::SetFields(TANIReadReport* report)
 {
+    try {
+        ReadFields(report);
+    } catch (...) {
+        vcl::MessageDlg("Error reading cursor file", vcl::mtError, { vcl::mbOK }, 0);
+        throw;
+    }
+}
+
+void TANICursor::ReadFields(TANIReadReport* report)
+{
     FReadStop.clear();
     if (report != nullptr)
         *report = {};
@@ -386,7 +396,6 @@ void TANICursor::SetFields(TANIReadReport* report)
             report->StopId = FReadId;
             report->StopOffset = FReadOffset;
         }
-        vcl::MessageDlg("Error reading cursor file", vcl::mtError, { vcl::mbOK }, 0);
         throw;
     }
     ApplyDefaults();

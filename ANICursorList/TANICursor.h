@@ -83,6 +83,10 @@ public:
     // that gives a report learns from it where the frames lie or why the read failed; the
     // read is the same with it and without.
     void SetFields(TANIReadReport* report = nullptr);
+    // Reads as SetFields does, but tells no one of a failure: for a reader inside a program
+    // that is not ours (an image plugin), which reports the failure its own way and may have
+    // no backend at all.
+    void ReadFields(TANIReadReport* report = nullptr);
     static constexpr int64_t HeldPixelsPerByte = 8;
     // The pixels of the frames that the cursor holds decoded (as read, or once drawn).
     int64_t HeldPixels() const;

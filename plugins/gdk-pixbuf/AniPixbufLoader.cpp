@@ -234,7 +234,7 @@ AniNaviAnimation* ReadAnimation(const std::vector<uint8_t>& bytes, GError** erro
     ANICursorList::TANIReadReport report;
     try {
         cursor.LoadData(bytes.data(), static_cast<int64_t>(bytes.size()));
-        cursor.SetFields(&report);
+        cursor.ReadFields(&report);
     } catch (const std::exception& refused) {
         Fail(error,
             !report.Reason.empty()       ? report.Reason
