@@ -38,7 +38,7 @@ std::vector<uint32_t> Picture(int side, uint32_t seed)
             uint32_t alpha = (x + y) % 4 == 0 ? 0xFFu : (x + y) % 4 == 1 ? 0u : 0x20u + (x * 7 + y) % 0xC0u;
             uint32_t red = (x * 8 + seed * 40) & 0xFFu, green = (y * 8) & 0xFFu,
                      blue = (seed * 85 + x) & 0xFFu;
-            pixels[static_cast<size_t>(y * side + x)]
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)]
                 = alpha == 0 ? 0 : (alpha << 24) | (red << 16) | (green << 8) | blue;
         }
     return pixels;
@@ -72,7 +72,7 @@ QImage ImageOf(int side, const std::vector<uint32_t>& pixels, bool premultiplied
     QImage image(side, side, premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
-            uint32_t pixel = pixels[static_cast<size_t>(y * side + x)];
+            uint32_t pixel = pixels[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)];
             reinterpret_cast<uint32_t*>(image.scanLine(y))[x]
                 = premultiplied ? Premultiplied(pixel) : RoundTripped(pixel);
         }
