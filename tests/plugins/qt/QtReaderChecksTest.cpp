@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageIOPlugin>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -72,7 +74,8 @@ QImage ImageOf(int side, const std::vector<uint32_t>& pixels, bool premultiplied
     QImage image(side, side, premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
-            uint32_t pixel = pixels[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)];
+            uint32_t pixel
+                = pixels[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)];
             reinterpret_cast<uint32_t*>(image.scanLine(y))[x]
                 = premultiplied ? Premultiplied(pixel) : RoundTripped(pixel);
         }
@@ -221,6 +224,27 @@ TEST(QtReaderChecks, PremultipliedAndScaledReadsGiveTheStoredPixels)
     QImage large;
     ASSERT_TRUE(scaled.read(&large));
     EXPECT_EQ(large, ImageOf(48, Fixture().Large, false));
+}
+
+// A program that drives the handler itself asks for premultiplied pixels by the handler's
+// ImageFormat option.
+TEST(QtReaderChecks, TheImageFormatOptionAsksForPremultipliedPixels)
+{
+    QPluginLoader loader(QStringLiteral(ANI_BINARY_DIR "/plugins/imageformats/libqani.so"));
+    auto* plugin = qobject_cast<QImageIOPlugin*>(loader.instance());
+    ASSERT_NE(plugin, nullptr) << loader.errorString().toStdString();
+    QByteArray bytes = ToByteArray(Fixture().File);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    std::unique_ptr<QImageIOHandler> handler(plugin->create(&buffer, "ani"));
+    ASSERT_TRUE(handler->supportsOption(QImageIOHandler::ImageFormat));
+    EXPECT_EQ(handler->option(QImageIOHandler::ImageFormat).toInt(), QImage::Format_ARGB32);
+    handler->setOption(QImageIOHandler::ImageFormat, QImage::Format_ARGB32_Premultiplied);
+    for (size_t frame : { size_t { 0 }, size_t { 1 } }) {
+        QImage image;
+        ASSERT_TRUE(handler->read(&image));
+        EXPECT_EQ(image, ImageOf(32, Fixture().Frames[frame], true)) << "step " << frame;
+    }
 }
 
 // A cursor file of three sizes: the reader gives the one nearest 32 x 32, or the one nearest
