@@ -264,14 +264,19 @@ std::vector<int32_t> Integers(const vcl::TList& list)
 } // namespace
 
 TANICursor::TANICursor(std::shared_ptr<vcl::TIconPool> pool)
+    : TANICursor(TForReading {}, std::move(pool))
+{
+    if (vcl::InstalledWidgetset() != nullptr)
+        Timer();
+}
+
+TANICursor::TANICursor(TForReading /*reading*/, std::shared_ptr<vcl::TIconPool> pool)
     : FData(std::make_unique<vcl::TMemoryStream>())
     , FIcons(std::make_unique<vcl::TList>())
     , FRates(std::make_unique<vcl::TList>())
     , FSequence(std::make_unique<vcl::TList>())
     , FIconPool(std::move(pool))
 {
-    if (vcl::InstalledWidgetset() != nullptr)
-        Timer();
     FStep = 0;
 }
 

@@ -65,6 +65,11 @@ public:
     // The frames are loaded through pool, which the cursor keeps: a list gives its cursors
     // one, so that copies of one file share their frames' images.
     explicit TANICursor(std::shared_ptr<vcl::TIconPool> pool = vcl::TIconPool::Create());
+    // A cursor that a reader inside another program makes only to read a file: it asks the
+    // backend for its timer only once it is played, so that a read on any thread of a program
+    // with a backend leaves the backend untouched.
+    struct TForReading { };
+    explicit TANICursor(TForReading, std::shared_ptr<vcl::TIconPool> pool = vcl::TIconPool::Create());
     ~TANICursor() override;
     TANICursor(const TANICursor&) = delete;
     TANICursor& operator=(const TANICursor&) = delete;

@@ -231,7 +231,7 @@ bool AniImageHandler::Load() const
 // refusal is this handler's error, with the reader's reason.
 bool AniImageHandler::LoadAnimation(std::unique_ptr<AniCursorData>& data) const
 {
-    ANICursorList::TANICursor cursor;
+    ANICursorList::TANICursor cursor { ANICursorList::TANICursor::TForReading {} };
     ANICursorList::TANIReadReport report;
     cursor.LoadData(data->Bytes.data(), static_cast<int64_t>(data->Bytes.size()));
     try {

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -183,12 +184,27 @@ TEST(QtPluginHost, HostileFilesAreRefusedOrReadWithinBounds)
     EXPECT_LT(usage.ru_maxrss, 1536L * 1024) << "KB resident";
 }
 
+// A backend that counts the timers asked of it: a reader on a thumbnailer's thread must make
+// none, since the program's timers live on its own thread.
+class TCountingWidgetset final : public vcl::THeadlessWidgetset {
+public:
+    vcl::TTimerId CreateTimer(std::function<void()> onTimer) override
+    {
+        ++FCreated;
+        return vcl::THeadlessWidgetset::CreateTimer(std::move(onTimer));
+    }
+    int Created() const { return FCreated.load(); }
+
+private:
+    std::atomic<int> FCreated { 0 };
+};
+
 // In a program that runs on our platform, a refused file is the reader's error: the program's
-// own backend shows no message box for it, starts no timer and stays installed.
+// own backend shows no message box for it, is asked for no timer and stays installed.
 TEST(QtPluginHost, AHostBackendSeesNoMessageBoxNorTimer)
 {
-    auto owned = std::make_unique<vcl::THeadlessWidgetset>();
-    vcl::THeadlessWidgetset* headless = owned.get();
+    auto owned = std::make_unique<TCountingWidgetset>();
+    TCountingWidgetset* headless = owned.get();
     std::unique_ptr<vcl::TWidgetset> held = vcl::SetWidgetset(std::move(owned));
     const TGlobals before = Globals();
     const int timers = headless->TimerCount();
@@ -208,6 +224,7 @@ TEST(QtPluginHost, AHostBackendSeesNoMessageBoxNorTimer)
     EXPECT_GT(refused, 0);
     EXPECT_TRUE(headless->MessageBoxes().empty()) << headless->MessageBoxes().front().Text;
     EXPECT_EQ(headless->TimerCount(), timers);
+    EXPECT_EQ(headless->Created(), 0);
     ExpectSameGlobals(before, Globals());
     vcl::SetWidgetset(std::move(held));
 }
