@@ -59,6 +59,15 @@ inline std::vector<THostileCase> HostileCases()
         cases.push_back({ "cut to " + std::to_string(cut) + " bytes", "ani",
             Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)) });
 
+    // Ten images of 1024 x 1024 of a few kilobytes each in one frame: a reader asked for a size
+    // decodes no more of them than its budget allows.
+    Ico manyLarge;
+    manyLarge.Cursor(2, 2).Bmp32(32, 32, std::vector<uint32_t>(32 * 32, 0xFF336699u));
+    const Bytes large = Ico::EncodePng(1024, 1024, std::vector<uint32_t>(size_t { 1024 } * 1024));
+    for (int i = 0; i < 10; ++i)
+        manyLarge.Raw(large, 0, 0);
+    cases.push_back({ "frame of ten 1024 PNGs", "ani", Ani().Anih(1, 6).Icon(manyLarge.Bytes()).Bytes() });
+    cases.push_back({ "cur of ten 1024 PNGs", "cur", manyLarge.Bytes() });
     cases.push_back({ "cur of png 1024", "cur", GreyFrame() });
     const Bytes cursor
         = Ico().Cursor(1, 1).Bmp32(32, 32, std::vector<uint32_t>(32 * 32, 0x80FF0000u)).Bytes();

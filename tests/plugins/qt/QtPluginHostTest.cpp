@@ -166,6 +166,17 @@ TEST(QtPluginHost, HostileFilesAreRefusedOrReadWithinBounds)
             ReadAsAViewerDoes(reader);
         }
         {
+            // A file dialog's preview asks for a size of its own.
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer, format);
+            reader.setScaledSize(QSize(48, 48));
+            QImage image;
+            if (reader.read(&image)) {
+                EXPECT_EQ(image.size(), QSize(48, 48));
+            }
+        }
+        {
             QString path = folder.filePath(QStringLiteral("hostile.dat"));
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
