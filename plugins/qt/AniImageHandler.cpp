@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 Q_LOGGING_CATEGORY(AniImageFormat, "anicursors.imageformats.ani", QtWarningMsg)
@@ -287,6 +288,19 @@ bool AniImageHandler::LoadCursorFile(std::unique_ptr<AniCursorData>& data) const
 }
 
 bool AniImageHandler::read(QImage* image)
+{
+    // Nothing may unwind into the host program's image loading: memory that runs out while a
+    // step is made is a failed read.
+    try {
+        return ReadStep(image);
+    } catch (const std::exception& failure) {
+        FError = QStringLiteral("step %1 cannot be made: %2").arg(FNext).arg(Text(failure.what()));
+        qCWarning(AniImageFormat, "%s", qPrintable(FError));
+        return false;
+    }
+}
+
+bool AniImageHandler::ReadStep(QImage* image)
 {
     if (!Load())
         return false;

@@ -57,6 +57,7 @@ private:
     bool LoadAnimation(std::unique_ptr<AniCursorData>& data) const;
     bool LoadCursorFile(std::unique_ptr<AniCursorData>& data) const;
     bool StaticFile() const;
+    bool ReadStep(QImage* image);
     QString DescriptionText() const;
 
     mutable std::unique_ptr<AniCursorData> FData;
