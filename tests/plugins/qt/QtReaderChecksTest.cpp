@@ -3,8 +3,10 @@
 // pixel, straight and premultiplied; and cursor files (.cur) read by the same decoder.
 #include "builders/AniBuilder.h"
 #include "builders/IcoBuilder.h"
+#include "platform/Graphics/TIcon.h"
 
 #include <QBuffer>
+#include <QDirIterator>
 #include <QFile>
 #include <QImageIOPlugin>
 #include <QImageReader>
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -290,6 +294,50 @@ TEST(QtReaderChecks, CursorFilesReadByTheSameDecoder)
     QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
     ASSERT_TRUE(premultiplied.read(&image));
     EXPECT_EQ(image, ImageOf(32, standard, true));
+}
+
+// Every cursor file of the shared corpus, opened by its name as a program opens it, reads
+// through ours (the hotspot text is ours alone) as the component's decoder gives the image
+// that drawing chooses.
+TEST(QtReaderChecks, CorpusCursorFilesReadAsTheDecoderGivesThem)
+{
+    QStringList files;
+    QDirIterator it(
+        QStringLiteral(ANI_SHARED_DIR "/corpus"), { "*.cur" }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no cursor files in the shared corpus at " ANI_SHARED_DIR "/corpus";
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        std::unique_ptr<vcl::TIconImage> decoded;
+        try {
+            decoded = vcl::DecodeIconImage(
+                reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+        } catch (const std::exception&) {
+        }
+        QImageReader reader(path);
+        QImage image;
+        if (!decoded) {
+            EXPECT_FALSE(reader.read(&image));
+            continue;
+        }
+        ASSERT_TRUE(reader.read(&image)) << reader.text("Error").toStdString();
+        EXPECT_FALSE(image.text("HotspotX").isEmpty());
+        EXPECT_EQ(image.text("HotspotX").toInt(), decoded->HotspotX);
+        EXPECT_EQ(image.text("HotspotY").toInt(), decoded->HotspotY);
+        ASSERT_EQ(image.size(), QSize(decoded->Width, decoded->Height));
+        const std::vector<uint32_t> straight = decoded->StraightArgb();
+        QImage expected(decoded->Width, decoded->Height, QImage::Format_ARGB32);
+        for (int y = 0; y < decoded->Height; ++y)
+            std::memcpy(expected.scanLine(y),
+                straight.data() + static_cast<size_t>(y) * static_cast<size_t>(decoded->Width),
+                static_cast<size_t>(decoded->Width) * sizeof(uint32_t));
+        EXPECT_EQ(image, expected);
+    }
 }
 
 // The plugin's keys are the formats it reads, so that Qt asks it for both.
