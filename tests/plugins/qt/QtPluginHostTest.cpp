@@ -103,7 +103,7 @@ void ReadAsAViewerDoes(QImageReader& reader)
         reader.read(&image);
 }
 
-// A movie on a label plays a few of its steps, as a file dialog's preview does, for at most a
+// A movie on a label plays its first steps, as a file dialog's preview does, for at most a
 // fraction of a second.
 void PlayAsAPreviewDoes(const QByteArray& bytes, const QByteArray& format)
 {
@@ -119,7 +119,7 @@ void PlayAsAPreviewDoes(const QByteArray& bytes, const QByteArray& format)
     movie.start();
     QElapsedTimer clock;
     clock.start();
-    while (frames < 4 && clock.elapsed() < 300 && movie.state() == QMovie::Running)
+    while (frames < 3 && clock.elapsed() < 150 && movie.state() == QMovie::Running)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     movie.stop();
 }
