@@ -3,6 +3,7 @@
 // anicursor info reads it, and hostile files are refused or read within bounds in a child.
 #include "platform/Controls/TScreen.h"
 #include "platform/Widgetset.h"
+#include "platform/headless/HeadlessWidgetset.h"
 #include "tests/plugins/HostileCases.h"
 #include "tests/support/HostileInputs.h"
 #include "tests/support/StepBombs.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -273,6 +275,51 @@ TEST_F(PixbufLoader, RefusalSaysWhy)
     EXPECT_NE(std::string(error->message).find("Cannot read the animated cursor: "), std::string::npos)
         << error->message;
     g_clear_error(&error);
+}
+
+// A backend that counts the timers asked of it.
+class TCountingWidgetset final : public vcl::THeadlessWidgetset {
+public:
+    vcl::TTimerId CreateTimer(std::function<void()> onTimer) override
+    {
+        ++FCreated;
+        return vcl::THeadlessWidgetset::CreateTimer(std::move(onTimer));
+    }
+    int Created() const { return FCreated; }
+
+private:
+    int FCreated = 0;
+};
+
+// In a program that runs on our platform and shows images through gdk-pixbuf, a read, good or
+// refused, asks the program's backend for no timer and shows no message box.
+TEST_F(PixbufLoader, AHostBackendSeesNoMessageBoxNorTimer)
+{
+    auto owned = std::make_unique<TCountingWidgetset>();
+    TCountingWidgetset* counting = owned.get();
+    vcl::SetWidgetset(std::move(owned));
+    int refused = 0;
+    int read = 0;
+    for (const anitest::plugins::THostileCase& hostile : anitest::plugins::HostileCases()) {
+        if (hostile.Format != "ani" || hostile.File.size() > size_t { 64 } * 1024)
+            continue;
+        fs::path path = Write("host.ani", hostile.File);
+        GError* error = nullptr;
+        GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_file(path.c_str(), &error);
+        if (animation != nullptr) {
+            ++read;
+            g_object_unref(animation);
+        } else {
+            ++refused;
+        }
+        g_clear_error(&error);
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(counting->Created(), 0);
+    EXPECT_TRUE(counting->MessageBoxes().empty());
+    EXPECT_EQ(vcl::InstalledWidgetset(), counting);
+    vcl::SetWidgetset(nullptr);
 }
 
 // Rates past what a delay holds (2^31 - 1 jiffies, and -1 read unsigned) give the longest delay.
