@@ -153,11 +153,20 @@ int main(int argc, char** argv)
     QMap<QString, QJsonObject> ours = ReadLines(QString::fromLocal8Bit(argv[4]), ourTotal);
     TCounts peerCounts, ourCounts;
     int readable = 0;
+    // The time of the files that both read whole, so that each side did the same work.
+    int both = 0;
+    double peerBothMs = 0, ourBothMs = 0;
     for (auto it = ours.constBegin(); it != ours.constEnd(); ++it) {
         TTruth truth = Truth(anicursor, folder.filePath(it.key()));
         readable += truth.Ok ? 1 : 0;
+        const int peerWhole = peerCounts.EveryStep, ourWhole = ourCounts.EveryStep;
         QString peerFaults = Judge(peer.value(it.key()), truth, peerCounts);
         QString ourFaults = Judge(it.value(), truth, ourCounts);
+        if (peerCounts.EveryStep > peerWhole && ourCounts.EveryStep > ourWhole) {
+            ++both;
+            peerBothMs += peer.value(it.key())["ms"].toDouble();
+            ourBothMs += it.value()["ms"].toDouble();
+        }
         if (!peerFaults.isEmpty() || !ourFaults.isEmpty())
             std::printf("%-60s kimageformats: %-40s ours: %s\n", qPrintable(it.key()),
                 qPrintable(peerFaults.isEmpty() ? QStringLiteral("as the file says") : peerFaults),
@@ -176,5 +185,7 @@ int main(int argc, char** argv)
         ourCounts.PixelsOfTheDrawnImage);
     std::printf("%-52s %16.1f %16.1f\n", "ms to open and read every step of every file",
         peerTotal["readMs"].toDouble(), ourTotal["readMs"].toDouble());
+    std::printf("%-52s %16.1f %16.1f\n",
+        qPrintable(QStringLiteral("ms for the %1 files both read whole").arg(both)), peerBothMs, ourBothMs);
     return 0;
 }

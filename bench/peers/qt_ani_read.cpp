@@ -88,7 +88,9 @@ int main(int argc, char** argv)
         QElapsedTimer one;
         one.start();
         QJsonObject line = ReadFile(folder, name);
-        readingNs += one.nsecsElapsed();
+        const qint64 took = one.nsecsElapsed();
+        readingNs += took;
+        line["ms"] = static_cast<double>(took) / 1e6;
         std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
     }
     QJsonObject total;
