@@ -264,14 +264,19 @@ std::vector<int32_t> Integers(const vcl::TList& list)
 } // namespace
 
 TANICursor::TANICursor(std::shared_ptr<vcl::TIconPool> pool)
+    : TANICursor(TForReading {}, std::move(pool))
+{
+    if (vcl::InstalledWidgetset() != nullptr)
+        Timer();
+}
+
+TANICursor::TANICursor(TForReading /*reading*/, std::shared_ptr<vcl::TIconPool> pool)
     : FData(std::make_unique<vcl::TMemoryStream>())
     , FIcons(std::make_unique<vcl::TList>())
     , FRates(std::make_unique<vcl::TList>())
     , FSequence(std::make_unique<vcl::TList>())
     , FIconPool(std::move(pool))
 {
-    if (vcl::InstalledWidgetset() != nullptr)
-        Timer();
     FStep = 0;
 }
 
@@ -368,6 +373,16 @@ int64_t TANICursor::HeldPixels() const
 
 void TANICursor::SetFields(TANIReadReport* report)
 {
+    try {
+        ReadFields(report);
+    } catch (...) {
+        vcl::MessageDlg("Error reading cursor file", vcl::mtError, { vcl::mbOK }, 0);
+        throw;
+    }
+}
+
+void TANICursor::ReadFields(TANIReadReport* report)
+{
     FReadStop.clear();
     if (report != nullptr)
         *report = {};
@@ -386,7 +401,6 @@ void TANICursor::SetFields(TANIReadReport* report)
             report->StopId = FReadId;
             report->StopOffset = FReadOffset;
         }
-        vcl::MessageDlg("Error reading cursor file", vcl::mtError, { vcl::mbOK }, 0);
         throw;
     }
     ApplyDefaults();

@@ -65,6 +65,11 @@ public:
     // The frames are loaded through pool, which the cursor keeps: a list gives its cursors
     // one, so that copies of one file share their frames' images.
     explicit TANICursor(std::shared_ptr<vcl::TIconPool> pool = vcl::TIconPool::Create());
+    // A cursor that a reader inside another program makes only to read a file: it asks the
+    // backend for its timer only once it is played, so that a read on any thread of a program
+    // with a backend leaves the backend untouched.
+    struct TForReading { };
+    explicit TANICursor(TForReading, std::shared_ptr<vcl::TIconPool> pool = vcl::TIconPool::Create());
     ~TANICursor() override;
     TANICursor(const TANICursor&) = delete;
     TANICursor& operator=(const TANICursor&) = delete;
@@ -83,6 +88,10 @@ public:
     // that gives a report learns from it where the frames lie or why the read failed; the
     // read is the same with it and without.
     void SetFields(TANIReadReport* report = nullptr);
+    // Reads as SetFields does, but tells no one of a failure: for a reader inside a program
+    // that is not ours (an image plugin), which reports the failure its own way and may have
+    // no backend at all.
+    void ReadFields(TANIReadReport* report = nullptr);
     static constexpr int64_t HeldPixelsPerByte = 8;
     // The pixels of the frames that the cursor holds decoded (as read, or once drawn).
     int64_t HeldPixels() const;

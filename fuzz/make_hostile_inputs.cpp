@@ -2,9 +2,11 @@
 // so that none is kept in the sources: the PNG bombs, the forms of many and of deeply nested
 // components, the forms whose text would be hundreds of times their size.
 #include "fuzz/PackageHostileInputs.h"
+#include "tests/plugins/HostileCases.h"
 #include "tests/support/HostileInputs.h"
 #include "tests/support/StepBombs.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -58,6 +60,24 @@ static std::vector<anitest::hostile::TInput> LargestSizeForms()
     return { { "fuzz_form", "largest-sizes.dfm", form } };
 }
 
+// The plugins' hostile files for the entries that drive the plugins through their toolkits;
+// the pixbuf loader reads animated cursors only.
+static std::vector<anitest::hostile::TInput> PluginInputs()
+{
+    std::vector<anitest::hostile::TInput> inputs;
+    int number = 0;
+    for (anitest::plugins::THostileCase& hostile : anitest::plugins::HostileCases()) {
+        std::string name = std::to_string(number++) + "-";
+        for (char c : hostile.Name)
+            name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '-';
+        name += "." + hostile.Format;
+        if (hostile.Format == "ani")
+            inputs.push_back({ "fuzz_pixbuf_loader", name, hostile.File });
+        inputs.push_back({ "fuzz_qt_image_plugin", name, std::move(hostile.File) });
+    }
+    return inputs;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -75,6 +95,8 @@ int main(int argc, char** argv)
     for (anitest::hostile::TInput& input : anitest::hostile::StepFuzzInputs())
         inputs.push_back(std::move(input));
     for (anitest::hostile::TInput& input : LargestSizeForms())
+        inputs.push_back(std::move(input));
+    for (anitest::hostile::TInput& input : PluginInputs())
         inputs.push_back(std::move(input));
     for (const anitest::hostile::TInput& input : inputs) {
         std::error_code error;

@@ -230,11 +230,11 @@ void Fail(GError** error, const std::string& why)
 // The animation of a whole file, or null with error set saying why it was refused.
 AniNaviAnimation* ReadAnimation(const std::vector<uint8_t>& bytes, GError** error)
 {
-    ANICursorList::TANICursor cursor;
+    ANICursorList::TANICursor cursor { ANICursorList::TANICursor::TForReading {} };
     ANICursorList::TANIReadReport report;
     try {
         cursor.LoadData(bytes.data(), static_cast<int64_t>(bytes.size()));
-        cursor.SetFields(&report);
+        cursor.ReadFields(&report);
     } catch (const std::exception& refused) {
         Fail(error,
             !report.Reason.empty()       ? report.Reason

@@ -5,17 +5,16 @@
 #include "platform/Graphics/IconDirectory.h"
 #include "platform/Graphics/IconImages.h"
 #include "platform/Graphics/TIcon.h"
-#include "platform/headless/HeadlessWidgetset.h"
 
 #include <QIODevice>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QStringList>
 #include <QVariant>
 
 #include <climits>
 #include <cstring>
-#include <mutex>
-#include <optional>
+#include <exception>
 #include <vector>
 
 Q_LOGGING_CATEGORY(AniImageFormat, "anicursors.imageformats.ani", QtWarningMsg)
@@ -23,39 +22,6 @@ Q_LOGGING_CATEGORY(AniImageFormat, "anicursors.imageformats.ani", QtWarningMsg)
 namespace AniCursors {
 
 namespace {
-
-// A cursor is read by the component's reader, whose cursors own a timer and report a failed
-// read to the user: both want a window-system backend. Where the program has none, a headless
-// one serves the read and goes with it, its messages held; one read at a time, since the
-// backend is the process's own.
-class ReaderScope {
-public:
-    ReaderScope()
-        : FLock(Mutex())
-    {
-        if (vcl::InstalledWidgetset() == nullptr) {
-            vcl::SetWidgetset(std::make_unique<vcl::THeadlessWidgetset>());
-            vcl::Widgetset().SetUnattended([](const std::string&) {});
-            FInstalled = true;
-        }
-    }
-    ~ReaderScope()
-    {
-        if (FInstalled)
-            vcl::SetWidgetset(nullptr);
-    }
-    ReaderScope(const ReaderScope&) = delete;
-    ReaderScope& operator=(const ReaderScope&) = delete;
-
-private:
-    static std::mutex& Mutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-    std::lock_guard<std::mutex> FLock;
-    bool FInstalled = false;
-};
 
 struct FrameImages {
     int64_t Offset = 0;
@@ -139,17 +105,36 @@ std::shared_ptr<const vcl::TIconImage> NearestImage(
     return std::shared_ptr<const vcl::TIconImage>(std::move(set.Images[static_cast<size_t>(index)].Image));
 }
 
-QImage ToQImage(const vcl::TIconImage& image)
+// The image's pixels as Qt holds them in format: straight, as the decoder's pixels unpremultiply,
+// or premultiplied, the decoder's own values. A masked image's pixels are opaque or 0 either way.
+QImage ToQImage(const vcl::TIconImage& image, QImage::Format format)
 {
-    std::vector<uint32_t> pixels = image.StraightArgb();
-    QImage out(image.Width, image.Height, QImage::Format_ARGB32);
+    std::vector<uint32_t> straight;
+    const uint32_t* pixels = nullptr;
+    if (format == QImage::Format_ARGB32_Premultiplied && image.Alpha) {
+        pixels = image.Colors.data();
+    } else {
+        straight = image.StraightArgb();
+        pixels = straight.data();
+    }
+    QImage out(image.Width, image.Height, format);
     if (out.isNull())
         return out;
     for (int y = 0; y < image.Height; ++y)
-        std::memcpy(out.scanLine(y),
-            pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width),
+        std::memcpy(out.scanLine(y), pixels + static_cast<size_t>(y) * static_cast<size_t>(image.Width),
             static_cast<size_t>(image.Width) * sizeof(uint32_t));
     return out;
+}
+
+// The format a read gives: what the caller's image holds, where it is one of the two, else what
+// the handler was told.
+QImage::Format FormatToGive(const QImage* image, QImage::Format told)
+{
+    if (image != nullptr && !image->isNull()
+        && (image->format() == QImage::Format_ARGB32
+            || image->format() == QImage::Format_ARGB32_Premultiplied))
+        return image->format();
+    return told;
 }
 
 } // namespace
@@ -166,10 +151,30 @@ bool AniImageHandler::canRead(QIODevice* device)
         && std::memcmp(head.constData() + 8, AconId, 4) == 0;
 }
 
+bool AniImageHandler::canReadCursorFile(QIODevice* device)
+{
+    if (device == nullptr)
+        return false;
+    QByteArray head = device->peek(6);
+    if (head.size() != 6)
+        return false;
+    auto byte = [&head](int at) { return static_cast<uint8_t>(head.at(at)); };
+    const int type = byte(2) | (byte(3) << 8);
+    const int count = byte(4) | (byte(5) << 8);
+    return byte(0) == 0 && byte(1) == 0 && (type == 1 || type == 2) && count > 0;
+}
+
+bool AniImageHandler::StaticFile() const
+{
+    return format() == "cur";
+}
+
 bool AniImageHandler::canRead() const
 {
     if (FLoaded)
         return FData != nullptr && FNext < FData->Steps;
+    if (StaticFile())
+        return canReadCursorFile(device());
     if (!canRead(device()))
         return false;
     setFormat("ani");
@@ -208,41 +213,14 @@ bool AniImageHandler::Load() const
     auto data = std::make_unique<AniCursorData>();
     data->Bytes.assign(bytes.constBegin(), bytes.constEnd());
     bytes.clear();
+    bool loaded = false;
     try {
-        ReaderScope scope;
-        ANICursorList::TANICursor cursor;
-        ANICursorList::TANIReadReport report;
-        cursor.LoadData(data->Bytes.data(), static_cast<int64_t>(data->Bytes.size()));
-        try {
-            cursor.SetFields(&report);
-        } catch (const std::exception& failure) {
-            FError = QStringLiteral("Error reading cursor file: %1")
-                         .arg(!report.Reason.empty() ? Text(report.Reason) : Text(failure.what()));
-            qCWarning(AniImageFormat, "%s", qPrintable(FError));
-            return false;
-        }
-        data->Steps = cursor.GetStepCount();
-        data->Sequence = cursor.Sequence();
-        data->Rates = cursor.Rates();
-        data->Title = Text(cursor.GetTitle());
-        data->Author = Text(cursor.GetAuthor());
-        data->Budget = ANICursorList::TANICursor::PixelBudget(cursor.DataSize());
-        for (const ANICursorList::TANIReadReport::TFrameBytes& bytesOfFrame : report.Frames) {
-            FrameImages frame;
-            frame.Offset = bytesOfFrame.Offset;
-            frame.Size = bytesOfFrame.Size;
-            const uint8_t* at = data->Bytes.data() + frame.Offset;
-            frame.Directory = vcl::ReadIconDirectory(at, static_cast<size_t>(frame.Size));
-            frame.Drawn = vcl::SelectIconEntry(frame.Directory, at, static_cast<size_t>(frame.Size));
-            data->Frames.push_back(std::move(frame));
-        }
+        loaded = StaticFile() ? LoadCursorFile(data) : LoadAnimation(data);
     } catch (const std::exception& failure) {
         FError = QStringLiteral("Error reading cursor file: %1").arg(Text(failure.what()));
-        qCWarning(AniImageFormat, "%s", qPrintable(FError));
-        return false;
+        loaded = false;
     }
-    if (data->Steps <= 0) {
-        FError = QStringLiteral("the cursor has no steps (its header says %1)").arg(data->Steps);
+    if (!loaded) {
         qCWarning(AniImageFormat, "%s", qPrintable(FError));
         return false;
     }
@@ -250,7 +228,79 @@ bool AniImageHandler::Load() const
     return true;
 }
 
+// The whole file through the component's reader, which tells no one of a refusal: the
+// refusal is this handler's error, with the reader's reason.
+bool AniImageHandler::LoadAnimation(std::unique_ptr<AniCursorData>& data) const
+{
+    ANICursorList::TANICursor cursor { ANICursorList::TANICursor::TForReading {} };
+    ANICursorList::TANIReadReport report;
+    cursor.LoadData(data->Bytes.data(), static_cast<int64_t>(data->Bytes.size()));
+    try {
+        cursor.ReadFields(&report);
+    } catch (const std::exception& failure) {
+        FError = QStringLiteral("Error reading cursor file: %1")
+                     .arg(!report.Reason.empty() ? Text(report.Reason) : Text(failure.what()));
+        return false;
+    }
+    data->Steps = cursor.GetStepCount();
+    data->Sequence = cursor.Sequence();
+    data->Rates = cursor.Rates();
+    data->Title = Text(cursor.GetTitle());
+    data->Author = Text(cursor.GetAuthor());
+    data->Budget = ANICursorList::TANICursor::PixelBudget(cursor.DataSize());
+    for (const ANICursorList::TANIReadReport::TFrameBytes& bytesOfFrame : report.Frames) {
+        FrameImages frame;
+        frame.Offset = bytesOfFrame.Offset;
+        frame.Size = bytesOfFrame.Size;
+        const uint8_t* at = data->Bytes.data() + frame.Offset;
+        frame.Directory = vcl::ReadIconDirectory(at, static_cast<size_t>(frame.Size));
+        frame.Drawn = vcl::SelectIconEntry(frame.Directory, at, static_cast<size_t>(frame.Size));
+        data->Frames.push_back(std::move(frame));
+    }
+    if (data->Steps <= 0) {
+        FError = QStringLiteral("the cursor has no steps (its header says %1)").arg(data->Steps);
+        return false;
+    }
+    return true;
+}
+
+// A cursor or icon file is one frame of one step; the image that drawing chooses is decoded
+// at once, so that a file whose image does not decode is refused with the decoder's reason.
+bool AniImageHandler::LoadCursorFile(std::unique_ptr<AniCursorData>& data) const
+{
+    FrameImages frame;
+    frame.Size = static_cast<int64_t>(data->Bytes.size());
+    frame.Directory = vcl::ReadIconDirectory(data->Bytes.data(), data->Bytes.size());
+    frame.Drawn = vcl::SelectIconEntry(frame.Directory, data->Bytes.data(), data->Bytes.size());
+    QString why;
+    frame.Decoded = DecodeImage(*data, frame, frame.Drawn, why);
+    if (!frame.Decoded) {
+        FError = QStringLiteral("Error reading cursor file: %1").arg(why);
+        return false;
+    }
+    data->Budget = ANICursorList::TANICursor::PixelBudget(frame.Size);
+    data->Held = int64_t { frame.Decoded->Width } * frame.Decoded->Height;
+    data->Frames.push_back(std::move(frame));
+    data->Steps = 1;
+    data->Sequence = { 0 };
+    data->Rates = { 0 };
+    return true;
+}
+
 bool AniImageHandler::read(QImage* image)
+{
+    // Nothing may unwind into the host program's image loading: memory that runs out while a
+    // step is made is a failed read.
+    try {
+        return ReadStep(image);
+    } catch (const std::exception& failure) {
+        FError = QStringLiteral("step %1 cannot be made: %2").arg(FNext).arg(Text(failure.what()));
+        qCWarning(AniImageFormat, "%s", qPrintable(FError));
+        return false;
+    }
+}
+
+bool AniImageHandler::ReadStep(QImage* image)
 {
     if (!Load())
         return false;
@@ -273,7 +323,8 @@ bool AniImageHandler::read(QImage* image)
     FrameImages& frame = data.Frames[static_cast<size_t>(frameIndex)];
     std::shared_ptr<const vcl::TIconImage> decoded;
     QString why;
-    if (FScaledSize.isValid() && !FScaledSize.isEmpty()) {
+    const bool scaled = FScaledSize.isValid() && !FScaledSize.isEmpty();
+    if (scaled) {
         decoded = NearestImage(data, frame, FScaledSize, why);
     } else if (frame.Decoded) {
         decoded = frame.Decoded;
@@ -292,15 +343,24 @@ bool AniImageHandler::read(QImage* image)
         qCWarning(AniImageFormat, "%s", qPrintable(FError));
         return false;
     }
-    QImage result = ToQImage(*decoded);
+    QImage result = ToQImage(*decoded, FormatToGive(image, FImageFormat));
     if (result.isNull()) {
         FError = QStringLiteral("no memory for an image of %1 x %2").arg(decoded->Width).arg(decoded->Height);
         return false;
     }
-    if (FScaledSize.isValid() && !FScaledSize.isEmpty() && result.size() != FScaledSize)
+    int hotspotX = decoded->HotspotX;
+    int hotspotY = decoded->HotspotY;
+    // A size that no stored image has is made from the nearest by taking its pixels as they
+    // are, none mixed: the hotspot moves with them.
+    if (scaled && result.size() != FScaledSize) {
+        hotspotX = static_cast<int>(int64_t { hotspotX } * FScaledSize.width() / result.width());
+        hotspotY = static_cast<int>(int64_t { hotspotY } * FScaledSize.height() / result.height());
         result = result.scaled(FScaledSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    result.setText(QStringLiteral("HotspotX"), QString::number(hotspotX));
+    result.setText(QStringLiteral("HotspotY"), QString::number(hotspotY));
     *image = result;
-    FCurrent = step;
+    FShown = step;
     FNext = step + 1;
     FError.clear();
     return true;
@@ -312,7 +372,7 @@ QVariant AniImageHandler::option(ImageOption option) const
     case Size: {
         if (!Load())
             return {};
-        int step = FNext < FData->Steps ? FNext : FCurrent;
+        int step = FNext < FData->Steps ? FNext : FShown;
         int frameIndex = step < static_cast<int>(FData->Sequence.size())
             ? FData->Sequence[static_cast<size_t>(step)]
             : -1;
@@ -320,37 +380,56 @@ QVariant AniImageHandler::option(ImageOption option) const
             return {};
         const FrameImages& frame = FData->Frames[static_cast<size_t>(frameIndex)];
         const vcl::TIconDirEntry& entry = frame.Directory.Entries[static_cast<size_t>(frame.Drawn)];
+        if (frame.Decoded)
+            return QSize(frame.Decoded->Width, frame.Decoded->Height);
         return QSize(entry.Width, entry.Height);
     }
     case ScaledSize:
         return FScaledSize;
     case Animation:
-        return true;
+        return !StaticFile();
     case ImageFormat:
-        return QImage::Format_ARGB32;
-    case Description: {
-        if (!Load())
-            return !FError.isEmpty() ? QStringLiteral("Error: %1").arg(FError) : QString();
-        QString text;
-        if (!FData->Title.isEmpty())
-            text += QStringLiteral("Title: %1").arg(FData->Title);
-        if (!FData->Author.isEmpty())
-            text += QStringLiteral("%1Author: %2")
-                        .arg(text.isEmpty() ? QString() : QStringLiteral("\n\n"), FData->Author);
-        if (!FError.isEmpty())
-            text += QStringLiteral("%1Error: %2")
-                        .arg(text.isEmpty() ? QString() : QStringLiteral("\n\n"), FError);
-        return text;
-    }
+        return FImageFormat;
+    case Description:
+        return DescriptionText();
     default:
         return {};
     }
+}
+
+// The texts that QImageReader::text gives by key: the file's title and author, the hotspot of
+// the first step's image, and the reason of a refusal.
+QString AniImageHandler::DescriptionText() const
+{
+    QStringList texts;
+    if (Load()) {
+        if (!FData->Title.isEmpty())
+            texts << QStringLiteral("Title: %1").arg(FData->Title);
+        if (!FData->Author.isEmpty())
+            texts << QStringLiteral("Author: %1").arg(FData->Author);
+        const int firstFrame = FData->Sequence.empty() ? -1 : FData->Sequence.front();
+        if (firstFrame >= 0 && firstFrame < static_cast<int>(FData->Frames.size())
+            && FData->Frames[static_cast<size_t>(firstFrame)].Directory.Type == 2) {
+            const FrameImages& first = FData->Frames[static_cast<size_t>(firstFrame)];
+            const vcl::TIconDirEntry& entry = first.Directory.Entries[static_cast<size_t>(first.Drawn)];
+            texts << QStringLiteral("HotspotX: %1").arg(entry.HotspotX);
+            texts << QStringLiteral("HotspotY: %1").arg(entry.HotspotY);
+        }
+    }
+    if (!FError.isEmpty())
+        texts << QStringLiteral("Error: %1").arg(FError);
+    return texts.join(QStringLiteral("\n\n"));
 }
 
 void AniImageHandler::setOption(ImageOption option, const QVariant& value)
 {
     if (option == ScaledSize)
         FScaledSize = value.toSize();
+    if (option == ImageFormat) {
+        auto format = static_cast<QImage::Format>(value.toInt());
+        if (format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied)
+            FImageFormat = format;
+    }
 }
 
 bool AniImageHandler::supportsOption(ImageOption option) const
@@ -361,7 +440,7 @@ bool AniImageHandler::supportsOption(ImageOption option) const
 
 bool AniImageHandler::jumpToNextImage()
 {
-    return jumpToImage(FCurrent + 1);
+    return jumpToImage(FNext);
 }
 
 bool AniImageHandler::jumpToImage(int imageNumber)
@@ -369,13 +448,13 @@ bool AniImageHandler::jumpToImage(int imageNumber)
     if (!Load() || imageNumber < 0 || imageNumber >= FData->Steps)
         return false;
     FNext = imageNumber;
-    FCurrent = imageNumber;
+    FShown = imageNumber;
     return true;
 }
 
 int AniImageHandler::loopCount() const
 {
-    return -1;
+    return StaticFile() ? 0 : -1;
 }
 
 int AniImageHandler::imageCount() const
@@ -385,17 +464,17 @@ int AniImageHandler::imageCount() const
 
 int AniImageHandler::nextImageDelay() const
 {
-    if (!Load() || FCurrent >= static_cast<int>(FData->Rates.size()))
+    if (!Load() || StaticFile() || FShown >= static_cast<int>(FData->Rates.size()))
         return 0;
     // A rate counts jiffies of 1/60 s, read unsigned as the system's loader reads it.
-    uint64_t jiffies = static_cast<uint32_t>(FData->Rates[static_cast<size_t>(FCurrent)]);
+    uint64_t jiffies = static_cast<uint32_t>(FData->Rates[static_cast<size_t>(FShown)]);
     uint64_t milliseconds = jiffies * 1000 / 60;
     return milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
 }
 
 int AniImageHandler::currentImageNumber() const
 {
-    return FCurrent;
+    return FNext;
 }
 
 } // namespace AniCursors

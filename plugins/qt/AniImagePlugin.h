@@ -1,6 +1,7 @@
 #pragma once
 
-// The image-format plugin that gives every Qt program animated cursors (.ani).
+// The image-format plugin that gives every Qt program animated cursors (.ani) and cursor files
+// (.cur), read as the component reads them.
 
 #include <QImageIOPlugin>
 
@@ -13,6 +14,10 @@ class AniImagePlugin final : public QImageIOPlugin {
 public:
     Capabilities capabilities(QIODevice* device, const QByteArray& format) const override;
     QImageIOHandler* create(QIODevice* device, const QByteArray& format = QByteArray()) const override;
+
+private:
+    // "ani" or "cur" by the device's next bytes; empty for anything else.
+    static QByteArray ContentFormat(QIODevice* device);
 };
 
 } // namespace AniCursors

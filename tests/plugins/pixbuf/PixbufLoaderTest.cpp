@@ -1,7 +1,10 @@
 // The gdk-pixbuf loader as a GTK program uses it: through a loaders cache made here that lists
 // only ours, gdk_pixbuf_animation_new_from_file and GdkPixbufLoader read the shared corpus as
 // anicursor info reads it, and hostile files are refused or read within bounds in a child.
+#include "platform/Controls/TScreen.h"
 #include "platform/Widgetset.h"
+#include "platform/headless/HeadlessWidgetset.h"
+#include "tests/plugins/HostileCases.h"
 #include "tests/support/HostileInputs.h"
 #include "tests/support/StepBombs.h"
 
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -273,6 +277,51 @@ TEST_F(PixbufLoader, RefusalSaysWhy)
     g_clear_error(&error);
 }
 
+// A backend that counts the timers asked of it.
+class TCountingWidgetset final : public vcl::THeadlessWidgetset {
+public:
+    vcl::TTimerId CreateTimer(std::function<void()> onTimer) override
+    {
+        ++FCreated;
+        return vcl::THeadlessWidgetset::CreateTimer(std::move(onTimer));
+    }
+    int Created() const { return FCreated; }
+
+private:
+    int FCreated = 0;
+};
+
+// In a program that runs on our platform and shows images through gdk-pixbuf, a read, good or
+// refused, asks the program's backend for no timer and shows no message box.
+TEST_F(PixbufLoader, AHostBackendSeesNoMessageBoxNorTimer)
+{
+    auto owned = std::make_unique<TCountingWidgetset>();
+    TCountingWidgetset* counting = owned.get();
+    vcl::SetWidgetset(std::move(owned));
+    int refused = 0;
+    int read = 0;
+    for (const anitest::plugins::THostileCase& hostile : anitest::plugins::HostileCases()) {
+        if (hostile.Format != "ani" || hostile.File.size() > size_t { 64 } * 1024)
+            continue;
+        fs::path path = Write("host.ani", hostile.File);
+        GError* error = nullptr;
+        GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_file(path.c_str(), &error);
+        if (animation != nullptr) {
+            ++read;
+            g_object_unref(animation);
+        } else {
+            ++refused;
+        }
+        g_clear_error(&error);
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(counting->Created(), 0);
+    EXPECT_TRUE(counting->MessageBoxes().empty());
+    EXPECT_EQ(vcl::InstalledWidgetset(), counting);
+    vcl::SetWidgetset(nullptr);
+}
+
 // Rates past what a delay holds (2^31 - 1 jiffies, and -1 read unsigned) give the longest delay.
 TEST_F(PixbufLoader, HugeRatesGiveTheLongestDelay)
 {
@@ -325,6 +374,54 @@ TEST_F(PixbufLoader, HostileFilesAreRefusedOrReadWithinBounds)
         ASSERT_EQ(wait4(child, &status, 0, &usage), child);
         ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
         EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3) << "exit " << WEXITSTATUS(status);
+        EXPECT_LT(usage.ru_maxrss, 1536L * 1024) << "KB resident";
+    }
+}
+
+// Every hostile file of the plugins' table, as a GTK program meets it: opened whole by file
+// name and fed in small pieces to a loader, each in a child that a hang or a crash cannot take
+// the test with. None leaves a backend or a screen cursor of ours behind.
+TEST_F(PixbufLoader, EveryHostileCaseIsRefusedOrReadWithinBounds)
+{
+    for (const anitest::plugins::THostileCase& hostile : anitest::plugins::HostileCases()) {
+        if (hostile.Format != "ani")
+            continue;
+        SCOPED_TRACE(hostile.Name);
+        fs::path path = Write("hostile.ani", hostile.File);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(60);
+            GError* error = nullptr;
+            GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_file(path.c_str(), &error);
+            bool whole = animation != nullptr;
+            if (animation != nullptr) {
+                WalkSteps(animation, 128);
+                g_object_unref(animation);
+            } else if (error == nullptr || error->message[0] == 0) {
+                _exit(4);
+            }
+            g_clear_error(&error);
+            GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("ani-navi", nullptr);
+            bool fed = true;
+            for (size_t at = 0; fed && at < hostile.File.size(); at += 4096)
+                fed = gdk_pixbuf_loader_write(loader, hostile.File.data() + at,
+                          std::min<size_t>(4096, hostile.File.size() - at), &error)
+                    != FALSE;
+            bool closed = gdk_pixbuf_loader_close(loader, fed ? &error : nullptr) != FALSE;
+            g_clear_error(&error);
+            g_object_unref(loader);
+            if ((fed && closed) != whole)
+                _exit(6);
+            bool untouched = vcl::InstalledWidgetset() == nullptr && vcl::Screen()->Cursor() == vcl::crDefault
+                && vcl::Screen()->CursorNumbers().empty();
+            _exit(untouched ? 0 : 5);
+        }
+        int status = 0;
+        rusage usage {};
+        ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_LT(usage.ru_maxrss, 1536L * 1024) << "KB resident";
     }
 }

@@ -93,8 +93,9 @@ TEST(QtImagePlugin, ReadsTheCorpusAsTheToolDoes)
         EXPECT_EQ(reader.size(), QSize(drawn.value("width").toInt(), drawn.value("height").toInt()));
         for (int step = 0; step < steps; ++step) {
             QImage image;
-            ASSERT_TRUE(reader.read(&image)) << "step " << step << ": " << reader.errorString().toStdString();
             EXPECT_EQ(reader.currentImageNumber(), step);
+            ASSERT_TRUE(reader.read(&image)) << "step " << step << ": " << reader.errorString().toStdString();
+            EXPECT_EQ(reader.currentImageNumber(), step + 1);
             EXPECT_EQ(image.format(), QImage::Format_ARGB32);
             auto jiffies = static_cast<uint32_t>(rates.at(step).toInteger());
             EXPECT_EQ(reader.nextImageDelay(), static_cast<int>(uint64_t { jiffies } * 1000 / 60));
@@ -183,7 +184,8 @@ TEST(QtImagePlugin, JumpsAndScales)
         EXPECT_EQ(reader.currentImageNumber(), last);
         QImage image;
         ASSERT_TRUE(reader.read(&image));
-        EXPECT_EQ(reader.currentImageNumber(), last);
+        EXPECT_EQ(reader.currentImageNumber(), last + 1);
+        EXPECT_FALSE(reader.canRead());
         EXPECT_FALSE(reader.jumpToImage(last + 1));
         QImageReader scaled(file);
         scaled.setScaledSize(QSize(48, 48));
