@@ -8,8 +8,10 @@ namespace anicursor {
 
 namespace {
 
-constexpr const char* ExportUsage = "export png FILE -o DIR | export xcursor FILE... -o DIR | export theme "
-                                    "WINDOWS_THEME_DIR -o DIR [--name NAME]";
+constexpr const char* ExportUsage
+    = "export png FILE -o DIR | export xcursor FILE... -o DIR | export theme "
+      "WINDOWS_THEME_DIR -o DIR [--name NAME] | export windows XCURSOR... -o DIR | "
+      "export windows-theme X_THEME_DIR -o DIR [--name NAME]";
 
 int RunExport(const std::vector<std::string>& args)
 {
@@ -22,6 +24,10 @@ int RunExport(const std::vector<std::string>& args)
         return ExportXcursor(rest);
     if (args[0] == "theme")
         return ExportTheme(rest);
+    if (args[0] == "windows")
+        return ExportWindows(rest);
+    if (args[0] == "windows-theme")
+        return ExportWindowsTheme(rest);
     return UsageError(ExportUsage, "unknown export '" + args[0] + "' (png, xcursor or theme)");
 }
 
@@ -45,6 +51,21 @@ const CommandRegistrar Registrar({ "export", ExportUsage,
     "      Only the set's own regular files are read. The theme is made beside DIR and put in its\n"
     "      place whole: a theme already there is replaced, a folder that holds no theme and a link\n"
     "      at DIR or DIR/cursors are refused.\n"
+    "  export windows XCURSOR... -o DIR\n"
+    "      writes one Windows cursor per Xcursor file into DIR, named after the file: NAME.cur when\n"
+    "      every nominal size holds one image, else NAME.ani, each frame an icon of every nominal\n"
+    "      size. The images are 32-bit with straight alpha, each with its hotspot; rates are the\n"
+    "      delays in jiffies of 1/60 s, and a \"seq \" entry is written only where frames repeat.\n"
+    "      An image larger than 256 x 256, which Windows cannot show, refuses the file.\n"
+    "      A link in DIR where a file goes is replaced by the file; a link at DIR is refused.\n"
+    "  export windows-theme X_THEME_DIR -o DIR [--name NAME]\n"
+    "      converts an Xcursor theme (its cursors/ and index.theme, the themes it inherits from\n"
+    "      for the roles it lacks) into a Windows cursor set in DIR: one file per Windows role\n"
+    "      (Arrow.cur, Wait.ani, ...) and install.inf, which installs the scheme NAME (default: the\n"
+    "      theme's Name, else the folder's name) for the mouse control panel: right-click it and\n"
+    "      choose Install. A cursor's links are followed only while they stay inside its theme.\n"
+    "      The set is made beside DIR and put in its place whole: a set already there is\n"
+    "      replaced, a folder that holds no set and a link at DIR are refused.\n"
     "  In the folder of png and xcursor, a link where a file goes is replaced by the file; a link\n"
     "  at DIR itself is refused.\n"
     "  Install a theme by copying DIR to ~/.icons/NAME (or ~/.local/share/icons/NAME).",

@@ -10,9 +10,13 @@ namespace anicursor {
 int ExportPng(const std::vector<std::string>& args);
 int ExportXcursor(const std::vector<std::string>& args);
 int ExportTheme(const std::vector<std::string>& args);
+int ExportWindows(const std::vector<std::string>& args);
+int ExportWindowsTheme(const std::vector<std::string>& args);
 
 constexpr const char* ExportPngUsage = "export png FILE -o DIR";
 constexpr const char* ExportXcursorUsage = "export xcursor FILE... -o DIR";
 constexpr const char* ExportThemeUsage = "export theme WINDOWS_THEME_DIR -o DIR [--name NAME]";
+constexpr const char* ExportWindowsUsage = "export windows XCURSOR... -o DIR";
+constexpr const char* ExportWindowsThemeUsage = "export windows-theme X_THEME_DIR -o DIR [--name NAME]";
 
 } // namespace anicursor
