@@ -197,6 +197,14 @@ TEST_F(ExportWindows, HostileXcursorFilesAreRefusedSayingWhy)
     Xcur uneven;
     uneven.Add(16, 16, 16, 0, 0, 10, 0xFF000000u).Add(16, 16, 16, 0, 0, 10, 0xFF0000FFu);
     uneven.Add(24, 24, 24, 0, 0, 10, 0xFF000000u);
+    // The most entries, every one naming the one image: more steps than an animated cursor has.
+    std::vector<uint8_t> most = Patched(one, 12, 0x10000);
+    most.resize(16);
+    for (uint32_t i = 0; i < 0x10000; ++i)
+        for (uint32_t field : { 0xFFFD0002u, 32u, 16u + 12u * 0x10000u })
+            for (int shift = 0; shift < 32; shift += 8)
+                most.push_back(static_cast<uint8_t>(field >> shift));
+    most.insert(most.end(), one.begin() + 28, one.end());
     const std::vector<Case> cases = {
         { "empty", {}, "fewer than the 16 of the file header" },
         { "magic", Patched(one, 0, 0x12345678u), "does not start with \"Xcur\"" },
@@ -214,6 +222,7 @@ TEST_F(ExportWindows, HostileXcursorFilesAreRefusedSayingWhy)
         { "comments", Xcur().Comment().Bytes(), "holds no image" },
         { "big", big, "larger than the 256 x 256" },
         { "uneven", uneven.Bytes(), "has 2 steps and its size 24 has 1" },
+        { "steps", most, "its 65536 steps are more than the 65535" },
     };
     std::vector<std::string> args { "export", "windows" };
     for (const Case& c : cases)

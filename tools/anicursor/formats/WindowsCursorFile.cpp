@@ -17,7 +17,9 @@ namespace {
 // The "anih" flags: the frames are icon files, and a "seq " entry gives the steps.
 constexpr int32_t FramesAreIcons = 1;
 constexpr int32_t HasSequence = 2;
-constexpr uint64_t MaxWindowsCursorBytes = uint64_t { 512 } << 20;
+// Far above any real cursor (a theme's largest are a few MiB), and low enough that the file, made
+// in memory, never takes more than a few hundred MiB.
+constexpr uint64_t MaxWindowsCursorBytes = uint64_t { 128 } << 20;
 
 bool SamePicture(const TXcursorPicture& a, const TXcursorPicture& b)
 {
@@ -141,6 +143,10 @@ TWindowsCursor WindowsCursorOf(const TXcursorImages& images)
                                              "Windows cursor shows one sequence of steps at every size",
                 sizes.begin()->first, steps, size, list.size()));
 
+    if (steps > MaxWindowsCursorSteps)
+        throw vcl::Exception(
+            vcl::Format("its %zu steps are more than the %zu that an animated cursor may have", steps,
+                MaxWindowsCursorSteps));
     TWindowsCursor cursor;
     cursor.Animated = steps > 1;
     auto picturesOf = [&](size_t step) {

@@ -14,6 +14,9 @@ namespace anicursor {
 // The largest side that an image of a Windows cursor may have (its directory says 0 for 256).
 constexpr int MaxWindowsCursorSide = 256;
 
+// The most steps an animated cursor has that the component's reader takes.
+constexpr size_t MaxWindowsCursorSteps = 65535;
+
 struct TWindowsCursor {
     bool Animated = false;
     std::vector<uint8_t> Bytes;
@@ -33,7 +36,7 @@ uint32_t StraightPixel(uint32_t premultiplied);
 // 32 (the size Windows shows first). Steps that show the same pictures at every size share one
 // frame, and a "seq " entry is written only where a frame is shown more than once. Raises
 // vcl::Exception saying why the images make no Windows cursor: an image larger than 256 x 256,
-// sizes of different step counts, no image at all.
+// sizes of different step counts, more than MaxWindowsCursorSteps steps, no image at all.
 TWindowsCursor WindowsCursorOf(const TXcursorImages& images);
 
 } // namespace anicursor
