@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string_view>
 #include <sys/wait.h>
@@ -113,9 +114,15 @@ public:
 
     int Run(std::vector<std::string> args, double seconds)
     {
-        args.insert(args.begin(), FWine);
-        return RunProgram(args, FEnvironment, FFolder / "wine.log", seconds);
+        return Run(std::move(args), seconds, FFolder / "wine.log");
     }
+    // The same with the program's output into a log of its own.
+    int Run(std::vector<std::string> args, double seconds, const fs::path& log)
+    {
+        args.insert(args.begin(), FWine);
+        return RunProgram(args, FEnvironment, log, seconds);
+    }
+    fs::path DriveC() const { return FFolder / "prefix" / "drive_c"; }
     std::string Log() const { return anitest::ReadText(FFolder / "wine.log"); }
 
 private:
@@ -209,24 +216,57 @@ struct TProbe {
     int Steps = 1;
 };
 
-class WineCursor : public anitest::CliTest { };
+// One Wine prefix for the tests of the suite, booted once (that takes seconds) and ended with
+// its wine server after the last.
+class WineCursor : public anitest::CliTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string wine = FindProgram("wine64", { "/usr/lib/wine/wine64", "/usr/lib64/wine/wine64" });
+        std::string server
+            = FindProgram("wineserver", { "/usr/lib/wine/wineserver", "/usr/lib64/wine/wineserver" });
+        FCompiler = FindProgram("x86_64-w64-mingw32-g++");
+        if (wine.empty() || server.empty()) {
+            FMissing = "wine64 (Debian package wine64) is not installed";
+            return;
+        }
+        if (FCompiler.empty()) {
+            FMissing = "the mingw compiler x86_64-w64-mingw32-g++ (g++-mingw-w64-x86-64) is not installed";
+            return;
+        }
+        FSuiteDir = std::make_unique<anitest::ScopedTempDir>();
+        FPrefix = std::make_unique<TWinePrefix>(wine, server, FSuiteDir->Path());
+        FBooted = FPrefix->Run({ "wineboot", "-i" }, 180) == 0;
+    }
+    static void TearDownTestSuite()
+    {
+        FPrefix.reset();
+        FSuiteDir.reset();
+    }
+
+    // Why Wine cannot run here; empty when it can.
+    static inline std::string FMissing;
+    static inline std::string FCompiler;
+    static inline std::unique_ptr<anitest::ScopedTempDir> FSuiteDir;
+    static inline std::unique_ptr<TWinePrefix> FPrefix;
+    static inline bool FBooted = false;
+};
+
+// Skips the test, saying why, where Wine or the compiler is absent; fails it so under CI=true.
+#define REQUIRE_WINE()                                                                                       \
+    do {                                                                                                     \
+        if (!FMissing.empty()) {                                                                             \
+            const char* ciValue = std::getenv("CI");                                                         \
+            if (ciValue != nullptr && std::string_view(ciValue) == "true")                                   \
+                FAIL() << FMissing;                                                                          \
+            GTEST_SKIP() << FMissing;                                                                        \
+        }                                                                                                    \
+        ASSERT_TRUE(FBooted) << "wineboot failed: " << FPrefix->Log();                                       \
+    } while (false)
 
 TEST_F(WineCursor, WindowsLoadsAndDrawsWhatExportWindowsWrites)
 {
-    const char* ciValue = std::getenv("CI");
-    const bool ci = ciValue != nullptr && std::string_view(ciValue) == "true";
-    std::string wine = FindProgram("wine64", { "/usr/lib/wine/wine64", "/usr/lib64/wine/wine64" });
-    std::string server
-        = FindProgram("wineserver", { "/usr/lib/wine/wineserver", "/usr/lib64/wine/wineserver" });
-    std::string compiler = FindProgram("x86_64-w64-mingw32-g++");
-    if (wine.empty() || server.empty() || compiler.empty()) {
-        std::string missing = wine.empty() || server.empty()
-            ? "wine64 (Debian package wine64) is not installed"
-            : "the mingw compiler x86_64-w64-mingw32-g++ (g++-mingw-w64-x86-64) is not installed";
-        if (ci)
-            FAIL() << missing;
-        GTEST_SKIP() << missing;
-    }
+    REQUIRE_WINE();
 
     // Straight colours at every kind of alpha, two sizes with their own hotspots, steps A B A.
     auto picture = [](uint32_t side, uint32_t seed) {
@@ -279,12 +319,11 @@ TEST_F(WineCursor, WindowsLoadsAndDrawsWhatExportWindowsWrites)
     fs::path probe = FDir / "CursorProbe.exe";
     const std::string source = std::string(ANI_SOURCE_DIR) + "/tests/tools/wine/CursorProbe.cc";
     int built = RunProgram(
-        { compiler, "-std=c++17", "-O1", "-static", "-o", probe.string(), source, "-lgdi32", "-luser32" },
+        { FCompiler, "-std=c++17", "-O1", "-static", "-o", probe.string(), source, "-lgdi32", "-luser32" },
         { "PATH=/usr/bin:/bin", "TMPDIR=" + FDir.Path().string() }, FDir / "build.log", 120);
     ASSERT_EQ(built, 0) << anitest::ReadText(FDir / "build.log");
 
-    TWinePrefix prefix(wine, server, FDir / "wine");
-    ASSERT_EQ(prefix.Run({ "wineboot", "-i" }, 180), 0) << prefix.Log();
+    TWinePrefix& prefix = *FPrefix;
     std::vector<std::string> run { probe.string(), Path("drawn.txt") };
     for (const TProbe& p : probes) {
         run.push_back(p.Written.string());
@@ -330,6 +369,54 @@ TEST_F(WineCursor, WindowsLoadsAndDrawsWhatExportWindowsWrites)
         }
         XcursorImagesDestroy(images);
     }
+}
+
+// An X theme made into a Windows set, installed by Windows' own setup (setupapi's
+// InstallHinfSection, as "Install" on the file's menu runs it): the files copied into the Windows
+// folder's Cursors\NAME, the scheme in the roles' order where the mouse control panel reads it, and
+// the current cursors set.
+TEST_F(WineCursor, TheSetupFileInstallsTheSchemeWhereTheControlPanelReadsIt)
+{
+    REQUIRE_WINE();
+    fs::create_directories(Path("theme/cursors"));
+    Write("theme/cursors/left_ptr", Xcur().Add(32, 32, 32, 3, 4, 0, 0xFF204060u).Bytes());
+    Xcur busy;
+    for (uint32_t step = 0; step < 3; ++step)
+        busy.Add(32, 32, 32, 16, 16, 80, 0xFF000000u | (step * 60));
+    Write("theme/cursors/watch", busy.Bytes());
+    fs::create_symlink("left_ptr", Path("theme/cursors/xterm"));
+    std::string index = "[Icon Theme]\nName=Probe Theme\n";
+    Write("theme/index.theme", std::vector<uint8_t>(index.begin(), index.end()));
+    auto result = Run({ "export", "windows-theme", Path("theme"), "-o", Path("set") });
+    ASSERT_EQ(result.Exit, 0) << result.Err;
+
+    std::string inf = "Z:" + Path("set/install.inf");
+    std::replace(inf.begin(), inf.end(), '/', '\\');
+    ASSERT_EQ(
+        FPrefix->Run({ "rundll32", "setupapi.dll,InstallHinfSection", "DefaultInstall", "128", inf }, 60), 0)
+        << FPrefix->Log();
+    fs::path installed = FPrefix->DriveC() / "windows" / "Cursors" / "Probe Theme";
+    for (const char* file : { "Arrow.cur", "Wait.ani", "IBeam.cur" }) {
+        ASSERT_TRUE(fs::exists(installed / file)) << installed / file;
+        EXPECT_EQ(anitest::ReadFileBytes(installed / file), anitest::ReadFileBytes(Path("set/") + file))
+            << file;
+    }
+
+    ASSERT_EQ(
+        FPrefix->Run({ "reg", "query", "HKCU\\Control Panel\\Cursors\\Schemes" }, 60, Path("schemes.txt")),
+        0);
+    std::string schemes = anitest::ReadText(Path("schemes.txt"));
+    const std::string folder = "C:\\windows\\Cursors\\Probe Theme\\";
+    EXPECT_NE(schemes.find("Probe Theme    REG_SZ    " + folder + "Arrow.cur,,," + folder + "Wait.ani,,"
+                  + folder + "IBeam.cur,,,,,,,,,\r"),
+        std::string::npos)
+        << schemes;
+    ASSERT_EQ(FPrefix->Run({ "reg", "query", "HKCU\\Control Panel\\Cursors" }, 60, Path("cursors.txt")), 0);
+    std::string cursors = anitest::ReadText(Path("cursors.txt"));
+    EXPECT_NE(cursors.find("(Default)    REG_EXPAND_SZ    Probe Theme"), std::string::npos) << cursors;
+    EXPECT_NE(cursors.find("Arrow    REG_EXPAND_SZ    " + folder + "Arrow.cur"), std::string::npos)
+        << cursors;
+    EXPECT_NE(cursors.find("Wait    REG_EXPAND_SZ    " + folder + "Wait.ani"), std::string::npos) << cursors;
 }
 
 } // namespace
