@@ -142,7 +142,10 @@ TWindowsCursor WindowsCursorOf(const TXcursorImages& images)
             throw vcl::Exception(vcl::Format("its nominal size %d has %zu steps and its size %d has %zu; a "
                                              "Windows cursor shows one sequence of steps at every size",
                 sizes.begin()->first, steps, size, list.size()));
-
+    // A frame's icon directory counts its images in 16 bits.
+    if (sizes.size() > 0xFFFF)
+        throw vcl::Exception(vcl::Format(
+            "its %zu nominal sizes are more than the 65535 images that an icon holds", sizes.size()));
     if (steps > MaxWindowsCursorSteps)
         throw vcl::Exception(
             vcl::Format("its %zu steps are more than the %zu that an animated cursor may have", steps,
@@ -157,6 +160,7 @@ TWindowsCursor WindowsCursorOf(const TXcursorImages& images)
         return pictures;
     };
     if (!cursor.Animated) {
+        CheckCursorBytes({ 0 }, picturesOf);
         cursor.Bytes = FrameIcon(picturesOf(0));
         return cursor;
     }
