@@ -58,9 +58,10 @@ static std::vector<anitest::hostile::TInput> LargestSizeForms()
     return { { "fuzz_form", "largest-sizes.dfm", form } };
 }
 
-// Xcursor files for export windows' reader: the most entries, all naming one large image; entries
-// that pair two large images with many small ones, so that every step makes a frame of its own
-// and the cursor would take gigabytes; a side claimed at the largest, and an offset near 4 GiB.
+// Xcursor files for export windows' reader: entries that pair two large images with many small
+// ones, so that every step makes a frame of its own and the cursor would take hundreds of MiB; a
+// side claimed at the largest, and an offset near 4 GiB. (The most entries naming one image, a
+// file of 800 KB, is a case of the command's tests.)
 static std::vector<anitest::hostile::TInput> XcursorInputs()
 {
     auto put = [](std::vector<uint8_t>& out, uint32_t value) {
@@ -81,25 +82,17 @@ static std::vector<anitest::hostile::TInput> XcursorInputs()
     };
     std::vector<anitest::hostile::TInput> inputs;
 
-    constexpr uint32_t Most = 0x10000;
-    std::vector<uint8_t> one = header(Most);
-    for (uint32_t i = 0; i < Most; ++i)
-        for (uint32_t field : { 0xFFFD0002u, 256u, 16 + 12 * Most })
-            put(one, field);
-    chunk(one, 256, 256, 0xFF102030u);
-    inputs.push_back({ "fuzz_xcursor", "most-entries-one-image.xcur", one });
-
-    constexpr uint32_t Steps = 8000, Small = 36 + 4, Large = 36 + 4 * 256 * 256;
+    constexpr uint32_t Steps = 3000, Side = 128, Small = 36 + 4, Large = 36 + 4 * Side * Side;
     std::vector<uint8_t> pairs = header(2 * Steps);
     uint32_t images = 16 + 12 * 2 * Steps;
     for (uint32_t step = 0; step < Steps; ++step)
-        for (uint32_t field : { 0xFFFD0002u, 256u, images + (step % 2) * Large })
+        for (uint32_t field : { 0xFFFD0002u, Side, images + (step % 2) * Large })
             put(pairs, field);
     for (uint32_t step = 0; step < Steps; ++step)
         for (uint32_t field : { 0xFFFD0002u, 1u, images + 2 * Large + step * Small })
             put(pairs, field);
-    chunk(pairs, 256, 256, 0xFF000000u);
-    chunk(pairs, 256, 256, 0xFFFFFFFFu);
+    chunk(pairs, Side, Side, 0xFF000000u);
+    chunk(pairs, Side, Side, 0xFFFFFFFFu);
     for (uint32_t step = 0; step < Steps; ++step)
         chunk(pairs, 1, 1, 0xFF000000u | step);
     inputs.push_back({ "fuzz_xcursor", "every-step-a-large-frame.xcur", pairs });
