@@ -78,6 +78,62 @@ static std::vector<anitest::hostile::TInput> PluginInputs()
     return inputs;
 }
 
+// Xcursor files for export windows' reader: entries that pair two large images with many small
+// ones, so that every step makes a frame of its own and the cursor would take hundreds of MiB; a
+// side claimed at the largest, and an offset near 4 GiB. (The most entries naming one image, a
+// file of 800 KB, is a case of the command's tests.)
+static std::vector<anitest::hostile::TInput> XcursorInputs()
+{
+    auto put = [](std::vector<uint8_t>& out, uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            out.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    auto header = [&put](uint32_t entries) {
+        std::vector<uint8_t> out;
+        for (uint32_t field : { 0x72756358u, 16u, 0x10000u, entries })
+            put(out, field);
+        return out;
+    };
+    auto chunk = [&put](std::vector<uint8_t>& out, uint32_t size, uint32_t side, uint32_t argb) {
+        for (uint32_t field : { 36u, 0xFFFD0002u, size, 1u, side, side, 0u, 0u, 10u })
+            put(out, field);
+        for (uint32_t i = 0; i < side * side; ++i)
+            put(out, argb);
+    };
+    std::vector<anitest::hostile::TInput> inputs;
+
+    constexpr uint32_t Steps = 3000, Side = 128, Small = 36 + 4, Large = 36 + 4 * Side * Side;
+    std::vector<uint8_t> pairs = header(2 * Steps);
+    uint32_t images = 16 + 12 * 2 * Steps;
+    for (uint32_t step = 0; step < Steps; ++step)
+        for (uint32_t field : { 0xFFFD0002u, Side, images + (step % 2) * Large })
+            put(pairs, field);
+    for (uint32_t step = 0; step < Steps; ++step)
+        for (uint32_t field : { 0xFFFD0002u, 1u, images + 2 * Large + step * Small })
+            put(pairs, field);
+    chunk(pairs, Side, Side, 0xFF000000u);
+    chunk(pairs, Side, Side, 0xFFFFFFFFu);
+    for (uint32_t step = 0; step < Steps; ++step)
+        chunk(pairs, 1, 1, 0xFF000000u | step);
+    inputs.push_back({ "fuzz_xcursor", "every-step-a-large-frame.xcur", pairs });
+
+    std::vector<uint8_t> largest = header(1);
+    for (uint32_t field : { 0xFFFD0002u, 0x7fffu, 28u })
+        put(largest, field);
+    chunk(largest, 0x7fff, 1, 0xFF000000u);
+    for (size_t at : { size_t { 28 + 16 }, size_t { 28 + 20 } })
+        for (int i = 0; i < 4; ++i)
+            largest[at + static_cast<size_t>(i)] = static_cast<uint8_t>(0x7fffu >> (8 * i));
+    inputs.push_back({ "fuzz_xcursor", "largest-sides.xcur", largest });
+
+    std::vector<uint8_t> far = header(1);
+    for (uint32_t field : { 0xFFFD0002u, 32u, 0xFFFFFFF0u })
+        put(far, field);
+    chunk(far, 32, 4, 0xFF000000u);
+    inputs.push_back({ "fuzz_xcursor", "offset-near-4-gib.xcur", far });
+    return inputs;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -97,6 +153,8 @@ int main(int argc, char** argv)
     for (anitest::hostile::TInput& input : LargestSizeForms())
         inputs.push_back(std::move(input));
     for (anitest::hostile::TInput& input : PluginInputs())
+        inputs.push_back(std::move(input));
+    for (anitest::hostile::TInput& input : XcursorInputs())
         inputs.push_back(std::move(input));
     for (const anitest::hostile::TInput& input : inputs) {
         std::error_code error;

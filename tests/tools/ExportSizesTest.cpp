@@ -168,6 +168,44 @@ TEST_F(ExportSizes, EveryListedSizeForEveryStepFromTheNearestPictureAbove)
     }
 }
 
+// export windows and export windows-theme take the same options: the Windows cursors they write
+// hold every listed size, as export xcursor then finds them.
+TEST_F(ExportSizes, TheWayBackToWindowsMakesTheListedSizesToo)
+{
+    std::string file = Write("one.ani",
+        Ani()
+            .Anih(2, 2, 1)
+            .Rate({ 6, 12 })
+            .Icon(Ico().Cursor(8, 16).Bmp32(32, 32, Filled(32, 32, 0xFF00FF00u)).Bytes())
+            .Icon(Ico().Cursor(8, 16).Bmp32(32, 32, Filled(32, 32, 0xFFFF0000u)).Bytes())
+            .Bytes());
+    auto xcursor = Export(file, {});
+    ASSERT_EQ(xcursor.Result.Exit, 0) << xcursor.Result.Err;
+    std::filesystem::path theme = FDir / "theme";
+    std::filesystem::create_directories(theme / "cursors");
+    std::filesystem::copy_file(FDir / "out" / "one", theme / "cursors" / "left_ptr");
+    std::filesystem::path windows = FDir / "windows";
+    std::filesystem::path set = FDir / "set";
+    auto single = Run({ "export", "windows", (theme / "cursors" / "left_ptr").string(), "-o",
+        windows.string(), "--sizes", "24,48" });
+    ASSERT_EQ(single.Exit, 0) << single.Err;
+    auto whole = Run({ "export", "windows-theme", theme.string(), "-o", set.string(), "--sizes", "48" });
+    ASSERT_EQ(whole.Exit, 0) << whole.Err;
+    for (const auto& [written, sizes] :
+        { std::pair { windows / "left_ptr.ani", std::set<int> { 24, 32, 48 } },
+            std::pair { set / "Arrow.ani", std::set<int> { 32, 48 } } }) {
+        SCOPED_TRACE(written.string());
+        auto back = Export(written.string(), {});
+        ASSERT_EQ(back.Result.Exit, 0) << back.Result.Err;
+        EXPECT_EQ(SizesOf(*back.Images), sizes);
+        for (const XcursorImage* image : OfSize(*back.Images, 48)) {
+            EXPECT_EQ(image->xhot, 12u);
+            EXPECT_EQ(image->yhot, 24u);
+        }
+    }
+    EXPECT_EQ(Run({ "export", "windows", file, "-o", windows.string(), "--sizes", "0" }).Exit, 2);
+}
+
 // A hotspot on the last pixel stays inside the image when a shrink rounds it past the edge,
 // and an icon without a hotspot keeps (0, 0); a picture that is not square keeps its shape.
 TEST_F(ExportSizes, HotspotsAreScaledAndHeldInside)

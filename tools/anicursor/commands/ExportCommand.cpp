@@ -10,12 +10,14 @@ namespace {
 
 constexpr const char* ExportUsage
     = "export png FILE -o DIR | export xcursor FILE... -o DIR | export theme "
-      "WINDOWS_THEME_DIR -o DIR|--install [--name NAME] ... | export css FILE... -o DIR [--inline]";
+      "WINDOWS_THEME_DIR -o DIR|--install [--name NAME] ... | export css FILE... -o DIR [--inline] | "
+      "export windows XCURSOR... -o DIR | export windows-theme X_THEME_DIR -o DIR [--name NAME]";
 
 int RunExport(const std::vector<std::string>& args)
 {
     if (args.empty())
-        return UsageError(ExportUsage, "say what to export: png, xcursor, theme or css");
+        return UsageError(
+            ExportUsage, "say what to export: png, xcursor, theme, css, windows or windows-theme");
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "png")
         return ExportPng(rest);
@@ -25,7 +27,12 @@ int RunExport(const std::vector<std::string>& args)
         return ExportTheme(rest);
     if (args[0] == "css")
         return ExportCss(rest);
-    return UsageError(ExportUsage, "unknown export '" + args[0] + "' (png, xcursor, theme or css)");
+    if (args[0] == "windows")
+        return ExportWindows(rest);
+    if (args[0] == "windows-theme")
+        return ExportWindowsTheme(rest);
+    return UsageError(
+        ExportUsage, "unknown export '" + args[0] + "' (png, xcursor, theme, css, windows or windows-theme)");
 }
 
 const CommandRegistrar Registrar({ "export", ExportUsage,
@@ -60,8 +67,9 @@ const CommandRegistrar Registrar({ "export", ExportUsage,
     "      128 x 128: the stored image nearest 32 x 32 within it is taken, a frame without one is\n"
     "      scaled (said on stderr). Two cursors of one NAME: the second is refused. A link where a\n"
     "      file goes is replaced by the file; a link at DIR itself is refused.\n"
-    "  --sizes N,N,... (xcursor, theme) adds every listed nominal size (1 to 256) to each cursor, made\n"
-    "      from each step's picture nearest above it (else its largest), its hotspot scaled.\n"
+    "  --sizes N,N,... (xcursor, theme, windows, windows-theme) adds every listed nominal size\n"
+    "      (1 to 256) to each cursor, made from each step's picture nearest above it (else its\n"
+    "      largest), its hotspot scaled.\n"
     "      --filter lanczos3|mitchell|bilinear|nearest|auto resamples in premultiplied space (auto:\n"
     "      nearest for small pixel art, at most 32 px, clear or opaque, at most 64 colours, enlarged\n"
     "      by a whole factor; Lanczos-3 otherwise). --shadow puts a soft black shadow under every\n"
@@ -80,6 +88,21 @@ const CommandRegistrar Registrar({ "export", ExportUsage,
     "      writes the role of each file of the set as TOML (name, inherits, [roles] Arrow = \"...\");\n"
     "      without -o or --install only that. --manifest takes the roles from such a file instead of\n"
     "      install.inf; its files are names in WINDOWS_THEME_DIR, --name and --inherits go first.\n"
+    "  export windows XCURSOR... -o DIR\n"
+    "      writes one Windows cursor per Xcursor file into DIR, named after the file: NAME.cur when\n"
+    "      every nominal size holds one image, else NAME.ani, each frame an icon of every nominal\n"
+    "      size. The images are 32-bit with straight alpha, each with its hotspot; rates are the\n"
+    "      delays in jiffies of 1/60 s, and a \"seq \" entry is written only where frames repeat.\n"
+    "      An image larger than 256 x 256, which Windows cannot show, refuses the file.\n"
+    "      A link in DIR where a file goes is replaced by the file; a link at DIR is refused.\n"
+    "  export windows-theme X_THEME_DIR -o DIR [--name NAME]\n"
+    "      converts an Xcursor theme (its cursors/ and index.theme, the themes it inherits from\n"
+    "      for the roles it lacks) into a Windows cursor set in DIR: one file per Windows role\n"
+    "      (Arrow.cur, Wait.ani, ...) and install.inf, which installs the scheme NAME (default: the\n"
+    "      theme's Name, else the folder's name) for the mouse control panel: right-click it and\n"
+    "      choose Install. A cursor's links are followed only while they stay inside its theme.\n"
+    "      The set is made beside DIR and put in its place whole: a set already there is\n"
+    "      replaced, a folder that holds no set and a link at DIR are refused.\n"
     "  In the folder of png and xcursor, a link where a file goes is replaced by the file; a link\n"
     "  at DIR itself is refused.\n"
     "  Install a theme by copying DIR to ~/.icons/NAME (or ~/.local/share/icons/NAME).",

@@ -11,6 +11,8 @@ int ExportPng(const std::vector<std::string>& args);
 int ExportXcursor(const std::vector<std::string>& args);
 int ExportTheme(const std::vector<std::string>& args);
 int ExportCss(const std::vector<std::string>& args);
+int ExportWindows(const std::vector<std::string>& args);
+int ExportWindowsTheme(const std::vector<std::string>& args);
 
 constexpr const char* ExportPngUsage = "export png FILE -o DIR";
 constexpr const char* ExportXcursorUsage = "export xcursor FILE... -o DIR"
@@ -19,5 +21,9 @@ constexpr const char* ExportThemeUsage
     = "export theme WINDOWS_THEME_DIR -o DIR|--install [--name NAME] [--inherits NAME] [--manifest FILE] "
       "[--write-manifest FILE] [--sizes N,...] [--filter F] [--shadow ...]";
 constexpr const char* ExportCssUsage = "export css FILE... -o DIR [--inline]";
+constexpr const char* ExportWindowsUsage
+    = "export windows XCURSOR... -o DIR [--sizes N,...] [--filter F] [--shadow ...]";
+constexpr const char* ExportWindowsThemeUsage
+    = "export windows-theme X_THEME_DIR -o DIR [--name NAME] [--sizes N,...] [--filter F] [--shadow ...]";
 
 } // namespace anicursor
