@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -290,12 +291,21 @@ AniNaviAnimation* ReadAnimation(const std::vector<uint8_t>& bytes, GError** erro
     auto* animation = static_cast<AniNaviAnimation*>(g_object_new(ani_navi_animation_get_type(), nullptr));
     animation->Steps = steps;
     try {
+        // Frames of equal bytes share the reader's image, and so one picture, decoded once.
+        std::unordered_map<vcl::HICON, GdkPixbuf*> made;
         for (int f = 0; f < frameCount; ++f) {
             const ANICursorList::TANIReadReport::TFrameBytes& at = report.Frames[static_cast<size_t>(f)];
             const vcl::TIcon* icon = cursor.Frame(f);
-            GdkPixbuf* pixbuf = icon != nullptr && !icon->Empty()
-                ? FramePixbuf(FrameImage(*icon, bytes.data() + at.Offset, static_cast<size_t>(at.Size)))
-                : nullptr;
+            const vcl::HICON held = icon != nullptr && icon->HoldsPixels() ? icon->Handle() : nullptr;
+            auto same = held != nullptr ? made.find(held) : made.end();
+            GdkPixbuf* pixbuf = nullptr;
+            if (same != made.end())
+                pixbuf = static_cast<GdkPixbuf*>(g_object_ref(same->second));
+            else if (icon != nullptr && !icon->Empty())
+                pixbuf
+                    = FramePixbuf(FrameImage(*icon, bytes.data() + at.Offset, static_cast<size_t>(at.Size)));
+            if (pixbuf != nullptr && held != nullptr)
+                made.emplace(held, pixbuf);
             if (pixbuf == nullptr) {
                 Fail(error, "frame " + std::to_string(f) + " has no image to show");
                 g_object_unref(animation);

@@ -432,7 +432,9 @@ TEST_F(PixbufLoader, EveryHostileCaseIsRefusedOrReadWithinBounds)
 }
 
 // The picture of every step as 0xAARRGGBB, walked by the steps' delays as a program plays it.
-std::vector<std::vector<uint32_t>> StepPictures(GdkPixbufAnimation* animation, size_t steps)
+// Where shown is given, it gets each step's pixbuf, which the animation owns.
+std::vector<std::vector<uint32_t>> StepPictures(
+    GdkPixbufAnimation* animation, size_t steps, std::vector<const GdkPixbuf*>* shown = nullptr)
 {
     std::vector<std::vector<uint32_t>> pictures;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -440,6 +442,8 @@ std::vector<std::vector<uint32_t>> StepPictures(GdkPixbufAnimation* animation, s
     GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &time);
     for (size_t k = 0; k < steps; ++k) {
         GdkPixbuf* pixbuf = gdk_pixbuf_animation_iter_get_pixbuf(iter);
+        if (shown != nullptr)
+            shown->push_back(pixbuf);
         EXPECT_EQ(gdk_pixbuf_get_n_channels(pixbuf), 4);
         const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
         const int stride = gdk_pixbuf_get_rowstride(pixbuf);
@@ -480,7 +484,7 @@ std::vector<uint32_t> Faint(int side, uint32_t seed)
 // Every step's picture holds the values its file stores: a 32-bit bitmap and a PNG of faint
 // pixels (the bitmap beside a 16 x 16 image that drawing does not choose), and a masked
 // bitmap as its picture (the colour where the mask is 0, clear over black, opaque black where
-// it would invert).
+// it would invert). A frame of the same bytes as another shows the same picture.
 TEST_F(PixbufLoader, StepsHoldTheStoredValues)
 {
     const std::vector<uint32_t> bitmap = Faint(32, 0), png = Faint(32, 1);
@@ -493,22 +497,26 @@ TEST_F(PixbufLoader, StepsHoldTheStoredValues)
         const uint32_t color = palette[indexes[i]];
         masked.push_back(mask[i] == 0 ? 0xFF000000u | color : color == 0 ? 0u : 0xFF000000u);
     }
+    const anitest::Bytes first
+        = anitest::Ico().Cursor(3, 5).Bmp32(16, 16, Faint(16, 2)).Bmp32(32, 32, bitmap).Bytes();
     fs::path path = Write("faint.ani",
         anitest::Ani()
-            .Anih(4, 6, 3)
-            .Seq({ 0, 1, 2, 0 })
+            .Anih(5, 6, 4)
+            .Seq({ 0, 1, 2, 0, 3 })
             .List("fram")
-            .Icon(anitest::Ico().Cursor(3, 5).Bmp32(16, 16, Faint(16, 2)).Bmp32(32, 32, bitmap).Bytes())
+            .Icon(first)
             .Icon(anitest::Ico().Png(32, 32, png).Bytes())
             .Icon(anitest::Ico().Bmp8(32, 32, indexes, palette, mask).Bytes())
+            .Icon(first)
             .End()
             .Bytes());
     GError* error = nullptr;
     GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_file(path.c_str(), &error);
     ASSERT_NE(animation, nullptr) << (error != nullptr ? error->message : "");
-    const std::vector<std::vector<uint32_t>> steps = StepPictures(animation, 4);
+    std::vector<const GdkPixbuf*> shown;
+    const std::vector<std::vector<uint32_t>> steps = StepPictures(animation, 5, &shown);
     g_object_unref(animation);
-    ASSERT_EQ(steps.size(), 4U);
+    ASSERT_EQ(steps.size(), 5U);
     ASSERT_EQ(steps[0].size(), bitmap.size());
     EXPECT_EQ(steps[0][0], 0x286B7F9Bu) << "(107,127,155,40) as stored, not (108,128,153,40)";
     EXPECT_EQ(steps[0][3], 0x00FF00FFu) << "the colour under alpha 0 is kept";
@@ -516,6 +524,8 @@ TEST_F(PixbufLoader, StepsHoldTheStoredValues)
     EXPECT_EQ(steps[1], png);
     EXPECT_EQ(steps[2], masked);
     EXPECT_EQ(steps[3], bitmap);
+    EXPECT_EQ(steps[4], bitmap);
+    EXPECT_EQ(shown[4], shown[0]);
 }
 
 // Every step of every corpus file is, value for value, the PNG that anicursor export png
