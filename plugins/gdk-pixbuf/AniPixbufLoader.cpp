@@ -1,21 +1,24 @@
 // A gdk-pixbuf loader for animated cursors: the cursor is read by the component's own reader
 // (TANICursor::SetFields) and each frame is the image that the component's drawing selects,
-// as the platform's icon decoder gives it. A loader runs inside every program that opens an
-// image, so it installs no backend, changes nothing global and holds every file to the pixel
-// budget of its size: a file past it is refused with the reason.
+// as the platform's icon decoder gives it, with the values the file stores. A loader runs inside every
+// program that opens an image, so it installs no backend, changes nothing global and holds every file to the
+// pixel budget of its size: a file past it is refused with the reason.
 #define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gmodule.h>
 
 #include "ANICursorList/TANICursor.h"
+#include "platform/Graphics/IconDirectory.h"
 #include "platform/Graphics/TIcon.h"
+#include "plugins/StoredImage.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -199,13 +202,28 @@ void IterFinalize(GObject* object)
     G_OBJECT_CLASS(ani_navi_animation_iter_parent_class)->finalize(object);
 }
 
+// The image that the component's drawing selects from a frame's bytes, with the file's own
+// values: the frame's directory read as the component reads it (its type field as "icon"),
+// and the image decoded once more only where the one the component holds cannot give them
+// (an alpha image, which it holds premultiplied, or one it decodes only when drawn).
+AniCursors::TStoredImage FrameImage(const vcl::TIcon& icon, const uint8_t* data, size_t size)
+{
+    if (icon.HoldsPixels() && !icon.Handle()->Alpha)
+        return AniCursors::StoredMaskedImage(*icon.Handle());
+    const vcl::TIconDirectory directory
+        = vcl::ReadIconDirectory(data, size, vcl::TIconTypeField::LowByteAsIcon);
+    std::vector<uint8_t> copy;
+    data = vcl::IconImageBytes(directory, data, size, vcl::TIconTypeField::LowByteAsIcon, copy);
+    return AniCursors::DecodeStoredImage(directory, data, size, vcl::SelectIconEntry(directory, data, size));
+}
+
 // A frame's image as straight RGBA, the file's own values.
-GdkPixbuf* FramePixbuf(const vcl::TIconImage& image)
+GdkPixbuf* FramePixbuf(const AniCursors::TStoredImage& image)
 {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, image.Width, image.Height);
     if (pixbuf == nullptr)
         return nullptr;
-    std::vector<uint32_t> argb = image.StraightArgb();
+    const vcl::TPixelBuffer& argb = image.Straight;
     guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
     const size_t stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf));
     for (size_t y = 0; y < static_cast<size_t>(image.Height); ++y) {
@@ -250,6 +268,10 @@ AniNaviAnimation* ReadAnimation(const std::vector<uint8_t>& bytes, GError** erro
     std::vector<int32_t> sequence = cursor.Sequence();
     std::vector<int32_t> rates = cursor.Rates();
     const int frameCount = cursor.FrameCount();
+    if (report.Frames.size() != static_cast<size_t>(frameCount)) {
+        Fail(error, "the reader did not say where each of its frames lies");
+        return nullptr;
+    }
     if (sequence.size() < static_cast<size_t>(stepCount) || rates.size() < static_cast<size_t>(stepCount)) {
         Fail(error, "it names more steps than it has frames or rates for");
         return nullptr;
@@ -269,9 +291,21 @@ AniNaviAnimation* ReadAnimation(const std::vector<uint8_t>& bytes, GError** erro
     auto* animation = static_cast<AniNaviAnimation*>(g_object_new(ani_navi_animation_get_type(), nullptr));
     animation->Steps = steps;
     try {
+        // Frames of equal bytes share the reader's image, and so one picture, decoded once.
+        std::unordered_map<vcl::HICON, GdkPixbuf*> made;
         for (int f = 0; f < frameCount; ++f) {
-            vcl::HICON image = cursor.Frame(f)->Handle();
-            GdkPixbuf* pixbuf = image != nullptr ? FramePixbuf(*image) : nullptr;
+            const ANICursorList::TANIReadReport::TFrameBytes& at = report.Frames[static_cast<size_t>(f)];
+            const vcl::TIcon* icon = cursor.Frame(f);
+            const vcl::HICON held = icon != nullptr && icon->HoldsPixels() ? icon->Handle() : nullptr;
+            auto same = held != nullptr ? made.find(held) : made.end();
+            GdkPixbuf* pixbuf = nullptr;
+            if (same != made.end())
+                pixbuf = static_cast<GdkPixbuf*>(g_object_ref(same->second));
+            else if (icon != nullptr && !icon->Empty())
+                pixbuf
+                    = FramePixbuf(FrameImage(*icon, bytes.data() + at.Offset, static_cast<size_t>(at.Size)));
+            if (pixbuf != nullptr && held != nullptr)
+                made.emplace(held, pixbuf);
             if (pixbuf == nullptr) {
                 Fail(error, "frame " + std::to_string(f) + " has no image to show");
                 g_object_unref(animation);

@@ -4,7 +4,9 @@
 #include "platform/Classes/SysUtils.h"
 #include "platform/Graphics/IconDirectory.h"
 #include "platform/Graphics/IconImages.h"
+#include "platform/Graphics/PixelOps.h"
 #include "platform/Graphics/TIcon.h"
+#include "plugins/StoredImage.h"
 
 #include <QIODevice>
 #include <QImage>
@@ -28,8 +30,9 @@ struct FrameImages {
     int64_t Size = 0;
     vcl::TIconDirectory Directory;
     int Drawn = 0;
-    // The drawn image, decoded once while the pixels held stay within the budget.
-    std::shared_ptr<const vcl::TIconImage> Decoded;
+    // The drawn image with the file's own values, decoded once while the pixels held stay
+    // within the budget.
+    std::shared_ptr<const TStoredImage> Decoded;
 };
 
 QString Text(const std::string& text)
@@ -57,13 +60,14 @@ namespace {
 constexpr char RiffId[] = "RIFF";
 constexpr char AconId[] = "ACON";
 
-// The image at index of a frame, decoded by the icon decoder; none, with the reason, where it
-// does not decode.
-std::shared_ptr<const vcl::TIconImage> DecodeImage(
+// The image at index of a frame, decoded by the icon decoder with the file's own values; none,
+// with the reason, where it does not decode.
+std::shared_ptr<const TStoredImage> DecodeImage(
     const AniCursorData& data, const FrameImages& frame, int index, QString& error)
 {
     try {
-        return vcl::DecodeIconImage(data.Bytes.data() + frame.Offset, static_cast<size_t>(frame.Size), index);
+        return std::make_shared<const TStoredImage>(DecodeStoredImage(
+            frame.Directory, data.Bytes.data() + frame.Offset, static_cast<size_t>(frame.Size), index));
     } catch (const std::exception& failure) {
         error = QStringLiteral("image %1 of the frame cannot be decoded: %2")
                     .arg(index)
@@ -72,29 +76,33 @@ std::shared_ptr<const vcl::TIconImage> DecodeImage(
     }
 }
 
-// The image of the frame nearest to size x size, as drawing at that size chooses it.
-std::shared_ptr<const vcl::TIconImage> NearestImage(
+// The image of the frame nearest to size x size, as drawing at that size chooses it, with the
+// file's own values. Every image is decoded once, in that form, to learn its size and bit count.
+std::shared_ptr<const TStoredImage> NearestImage(
     const AniCursorData& data, const FrameImages& frame, QSize size, QString& error)
 {
     vcl::TIconImageSet set;
     set.Type = frame.Directory.Type;
     set.Drawn = frame.Drawn;
     set.Images.resize(frame.Directory.Entries.size());
+    std::vector<std::shared_ptr<const TStoredImage>> decoded(set.Images.size());
     int64_t left = data.Budget;
     for (size_t i = 0; i < set.Images.size(); ++i) {
         vcl::TIconImageEntry& entry = set.Images[i];
         entry.Index = static_cast<int>(i);
         if (left < 0)
             continue;
-        try {
-            entry.Image = vcl::DecodeIconImage(
-                data.Bytes.data() + frame.Offset, static_cast<size_t>(frame.Size), entry.Index);
-        } catch (const std::exception&) {
+        QString why;
+        decoded[i] = DecodeImage(data, frame, entry.Index, why);
+        if (!decoded[i])
             continue;
-        }
-        entry.Width = entry.Image->Width;
-        entry.Height = entry.Image->Height;
-        entry.BitCount = entry.Image->BitCount;
+        // The choice looks at what the image is, not at its pixels, which stay in decoded.
+        auto facts = std::make_unique<vcl::TIconImage>();
+        static_cast<vcl::TIconImageFacts&>(*facts) = *decoded[i];
+        entry.Image = std::move(facts);
+        entry.Width = decoded[i]->Width;
+        entry.Height = decoded[i]->Height;
+        entry.BitCount = decoded[i]->BitCount;
         left -= int64_t { entry.Width } * entry.Height;
     }
     int index = vcl::NearestIconImage(set, (size.width() + size.height()) / 2);
@@ -102,27 +110,44 @@ std::shared_ptr<const vcl::TIconImage> NearestImage(
         error = QStringLiteral("no image of the frame can be decoded");
         return nullptr;
     }
-    return std::shared_ptr<const vcl::TIconImage>(std::move(set.Images[static_cast<size_t>(index)].Image));
+    return decoded[static_cast<size_t>(index)];
 }
 
-// The image's pixels as Qt holds them in format: straight, as the decoder's pixels unpremultiply,
-// or premultiplied, the decoder's own values. A masked image's pixels are opaque or 0 either way.
-QImage ToQImage(const vcl::TIconImage& image, QImage::Format format)
+// The source column (or row) of pixel at of a line of to pixels made from a line of from by
+// nearest neighbour: the stored pixel under its centre.
+int NearestSource(int at, int to, int from)
 {
-    std::vector<uint32_t> straight;
-    const uint32_t* pixels = nullptr;
-    if (format == QImage::Format_ARGB32_Premultiplied && image.Alpha) {
-        pixels = image.Colors.data();
-    } else {
-        straight = image.StraightArgb();
-        pixels = straight.data();
-    }
-    QImage out(image.Width, image.Height, format);
+    return static_cast<int>((int64_t { 2 } * at + 1) * from / (int64_t { 2 } * to));
+}
+
+// The image's pixels as Qt holds them in format, at size: straight, the file's own values, or
+// premultiplied from them as the decoder premultiplies (the decoder's own values). A size that
+// the image does not have takes its pixels by nearest neighbour, none mixed, so that every
+// pixel given is one the file stores. A masked image's pixels are opaque or 0 either way.
+QImage ToQImage(const TStoredImage& image, QImage::Format format, QSize size)
+{
+    QImage out(size, format);
     if (out.isNull())
         return out;
-    for (int y = 0; y < image.Height; ++y)
-        std::memcpy(out.scanLine(y), pixels + static_cast<size_t>(y) * static_cast<size_t>(image.Width),
-            static_cast<size_t>(image.Width) * sizeof(uint32_t));
+    const bool premultiplied = format == QImage::Format_ARGB32_Premultiplied;
+    const auto width = static_cast<size_t>(image.Width);
+    std::vector<uint32_t> scaled;
+    if (size.width() != image.Width)
+        scaled.resize(static_cast<size_t>(size.width()));
+    for (int y = 0; y < size.height(); ++y) {
+        const int from = size.height() == image.Height ? y : NearestSource(y, size.height(), image.Height);
+        const uint32_t* row = image.Straight.data() + static_cast<size_t>(from) * width;
+        if (!scaled.empty()) {
+            for (int x = 0; x < size.width(); ++x)
+                scaled[static_cast<size_t>(x)] = row[NearestSource(x, size.width(), image.Width)];
+            row = scaled.data();
+        }
+        auto* line = reinterpret_cast<uint32_t*>(out.scanLine(y));
+        if (premultiplied)
+            vcl::pixel::Premultiply(row, line, static_cast<size_t>(size.width()));
+        else
+            std::memcpy(line, row, static_cast<size_t>(size.width()) * sizeof(uint32_t));
+    }
     return out;
 }
 
@@ -321,7 +346,7 @@ bool AniImageHandler::ReadStep(QImage* image)
         return false;
     }
     FrameImages& frame = data.Frames[static_cast<size_t>(frameIndex)];
-    std::shared_ptr<const vcl::TIconImage> decoded;
+    std::shared_ptr<const TStoredImage> decoded;
     QString why;
     const bool scaled = FScaledSize.isValid() && !FScaledSize.isEmpty();
     if (scaled) {
@@ -343,19 +368,20 @@ bool AniImageHandler::ReadStep(QImage* image)
         qCWarning(AniImageFormat, "%s", qPrintable(FError));
         return false;
     }
-    QImage result = ToQImage(*decoded, FormatToGive(image, FImageFormat));
+    // A size that no stored image has is made from the nearest by taking its pixels as they
+    // are, none mixed: the hotspot moves with them.
+    const QSize stored(decoded->Width, decoded->Height);
+    const QSize size = scaled ? FScaledSize : stored;
+    QImage result = ToQImage(*decoded, FormatToGive(image, FImageFormat), size);
     if (result.isNull()) {
-        FError = QStringLiteral("no memory for an image of %1 x %2").arg(decoded->Width).arg(decoded->Height);
+        FError = QStringLiteral("no memory for an image of %1 x %2").arg(size.width()).arg(size.height());
         return false;
     }
     int hotspotX = decoded->HotspotX;
     int hotspotY = decoded->HotspotY;
-    // A size that no stored image has is made from the nearest by taking its pixels as they
-    // are, none mixed: the hotspot moves with them.
-    if (scaled && result.size() != FScaledSize) {
-        hotspotX = static_cast<int>(int64_t { hotspotX } * FScaledSize.width() / result.width());
-        hotspotY = static_cast<int>(int64_t { hotspotY } * FScaledSize.height() / result.height());
-        result = result.scaled(FScaledSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (size != stored) {
+        hotspotX = static_cast<int>(int64_t { hotspotX } * size.width() / stored.width());
+        hotspotY = static_cast<int>(int64_t { hotspotY } * size.height() / stored.height());
     }
     result.setText(QStringLiteral("HotspotX"), QString::number(hotspotX));
     result.setText(QStringLiteral("HotspotY"), QString::number(hotspotY));

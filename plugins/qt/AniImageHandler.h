@@ -30,8 +30,9 @@ public:
     static bool canReadCursorFile(QIODevice* device);
 
     bool canRead() const override;
-    // Step k's image, then k + 1's; straight ARGB unless the premultiplied format was asked
-    // (the ImageFormat option, or image given holding Format_ARGB32_Premultiplied). The
+    // Step k's image, then k + 1's: straight ARGB holding the values the file stores, unless
+    // the premultiplied format was asked (the ImageFormat option, or image given holding
+    // Format_ARGB32_Premultiplied), which holds the decoder's premultiplied values. The
     // image's texts "HotspotX" and "HotspotY" give its hotspot.
     bool read(QImage* image) override;
 

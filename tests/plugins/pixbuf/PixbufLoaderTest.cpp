@@ -1,7 +1,10 @@
 // The gdk-pixbuf loader as a GTK program uses it: through a loaders cache made here that lists
 // only ours, gdk_pixbuf_animation_new_from_file and GdkPixbufLoader read the shared corpus as
 // anicursor info reads it, and hostile files are refused or read within bounds in a child.
+#include "builders/AniBuilder.h"
+#include "builders/IcoBuilder.h"
 #include "platform/Controls/TScreen.h"
+#include "platform/Graphics/PngCodec.h"
 #include "platform/Widgetset.h"
 #include "platform/headless/HeadlessWidgetset.h"
 #include "tests/plugins/HostileCases.h"
@@ -17,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -423,6 +428,166 @@ TEST_F(PixbufLoader, EveryHostileCaseIsRefusedOrReadWithinBounds)
         ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_LT(usage.ru_maxrss, 1536L * 1024) << "KB resident";
+    }
+}
+
+// The picture of every step as 0xAARRGGBB, walked by the steps' delays as a program plays it.
+// Where shown is given, it gets each step's pixbuf, which the animation owns.
+std::vector<std::vector<uint32_t>> StepPictures(
+    GdkPixbufAnimation* animation, size_t steps, std::vector<const GdkPixbuf*>* shown = nullptr)
+{
+    std::vector<std::vector<uint32_t>> pictures;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GTimeVal time { 1000000, 0 };
+    GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &time);
+    for (size_t k = 0; k < steps; ++k) {
+        GdkPixbuf* pixbuf = gdk_pixbuf_animation_iter_get_pixbuf(iter);
+        if (shown != nullptr)
+            shown->push_back(pixbuf);
+        EXPECT_EQ(gdk_pixbuf_get_n_channels(pixbuf), 4);
+        const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+        const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+        const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+        std::vector<uint32_t> picture;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const guchar* p = pixels + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * 4;
+                picture.push_back(
+                    uint32_t { p[3] } << 24 | uint32_t { p[0] } << 16 | uint32_t { p[1] } << 8 | p[2]);
+            }
+        pictures.push_back(std::move(picture));
+        g_time_val_add(&time, static_cast<glong>(gdk_pixbuf_animation_iter_get_delay_time(iter)) * 1000);
+        gdk_pixbuf_animation_iter_advance(iter, &time);
+    }
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_object_unref(iter);
+    return pictures;
+}
+
+// side x side straight pixels: first faint ones that premultiplying and back would move
+// ((107,127,155,40) comes back as (108,128,153,40)) and colours under alpha 0, then every
+// alpha from 0 to 255 in turn with colours that differ from channel to channel.
+std::vector<uint32_t> Faint(int side, uint32_t seed)
+{
+    const uint32_t fixed[] = { 0x286B7F9Bu, 0x01FF8040u, 0x02010203u, 0x00FF00FFu, 0x00123456u, 0xFF000000u,
+        0x7F808182u, 0xFE102030u, 0x03FFFFFFu, 0x0A0B0C0Du };
+    std::vector<uint32_t> pixels(static_cast<size_t>(side) * static_cast<size_t>(side));
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const auto v = static_cast<uint32_t>(i) + seed * 101;
+        pixels[i] = i < std::size(fixed)
+            ? fixed[i]
+            : (v % 256) << 24 | (v * 37 % 256) << 16 | (v * 11 % 251) << 8 | (255 - v % 256);
+    }
+    return pixels;
+}
+
+// Every step's picture holds the values its file stores: a 32-bit bitmap and a PNG of faint
+// pixels (the bitmap beside a 16 x 16 image that drawing does not choose), and a masked
+// bitmap as its picture (the colour where the mask is 0, clear over black, opaque black where
+// it would invert). A frame of the same bytes as another shows the same picture.
+TEST_F(PixbufLoader, StepsHoldTheStoredValues)
+{
+    const std::vector<uint32_t> bitmap = Faint(32, 0), png = Faint(32, 1);
+    std::vector<uint32_t> indexes(size_t { 32 } * 32), masked;
+    std::vector<uint8_t> mask(size_t { 32 } * 32);
+    const std::vector<uint32_t> palette = { 0x000000, 0x6B7F9B, 0x010203, 0xFFFFFF };
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        indexes[i] = static_cast<uint32_t>(i * 7 % 4);
+        mask[i] = static_cast<uint8_t>(i * 5 % 3 == 0);
+        const uint32_t color = palette[indexes[i]];
+        masked.push_back(mask[i] == 0 ? 0xFF000000u | color : color == 0 ? 0u : 0xFF000000u);
+    }
+    const anitest::Bytes first
+        = anitest::Ico().Cursor(3, 5).Bmp32(16, 16, Faint(16, 2)).Bmp32(32, 32, bitmap).Bytes();
+    fs::path path = Write("faint.ani",
+        anitest::Ani()
+            .Anih(5, 6, 4)
+            .Seq({ 0, 1, 2, 0, 3 })
+            .List("fram")
+            .Icon(first)
+            .Icon(anitest::Ico().Png(32, 32, png).Bytes())
+            .Icon(anitest::Ico().Bmp8(32, 32, indexes, palette, mask).Bytes())
+            .Icon(first)
+            .End()
+            .Bytes());
+    GError* error = nullptr;
+    GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_file(path.c_str(), &error);
+    ASSERT_NE(animation, nullptr) << (error != nullptr ? error->message : "");
+    std::vector<const GdkPixbuf*> shown;
+    const std::vector<std::vector<uint32_t>> steps = StepPictures(animation, 5, &shown);
+    g_object_unref(animation);
+    ASSERT_EQ(steps.size(), 5U);
+    ASSERT_EQ(steps[0].size(), bitmap.size());
+    EXPECT_EQ(steps[0][0], 0x286B7F9Bu) << "(107,127,155,40) as stored, not (108,128,153,40)";
+    EXPECT_EQ(steps[0][3], 0x00FF00FFu) << "the colour under alpha 0 is kept";
+    EXPECT_EQ(steps[0], bitmap);
+    EXPECT_EQ(steps[1], png);
+    EXPECT_EQ(steps[2], masked);
+    EXPECT_EQ(steps[3], bitmap);
+    EXPECT_EQ(steps[4], bitmap);
+    EXPECT_EQ(shown[4], shown[0]);
+}
+
+// Every step of every corpus file is, value for value, the PNG that anicursor export png
+// writes of the image drawn for its frame.
+TEST_F(PixbufLoader, CorpusStepsAreWhatExportPngWrites)
+{
+    fs::path corpus = fs::path(ANI_SHARED_DIR) / "corpus" / "ani";
+    if (!fs::is_directory(corpus))
+        GTEST_SKIP() << "no shared corpus at " << corpus;
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(corpus))
+        if (entry.is_regular_file())
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    int compared = 0;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        fs::path out = Dir() / "export";
+        fs::remove_all(out);
+        const std::string line
+            = RunOutput(Quoted(ANI_ANICURSOR) + " info --json " + Quoted(file) + " 2>/dev/null");
+        if (line.find("\"ok\":true") == std::string::npos)
+            continue;
+        if (std::system((Quoted(ANI_ANICURSOR) + " export png " + Quoted(file) + " -o " + Quoted(out.string())
+                + " >/dev/null 2>&1")
+                            .c_str())
+            != 0)
+            continue;
+        std::ifstream indexFile(out / "index.json");
+        const std::string index(
+            (std::istreambuf_iterator<char>(indexFile)), std::istreambuf_iterator<char>());
+        // The drawn image of each frame, by its file's name, which begins with the frame's number.
+        std::map<long long, std::string> drawn;
+        const std::regex drawnFile("\"drawn\":true,\"file\":\"(frame([0-9]+)-[^\"]+)\"");
+        for (std::sregex_iterator it(index.begin(), index.end(), drawnFile), end; it != end; ++it)
+            drawn[std::stoll((*it)[2])] = (*it)[1];
+        std::smatch stepCount;
+        ASSERT_TRUE(std::regex_search(line, stepCount, std::regex("\"steps\":([0-9]+)")));
+        const std::vector<long long> sequence = Integers(line, "sequence");
+        const size_t count = std::min<size_t>(std::stoul(stepCount[1]), 64);
+        GError* error = nullptr;
+        GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_file(file.c_str(), &error);
+        ASSERT_NE(animation, nullptr) << (error != nullptr ? error->message : "");
+        const std::vector<std::vector<uint32_t>> steps = StepPictures(animation, count);
+        g_object_unref(animation);
+        for (size_t k = 0; k < count && k < sequence.size(); ++k) {
+            auto found = drawn.find(sequence[k]);
+            if (found == drawn.end())
+                continue;
+            std::ifstream pngFile(out / found->second, std::ios::binary);
+            const std::vector<uint8_t> png(
+                (std::istreambuf_iterator<char>(pngFile)), std::istreambuf_iterator<char>());
+            const vcl::TPngPixels expected = vcl::DecodePng(png.data(), png.size(), 1024);
+            EXPECT_TRUE(
+                std::equal(steps[k].begin(), steps[k].end(), expected.Argb.begin(), expected.Argb.end()))
+                << "step " << k << " (" << found->second << ")";
+            ++compared;
+        }
+    }
+    fs::remove_all(Dir() / "export");
+    if (!files.empty()) {
+        EXPECT_GT(compared, 0);
     }
 }
 

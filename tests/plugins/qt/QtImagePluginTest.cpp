@@ -106,25 +106,8 @@ TEST(QtImagePlugin, ReadsTheCorpusAsTheToolDoes)
     }
 }
 
-// A straight pixel as the component holds it, premultiplied ((c * a + 127) / 255 a channel),
-// made straight again (round(c * 255 / a), 0 where alpha is 0): what the plugin gives for the
-// value a file stores, which anicursor export png writes as stored.
-QRgb AsTheComponentHoldsIt(QRgb pixel)
-{
-    const uint32_t a = qAlpha(pixel);
-    if (a == 0)
-        return 0;
-    if (a == 255)
-        return pixel;
-    auto channel = [a](uint32_t c) {
-        const uint32_t premultiplied = (c * a + 127) / 255;
-        return std::min<uint32_t>((premultiplied * 255 + a / 2) / a, 255);
-    };
-    return qRgba(int(channel(qRed(pixel))), int(channel(qGreen(pixel))), int(channel(qBlue(pixel))), int(a));
-}
-
 // The pixels of every step are the file's own, straight: those of the image that drawing picks
-// for its frame, as anicursor export png writes them, as the component holds them.
+// for its frame, value for value as anicursor export png writes them.
 TEST(QtImagePlugin, StepsHoldTheFileOwnPixels)
 {
     QStringList files = CorpusFiles();
@@ -156,11 +139,6 @@ TEST(QtImagePlugin, StepsHoldTheFileOwnPixels)
                     drawn = entry.toObject().value("file").toString();
             ASSERT_FALSE(drawn.isEmpty()) << "step " << step;
             QImage expected = QImage(folder.filePath(drawn)).convertToFormat(QImage::Format_ARGB32);
-            for (int y = 0; y < expected.height(); ++y) {
-                auto* row = reinterpret_cast<QRgb*>(expected.scanLine(y));
-                for (int x = 0; x < expected.width(); ++x)
-                    row[x] = AsTheComponentHoldsIt(row[x]);
-            }
             EXPECT_EQ(image, expected) << "step " << step;
         }
     }

@@ -3,6 +3,7 @@
 // pixel, straight and premultiplied; and cursor files (.cur) read by the same decoder.
 #include "builders/AniBuilder.h"
 #include "builders/IcoBuilder.h"
+#include "platform/Graphics/IconDirectory.h"
 #include "platform/Graphics/TIcon.h"
 
 #include <QBuffer>
@@ -60,19 +61,6 @@ uint32_t Premultiplied(uint32_t pixel)
         | channel(pixel & 0xFF);
 }
 
-// A straight pixel as it comes back from the decoder's premultiplied one: each channel
-// (c' * 255 + a / 2) / a, the file's own where the alpha is 0 or 255.
-uint32_t RoundTripped(uint32_t pixel)
-{
-    uint32_t alpha = pixel >> 24;
-    if (alpha == 0 || alpha == 255)
-        return pixel;
-    const uint32_t held = Premultiplied(pixel);
-    auto channel = [alpha](uint32_t c) { return std::min<uint32_t>((c * 255 + alpha / 2) / alpha, 255); };
-    return (alpha << 24) | (channel((held >> 16) & 0xFF) << 16) | (channel((held >> 8) & 0xFF) << 8)
-        | channel(held & 0xFF);
-}
-
 QImage ImageOf(int side, const std::vector<uint32_t>& pixels, bool premultiplied)
 {
     QImage image(side, side, premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
@@ -80,8 +68,7 @@ QImage ImageOf(int side, const std::vector<uint32_t>& pixels, bool premultiplied
         for (int x = 0; x < side; ++x) {
             uint32_t pixel
                 = pixels[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)];
-            reinterpret_cast<uint32_t*>(image.scanLine(y))[x]
-                = premultiplied ? Premultiplied(pixel) : RoundTripped(pixel);
+            reinterpret_cast<uint32_t*>(image.scanLine(y))[x] = premultiplied ? Premultiplied(pixel) : pixel;
         }
     return image;
 }
@@ -204,9 +191,8 @@ TEST(QtReaderChecks, StepsFollowTheSequenceAndJumpsLand)
     EXPECT_FALSE(reader.jumpToImage(-1));
 }
 
-// A program that asks for premultiplied pixels gets the decoder's own, not a conversion of
-// the straight ones (which come back from them); a scaled size picks the stored image of that size, pixel for
-// pixel.
+// A program that asks for premultiplied pixels gets the decoder's own; a scaled size picks the
+// stored image of that size, pixel for pixel.
 TEST(QtReaderChecks, PremultipliedAndScaledReadsGiveTheStoredPixels)
 {
     QByteArray bytes = ToByteArray(Fixture().File);
@@ -298,7 +284,8 @@ TEST(QtReaderChecks, CursorFilesReadByTheSameDecoder)
 
 // Every cursor file of the shared corpus, opened by its name as a program opens it, reads
 // through ours (the hotspot text is ours alone) as the component's decoder gives the image
-// that drawing chooses.
+// that drawing chooses: straight with the values the file stores (an alpha image decoded as
+// stored, a masked one as its picture), premultiplied as the decoder holds it for drawing.
 TEST(QtReaderChecks, CorpusCursorFilesReadAsTheDecoderGivesThem)
 {
     QStringList files;
@@ -330,13 +317,30 @@ TEST(QtReaderChecks, CorpusCursorFilesReadAsTheDecoderGivesThem)
         EXPECT_EQ(image.text("HotspotX").toInt(), decoded->HotspotX);
         EXPECT_EQ(image.text("HotspotY").toInt(), decoded->HotspotY);
         ASSERT_EQ(image.size(), QSize(decoded->Width, decoded->Height));
-        const std::vector<uint32_t> straight = decoded->StraightArgb();
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+        const auto size = static_cast<size_t>(bytes.size());
+        const vcl::TIconDirectory directory = vcl::ReadIconDirectory(data, size);
+        const vcl::TDecodedIcon stored = vcl::DecodeIconEntry(
+            directory, data, size, vcl::SelectIconEntry(directory, data, size), vcl::TDecodedAlpha::AsStored);
+        ASSERT_EQ(stored.Alpha, decoded->Alpha);
+        const std::vector<uint32_t> straight = decoded->Alpha
+            ? std::vector<uint32_t>(stored.Pixels.begin(), stored.Pixels.end())
+            : decoded->StraightArgb();
         QImage expected(decoded->Width, decoded->Height, QImage::Format_ARGB32);
-        for (int y = 0; y < decoded->Height; ++y)
-            std::memcpy(expected.scanLine(y),
-                straight.data() + static_cast<size_t>(y) * static_cast<size_t>(decoded->Width),
-                static_cast<size_t>(decoded->Width) * sizeof(uint32_t));
+        QImage held(decoded->Width, decoded->Height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < decoded->Height; ++y) {
+            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(decoded->Width);
+            const size_t length = static_cast<size_t>(decoded->Width) * sizeof(uint32_t);
+            std::memcpy(expected.scanLine(y), straight.data() + row, length);
+            std::memcpy(held.scanLine(y), decoded->Colors.data() + row, length);
+        }
         EXPECT_EQ(image, expected);
+        if (!decoded->Alpha)
+            continue;
+        QImageReader premultiplied(path);
+        QImage asPremultiplied(1, 1, QImage::Format_ARGB32_Premultiplied);
+        ASSERT_TRUE(premultiplied.read(&asPremultiplied));
+        EXPECT_EQ(asPremultiplied, held);
     }
 }
 
