@@ -29,6 +29,10 @@ struct FrameImages {
     int64_t Offset = 0;
     int64_t Size = 0;
     vcl::TIconDirectory Directory;
+    // The frame's bytes with the low byte of its type field set to 1, for a frame whose type
+    // field says neither icon nor cursor: the component reads every frame as an icon, and so
+    // does the plugin then. Empty for every other frame.
+    std::vector<uint8_t> AsIcon;
     int Drawn = 0;
     // The drawn image with the file's own values, decoded once while the pixels held stay
     // within the budget.
@@ -66,8 +70,9 @@ std::shared_ptr<const TStoredImage> DecodeImage(
     const AniCursorData& data, const FrameImages& frame, int index, QString& error)
 {
     try {
-        return std::make_shared<const TStoredImage>(DecodeStoredImage(
-            frame.Directory, data.Bytes.data() + frame.Offset, static_cast<size_t>(frame.Size), index));
+        const uint8_t* bytes = frame.AsIcon.empty() ? data.Bytes.data() + frame.Offset : frame.AsIcon.data();
+        return std::make_shared<const TStoredImage>(
+            DecodeStoredImage(frame.Directory, bytes, static_cast<size_t>(frame.Size), index));
     } catch (const std::exception& failure) {
         error = QStringLiteral("image %1 of the frame cannot be decoded: %2")
                     .arg(index)
@@ -278,8 +283,18 @@ bool AniImageHandler::LoadAnimation(std::unique_ptr<AniCursorData>& data) const
         frame.Offset = bytesOfFrame.Offset;
         frame.Size = bytesOfFrame.Size;
         const uint8_t* at = data->Bytes.data() + frame.Offset;
-        frame.Directory = vcl::ReadIconDirectory(at, static_cast<size_t>(frame.Size));
-        frame.Drawn = vcl::SelectIconEntry(frame.Directory, at, static_cast<size_t>(frame.Size));
+        const auto size = static_cast<size_t>(frame.Size);
+        // A cursor's frames keep their hotspots; a frame of another type field is read as the
+        // component reads it, as an icon.
+        try {
+            frame.Directory = vcl::ReadIconDirectory(at, size);
+        } catch (const vcl::EInvalidGraphic&) {
+            frame.Directory = vcl::ReadIconDirectory(at, size, vcl::TIconTypeField::LowByteAsIcon);
+            frame.AsIcon.assign(at, at + size);
+            frame.AsIcon[vcl::IconTypeLowByte] = 1;
+            at = frame.AsIcon.data();
+        }
+        frame.Drawn = vcl::SelectIconEntry(frame.Directory, at, size);
         data->Frames.push_back(std::move(frame));
     }
     if (data->Steps <= 0) {

@@ -355,3 +355,22 @@ TEST(QtReaderChecks, ThePluginListsBothFormats)
 }
 
 } // namespace
+
+// A frame whose directory's type field says neither icon nor cursor is read as an icon, as the
+// component reads every frame: its pixels come through, without a hotspot of its own.
+TEST(QtReaderChecks, AFrameOfAnotherTypeFieldReadsAsAnIcon)
+{
+    const std::vector<uint32_t> pixels = Picture(32, 4);
+    Bytes icon = Ico().Bmp32(32, 32, pixels).Bytes();
+    for (uint8_t type : { uint8_t { 0 }, uint8_t { 3 }, uint8_t { 0xFF } }) {
+        SCOPED_TRACE(static_cast<int>(type));
+        icon[vcl::IconTypeLowByte] = type;
+        QByteArray bytes = ToByteArray(Ani().Anih(1, 6, 1).List("fram").Icon(icon).End().Bytes());
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "ani");
+        QImage image;
+        ASSERT_TRUE(reader.read(&image)) << reader.text(QStringLiteral("Error")).toStdString();
+        EXPECT_EQ(image, ImageOf(32, pixels, false));
+    }
+}
