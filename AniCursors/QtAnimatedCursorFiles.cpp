@@ -133,13 +133,14 @@ void ReadCursor(AnimatedCursorPrivate& d, const QByteArray& bytes)
     QList<AnimatedCursor::Frame> frames;
     QList<AnimatedCursor::Step> steps;
     try {
-        ANICursorList::TANICursor cursor;
+        // Read as the plugins read: a refusal is this class's to tell, and no timer is asked of
+        // a backend that the program may have.
+        ANICursorList::TANICursor cursor { ANICursorList::TANICursor::TForReading {} };
         ANICursorList::TANIReadReport report;
         cursor.LoadData(bytes.constData(), bytes.size());
         try {
-            cursor.SetFields(&report);
+            cursor.ReadFields(&report);
         } catch (const std::exception& failure) {
-            // Where no backend is installed, telling the user fails too: the report holds why.
             return d.Refuse(QStringLiteral("Error reading cursor file: %1")
                                 .arg(!report.Reason.empty() ? Text(report.Reason) : Text(failure.what())));
         }
