@@ -29,6 +29,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -335,6 +336,26 @@ int main(int argc, char** argv)
             std::printf(", %.2fx that of reading and decoding every image (goal: 1.5x or less)",
                 *exported / *everyImage);
         std::printf("\n");
+    }
+    // The least of the repetitions, in processor time: on a shared machine the other programs'
+    // share of the processor and of the disk is left out as well as it can be.
+    if (auto floor = reporter.Spread("BM_ReadEveryImage" + repeated)) {
+        std::printf("least of %d runs, processor time, against reading and decoding every image (%.2f ms: "
+                    "each file read by the package's reader and every image of every frame decoded):\n",
+            Repetitions, floor->Least * 1e3);
+        const std::pair<const char*, const char*> sides[] = {
+            { "BM_XcursorImagesInMemory", "the export's images made, premultiplied, no file written" },
+            { "BM_ExportXcursor",
+                "export xcursor into an empty folder: each file written whole beside its name "
+                "and renamed into place, links at the name refused" },
+            { "BM_ExportXcursorReplacing",
+                "the same over the files of the export before: the file system writes a file "
+                "renamed over another out at once and frees the old one" },
+        };
+        for (const auto& [name, what] : sides)
+            if (auto side = reporter.Spread(name + repeated))
+                std::printf("  %s (%s): %.2f ms, %.2fx (goal: 1.5x or less)\n", name, what, side->Least * 1e3,
+                    side->Least / floor->Least);
     }
     if (!ExportFolder().empty())
         std::filesystem::remove_all(ExportFolder());

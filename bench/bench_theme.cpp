@@ -184,6 +184,19 @@ int main(int argc, char** argv)
         if (decoded)
             std::printf(", decoding every image %.2f ms (%.2fx)", *decoded * 1e3, *exported / *decoded);
         std::printf(" (goal: a few ms a theme)\n");
+        auto least = reporter.Spread("BM_ExportTheme" + arg);
+        auto floor = reporter.Spread("BM_DecodeEveryThemeImage" + arg);
+        if (least && floor)
+            std::printf("  least of the runs, processor time: export theme %.2f ms, decoding every image "
+                        "%.2f ms (%.2fx)\n",
+                least->Least * 1e3, floor->Least * 1e3, least->Least / floor->Least);
     }
+    std::printf("export theme: in this process, as `anicursor export theme SET -o DIR` does it after "
+                "starting: the setup file and every cursor read, every image decoded, each cursor's "
+                "Xcursor file and its other names' links made in a new private folder beside DIR "
+                "(files straight in it, links with symlinkat), put in DIR's place whole; DIR absent "
+                "before each run. Reading its files: the setup file read and each cursor file's bytes "
+                "read into memory. Decoding every image: each cursor read by the package's reader and "
+                "every image of every frame decoded, which the conversion cannot do without.\n");
     return 0;
 }

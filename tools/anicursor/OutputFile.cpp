@@ -356,12 +356,30 @@ TNewFolder::TNewFolder(const std::string& folder)
     MakeFolders(parent, true);
     FFolder = name;
     FPath = parent + "." + vcl::ExtractFileName(name) + ".XXXXXX";
+    // mkdtemp makes a folder under a name that was free (it never takes one that exists),
+    // owned by this process's user and closed to everyone else (mode 0700). Until Commit, only
+    // this user's own processes can put a name in it, so what WriteFile and WriteLink find
+    // there is what this object made, and they make names without looking first. Should
+    // anything be there all the same, the calls that make names (openat with O_CREAT | O_EXCL,
+    // symlinkat, mkdirat) fail on it rather than follow or replace it.
     if (::mkdtemp(FPath.data()) == nullptr)
         CannotWrite(folder, std::strerror(errno));
+    int handle = ::open(FPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0) {
+        int error = errno;
+        ::rmdir(FPath.c_str());
+        CannotWrite(folder, std::strerror(error));
+    }
+    FHandles.emplace("", handle);
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    FFileMode = 0666 & ~mask;
 }
 
 TNewFolder::~TNewFolder()
 {
+    for (const auto& [name, handle] : FHandles)
+        ::close(handle);
     if (!FCommitted) {
         std::error_code error;
         std::filesystem::remove_all(FPath, error);
@@ -403,6 +421,87 @@ void TNewFolder::Commit()
     FCommitted = true;
     std::error_code error;
     std::filesystem::remove_all(old, error);
+}
+
+void TNewFolder::CannotMake(const std::string& name, int error) const
+{
+    CannotWrite(FPath + "/" + name,
+        error == EEXIST ? "something that this export did not make is in its place; nothing written"
+                        : std::strerror(error));
+}
+
+TNewFolder::TPlace TNewFolder::PlaceOf(const std::string& name)
+{
+    size_t slash = name.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash);
+    std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    auto handle = FHandles.find(folder);
+    if (FCommitted || handle == FHandles.end() || leaf.empty() || leaf == "." || leaf == "..")
+        CannotWrite(FPath + "/" + name, "it is no name in a folder that this export made");
+    // A name made before is this object's own, and is replaced.
+    if (FMade.count(name) != 0 && ::unlinkat(handle->second, leaf.c_str(), 0) != 0)
+        CannotMake(name, errno);
+    return { handle->second, leaf };
+}
+
+void TNewFolder::Made(const std::string& name)
+{
+    FMade.insert(name);
+}
+
+void TNewFolder::MakeFolder(const std::string& name)
+{
+    if (FMade.count(name) != 0 || FHandles.count(name) != 0)
+        CannotMake(name, EEXIST);
+    TPlace place = PlaceOf(name);
+    if (::mkdirat(place.Folder, place.Name.c_str(), 0777) != 0)
+        CannotMake(name, errno);
+    int handle = ::openat(place.Folder, place.Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0)
+        CannotMake(name, errno);
+    FHandles.emplace(name, handle);
+}
+
+void TNewFolder::WriteFile(const std::string& name, const std::vector<TOutputPart>& parts)
+{
+    TPlace place = PlaceOf(name);
+    int handle = ::openat(
+        place.Folder, place.Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (handle < 0)
+        CannotMake(name, errno);
+    Made(name);
+    // The permissions set as WriteOutputFile sets them, so that a folder's default access
+    // list plays the same part in both.
+    bool written = ::fchmod(handle, FFileMode) == 0;
+    int error = written ? 0 : errno;
+    if (written) {
+        TOutputStream out(handle);
+        try {
+            out.WriteParts(parts.data(), parts.size());
+        } catch (const vcl::EWriteError&) {
+            written = false;
+            error = out.Error();
+        }
+    }
+    if (::close(handle) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written)
+        CannotWrite(FPath + "/" + name, std::strerror(error != 0 ? error : EIO));
+}
+
+void TNewFolder::WriteFile(const std::string& name, const std::string& bytes)
+{
+    WriteFile(name, std::vector<TOutputPart> { { bytes.data(), bytes.size() } });
+}
+
+void TNewFolder::WriteLink(const std::string& name, const std::string& target)
+{
+    TPlace place = PlaceOf(name);
+    if (::symlinkat(target.c_str(), place.Folder, place.Name.c_str()) != 0)
+        CannotMake(name, errno);
+    Made(name);
 }
 
 void WriteOutputLink(const std::string& linkName, const std::string& target)

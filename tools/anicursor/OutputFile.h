@@ -9,7 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace anicursor {
@@ -74,10 +77,36 @@ public:
     // Gives the new folder the permissions a new folder gets and puts it in place.
     void Commit();
 
+    // The files, links and folders inside the new folder, made in it directly: nothing but this
+    // object makes names there, so no file needs a name of its own first and no name needs to
+    // be looked at before it is made. A name is given relative to the new folder ("cursors/x"),
+    // its folder one that MakeFolder made (or the new folder itself). A name this object made
+    // before is replaced; a name it did not make is refused, never followed or replaced.
+    void MakeFolder(const std::string& name);
+    // The parts written one after the other, as WriteOutputFile writes them; the file gets the
+    // permissions a new file gets.
+    void WriteFile(const std::string& name, const std::vector<TOutputPart>& parts);
+    void WriteFile(const std::string& name, const std::string& bytes);
+    // A symbolic link at name that points to target.
+    void WriteLink(const std::string& name, const std::string& target);
+
 private:
+    struct TPlace {
+        int Folder;
+        std::string Name;
+    };
+    // The open folder that holds name and name's last part; one made before is removed first.
+    TPlace PlaceOf(const std::string& name);
+    void Made(const std::string& name);
+    [[noreturn]] void CannotMake(const std::string& name, int error) const;
+
     std::string FFolder;
     std::string FPath;
     bool FCommitted = false;
+    // The new folder and those that MakeFolder made in it, open; "" is the new folder.
+    std::map<std::string, int> FHandles;
+    std::set<std::string> FMade;
+    mode_t FFileMode = 0666;
 };
 
 // A symbolic link at linkName that points to target (a name in the same folder), made beside

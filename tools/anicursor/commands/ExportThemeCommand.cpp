@@ -11,9 +11,7 @@
 #include "tools/anicursor/formats/WindowsTheme.h"
 #include "tools/anicursor/formats/XcursorFile.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -172,14 +170,10 @@ int ExportTheme(const std::vector<std::string>& args)
     std::vector<std::string> skipped = theme.Skipped;
     std::vector<std::string> written;
     std::unique_ptr<TNewFolder> themeFolder;
-    std::string folder;
     try {
         CheckThemeFolder(*output);
         themeFolder = std::make_unique<TNewFolder>(*output);
-        folder = themeFolder->Path() + "/cursors/";
-        if (::mkdir(folder.c_str(), 0777) != 0)
-            throw vcl::EFCreateError(vcl::Format(
-                "Cannot create file \"%s\": %s", (*output + "/cursors").c_str(), std::strerror(errno)));
+        themeFolder->MakeFolder("cursors");
     } catch (const std::exception& error) {
         return Refused(error.what());
     }
@@ -226,11 +220,13 @@ int ExportTheme(const std::vector<std::string>& args)
                 skipped.push_back(cursor.File + ": " + error.Message());
                 continue;
             }
-            WriteXcursorFile(folder + names[0], images, TLinkPolicy::Replace);
+            // Made straight in the new folder, which is this export's alone until it is put in place.
+            const std::string folder = "cursors/";
+            WriteXcursorFile(*themeFolder, folder + names[0], images);
             made.insert(names[0]);
             for (size_t i = 1; i < names.size(); ++i)
                 if (made.insert(names[i]).second)
-                    WriteOutputLink(folder + names[i], names[0]);
+                    themeFolder->WriteLink(folder + names[i], names[0]);
             written.push_back(
                 std::string(names[0]) + " (" + RoleName(cursor.Role) + ", " + cursor.File + ")");
         }
@@ -240,7 +236,7 @@ int ExportTheme(const std::vector<std::string>& args)
         std::string index = "[Icon Theme]\nName=" + PrintableLine(name) + "\nComment="
             + PrintableLine("Converted by anicursor from the Windows cursor set " + FolderName(source))
             + "\nInherits=" + inherits + "\n";
-        WriteOutputFile(themeFolder->Path() + "/index.theme", index, TLinkPolicy::Replace);
+        themeFolder->WriteFile("index.theme", index);
         themeFolder->Commit();
     } catch (const std::exception& error) {
         sayWhatWasSkipped();

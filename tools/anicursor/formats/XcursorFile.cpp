@@ -241,13 +241,22 @@ void CheckXcursorFileSize(const TXcursorImages& images)
             images.Images().size(), static_cast<unsigned long long>(size)));
 }
 
-void WriteXcursorFile(const std::string& fileName, const TXcursorImages& images, TLinkPolicy links)
+namespace {
+
+// The file's bytes as parts: the headers made here, the pixels where they lie, little-endian as
+// the format stores them, so that a host of the other order writes copies of them.
+struct TXcursorFileParts {
+    std::vector<uint8_t> Headers;
+    std::vector<std::vector<uint8_t>> Swapped;
+    std::vector<TOutputPart> Parts;
+};
+
+void MakeXcursorFileParts(const TXcursorImages& images, TXcursorFileParts& file)
 {
     CheckXcursorFileSize(images);
     const std::vector<TXcursorImage>& list = images.Images();
-    // The headers are made here; the pixels are written from where they lie, little-endian as
-    // the format stores them, so a host of the other order writes copies of them.
-    std::vector<uint8_t> headers(FileHeaderBytes + (TocEntryBytes + ImageHeaderBytes) * list.size());
+    std::vector<uint8_t>& headers = file.Headers;
+    headers.assign(FileHeaderBytes + (TocEntryBytes + ImageHeaderBytes) * list.size(), 0);
     uint8_t* at = headers.data();
     auto put = [&at](uint32_t value) {
         vcl::WriteLE32(at, value);
@@ -264,7 +273,7 @@ void WriteXcursorFile(const std::string& fileName, const TXcursorImages& images,
         put(static_cast<uint32_t>(position));
         position += ChunkBytes(images.PictureOf(image));
     }
-    std::vector<std::vector<uint8_t>> swapped;
+    std::vector<std::vector<uint8_t>>& swapped = file.Swapped;
     if constexpr (std::endian::native != std::endian::little) {
         for (const TXcursorPicture& picture : images.Pictures()) {
             size_t count = static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height);
@@ -273,7 +282,7 @@ void WriteXcursorFile(const std::string& fileName, const TXcursorImages& images,
                 vcl::WriteLE32(bytes.data() + 4 * i, picture.Pixels[i]);
         }
     }
-    std::vector<TOutputPart> parts;
+    std::vector<TOutputPart>& parts = file.Parts;
     parts.reserve(1 + 2 * list.size());
     parts.push_back({ headers.data(), static_cast<size_t>(at - headers.data()) });
     for (const TXcursorImage& image : list) {
@@ -290,7 +299,22 @@ void WriteXcursorFile(const std::string& fileName, const TXcursorImages& images,
             { swapped.empty() ? static_cast<const void*>(picture.Pixels) : swapped[image.Picture].data(),
                 bytes });
     }
-    WriteOutputFile(fileName, parts, links);
+}
+
+} // namespace
+
+void WriteXcursorFile(const std::string& fileName, const TXcursorImages& images, TLinkPolicy links)
+{
+    TXcursorFileParts file;
+    MakeXcursorFileParts(images, file);
+    WriteOutputFile(fileName, file.Parts, links);
+}
+
+void WriteXcursorFile(TNewFolder& folder, const std::string& name, const TXcursorImages& images)
+{
+    TXcursorFileParts file;
+    MakeXcursorFileParts(images, file);
+    folder.WriteFile(name, file.Parts);
 }
 
 } // namespace anicursor

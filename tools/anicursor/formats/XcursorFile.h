@@ -84,5 +84,7 @@ void CheckXcursorFileSize(const TXcursorImages& images);
 // WriteOutputFile writes a file.
 void WriteXcursorFile(
     const std::string& fileName, const TXcursorImages& images, TLinkPolicy links = TLinkPolicy::Follow);
+// The same file made in a folder that TNewFolder made, at name inside it.
+void WriteXcursorFile(TNewFolder& folder, const std::string& name, const TXcursorImages& images);
 
 } // namespace anicursor
