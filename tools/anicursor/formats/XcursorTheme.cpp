@@ -1,16 +1,15 @@
 #include "tools/anicursor/formats/XcursorTheme.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "tools/anicursor/formats/XcursorRead.h"
 
-#include <X11/Xcursor/Xcursor.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,7 +59,7 @@ TThemeCursorName Resolve(int folder, const std::string& name)
     return entry;
 }
 
-uint32_t Unpremultiplied(XcursorPixel pixel)
+uint32_t Unpremultiplied(uint32_t pixel)
 {
     uint32_t a = pixel >> 24;
     if (a == 0)
@@ -109,47 +108,14 @@ std::optional<std::string> ReadWhole(int folder, const std::string& file, std::s
     }
 }
 
-// A file's bytes as libXcursor's reader reads them, with a limit on how much it reads in all: a
-// table of contents may name one image many times, and each time is read into memory anew.
-struct TReadBudget {
-    const std::string& Bytes;
-    size_t Position;
-    int64_t Left;
-    bool Exhausted;
-};
-
-int ReadBudgeted(XcursorFile* file, unsigned char* buffer, int length)
+// The short reason that a cell shows for a file that the reader refuses.
+std::string ShortReason(const std::string& message)
 {
-    auto& budget = *static_cast<TReadBudget*>(file->closure);
-    if (length <= 0)
-        return 0;
-    if (length > budget.Left) {
-        budget.Exhausted = true;
-        return 0;
-    }
-    size_t count = std::min(
-        static_cast<size_t>(length), budget.Bytes.size() - std::min(budget.Position, budget.Bytes.size()));
-    std::copy_n(budget.Bytes.begin() + static_cast<std::ptrdiff_t>(budget.Position), count, buffer);
-    budget.Position += count;
-    budget.Left -= static_cast<int64_t>(count);
-    return static_cast<int>(count);
-}
-
-int WriteNothing(XcursorFile* /*file*/, unsigned char* /*buffer*/, int /*length*/)
-{
-    return -1;
-}
-
-int SeekBudgeted(XcursorFile* file, long offset, int whence)
-{
-    auto& budget = *static_cast<TReadBudget*>(file->closure);
-    long base = whence == SEEK_SET ? 0
-        : whence == SEEK_CUR       ? static_cast<long>(budget.Position)
-                                   : static_cast<long>(budget.Bytes.size());
-    if (offset < 0 ? -offset > base : offset > std::numeric_limits<long>::max() - base)
-        return EOF;
-    budget.Position = static_cast<size_t>(base + offset);
-    return 0;
+    if (message.rfind("it is no Xcursor file", 0) == 0)
+        return "no xcursor file";
+    if (message.rfind("it holds no image", 0) == 0)
+        return "no image";
+    return "faulty xcursor file";
 }
 
 } // namespace
@@ -213,32 +179,38 @@ TThemePicture LoadThemePicture(const TXcursorThemeFolder& folder, const std::str
     std::optional<std::string> bytes = ReadWhole(folder.Handle(), file, picture.Problem);
     if (!bytes)
         return picture;
-    TReadBudget budget { *bytes, 0, MaxThemeReadBytes, false };
-    XcursorFile source { &budget, &ReadBudgeted, &WriteNothing, &SeekBudgeted };
-    XcursorImages* images = XcursorXcFileLoadImages(&source, size);
-    if (images == nullptr || images->nimage <= 0 || images->images[0] == nullptr) {
-        if (images != nullptr)
-            XcursorImagesDestroy(images);
-        picture.Problem = budget.Exhausted
-            ? vcl::Format("reads over %lld MiB", static_cast<long long>(MaxThemeReadBytes >> 20))
-            : std::string("no xcursor file");
+    const std::string& data = *bytes;
+    TXcursorImages images;
+    try {
+        images = ReadXcursorBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    } catch (const vcl::Exception& error) {
+        picture.Problem = ShortReason(error.Message());
         return picture;
     }
-    const XcursorImage& first = *images->images[0];
-    picture.NominalSize = static_cast<int>(first.size);
-    picture.Steps = images->nimage;
-    if (first.width > static_cast<unsigned>(MaxThemePictureSide)
-        || first.height > static_cast<unsigned>(MaxThemePictureSide)) {
-        picture.Problem = vcl::Format("over %d px", MaxThemePictureSide);
-    } else {
-        picture.Picture.Width = static_cast<int>(first.width);
-        picture.Picture.Height = static_cast<int>(first.height);
-        const size_t count = static_cast<size_t>(first.width) * first.height;
-        picture.Picture.Argb.resize(count);
-        for (size_t i = 0; i < count; ++i)
-            picture.Picture.Argb[i] = Unpremultiplied(first.pixels[i]);
+    // The nominal size nearest the one asked for, the first of two as near, as libXcursor
+    // chooses; its steps in file order.
+    const TXcursorImage* first = nullptr;
+    for (const TXcursorImage& image : images.Images())
+        if (first == nullptr || std::abs(image.Size - size) < std::abs(first->Size - size))
+            first = &image;
+    if (first == nullptr) {
+        picture.Problem = "no image";
+        return picture;
     }
-    XcursorImagesDestroy(images);
+    picture.NominalSize = first->Size;
+    picture.Steps = static_cast<int>(std::count_if(images.Images().begin(), images.Images().end(),
+        [&](const TXcursorImage& image) { return image.Size == first->Size; }));
+    const TXcursorPicture& shown = images.PictureOf(*first);
+    if (shown.Width > MaxThemePictureSide || shown.Height > MaxThemePictureSide) {
+        picture.Problem = vcl::Format("over %d px", MaxThemePictureSide);
+        return picture;
+    }
+    picture.Picture.Width = shown.Width;
+    picture.Picture.Height = shown.Height;
+    const size_t count = static_cast<size_t>(shown.Width) * static_cast<size_t>(shown.Height);
+    picture.Picture.Argb.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        picture.Picture.Argb[i] = Unpremultiplied(shown.Pixels[i]);
     return picture;
 }
 

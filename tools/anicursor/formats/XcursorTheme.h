@@ -2,7 +2,7 @@
 
 // The cursors of an X cursor theme folder as a viewer sees them: every name of its cursors/
 // folder (or of the folder itself, when it holds the cursor files), each alias with the file it
-// stands for, and one picture of a name's cursor read with libXcursor's own file reader. Only
+// stands for, and one picture of a name's cursor read with the Xcursor reader. Only
 // the folder's own regular files are read: a link stands for the file of the folder it leads
 // to, and a link out of the folder, to no file or in a ring is a name without a picture.
 
@@ -19,9 +19,6 @@ namespace anicursor {
 // No real theme comes near these: Adwaita has 124 names, its largest file 4 MB.
 constexpr size_t MaxThemeNames = 4096;
 constexpr int64_t MaxThemeFileBytes = int64_t { 64 } << 20;
-// The most that the reader may read of one file in all, every image of the size counted (a
-// table of contents that names one image many times has it read each time).
-constexpr int64_t MaxThemeReadBytes = int64_t { 128 } << 20;
 // A picture larger than this on either side is not drawn.
 constexpr int MaxThemePictureSide = 1024;
 
@@ -66,8 +63,9 @@ struct TThemePicture {
     std::string Problem;
 };
 
-// The first image of the file's nominal size nearest size, unpremultiplied, as libXcursor's
-// reader (XcursorXcFileLoadImages) reads it from the file's bytes.
+// The first image of the file's nominal size nearest size, unpremultiplied, as the Xcursor
+// reader (ReadXcursorBytes) reads it from the file's bytes; a file that it refuses gives no
+// picture and a short reason ("no xcursor file").
 TThemePicture LoadThemePicture(const TXcursorThemeFolder& folder, const std::string& file, int size);
 
 } // namespace anicursor
