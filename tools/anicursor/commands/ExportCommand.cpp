@@ -6,6 +6,9 @@
 #include "tools/anicursor/Commands.h"
 #include "tools/anicursor/OutputFile.h"
 
+#include <filesystem>
+#include <sys/stat.h>
+
 namespace anicursor {
 
 std::string FileStem(const std::string& file)
@@ -34,6 +37,27 @@ std::optional<std::string> ExportFolder(
         return std::nullopt;
     }
     return folder;
+}
+
+bool ReplacedFolderExists(std::string& folder, const char* what)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    struct stat info { };
+    if (::lstat(folder.c_str(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode))
+        throw vcl::Exception("'" + folder + "' is a symbolic link; " + what
+            + " is written only in place of a folder, never through a link");
+    if (!S_ISDIR(info.st_mode))
+        throw vcl::Exception("'" + folder + "' exists and is no folder");
+    return true;
+}
+
+bool IsEmptyFolder(const std::string& folder)
+{
+    std::error_code error;
+    return std::filesystem::is_empty(folder, error) && !error;
 }
 
 namespace {

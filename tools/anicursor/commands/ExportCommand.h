@@ -38,4 +38,12 @@ std::string FileStem(const std::string& file);
 std::optional<std::string> ExportFolder(
     const TArguments& arguments, const char* usage, const char* noInput, int& exit);
 
+// What the exports of whole themes share. The folder that an export writes in place of another
+// whole: folder loses its trailing slashes; true when it exists, false when it does not. Raises
+// vcl::Exception when it is a symbolic link (what names what is written: "a theme") or no folder,
+// so that nothing outside it is ever written or removed.
+bool ReplacedFolderExists(std::string& folder, const char* what);
+// Whether the folder holds nothing (false also when it cannot be listed).
+bool IsEmptyFolder(const std::string& folder);
+
 } // namespace anicursor

@@ -12,7 +12,6 @@
 #include "tools/anicursor/formats/XcursorTheme.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -68,22 +67,13 @@ std::optional<TRoleCursor> RoleCursor(TCursorRole role, const std::vector<TXcurs
 // and no link, so that nothing outside it is ever written or removed.
 void CheckSetFolder(std::string folder)
 {
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    struct stat info { };
-    if (::lstat(folder.c_str(), &info) != 0)
+    if (!ReplacedFolderExists(folder, "a cursor set"))
         return;
-    if (S_ISLNK(info.st_mode))
-        throw vcl::Exception("'" + folder
-            + "' is a symbolic link; a cursor set is written only in place of a folder, never through a "
-              "link");
-    if (!S_ISDIR(info.st_mode))
-        throw vcl::Exception("'" + folder + "' exists and is no folder");
+    struct stat info { };
     std::string setup = folder + "/install.inf";
     if (::lstat(setup.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         return;
-    std::error_code error;
-    if (!std::filesystem::is_empty(folder, error) || error)
+    if (!IsEmptyFolder(folder))
         throw vcl::Exception("'" + folder
             + "' is a folder that holds no Windows cursor set (no install.inf); a set replaces only a set "
               "or an empty folder");
