@@ -3,10 +3,12 @@
 // The look that the sheets share, the sheet of a cursor's steps and the sheet of a theme's
 // names: cells of a bordered checkerboard with labels under them, on one background.
 
+#include "platform/Classes/SysUtils.h"
 #include "tools/anicursor/formats/BitmapFont.h"
 #include "tools/anicursor/formats/ImageFiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -43,6 +45,33 @@ inline void Fill(TPicture& sheet, int x, int y, int width, int height, uint32_t 
     for (int py = std::max(y, 0); py < std::min(y + height, sheet.Height); ++py)
         for (int px = std::max(x, 0); px < std::min(x + width, sheet.Width); ++px)
             sheet.Argb[static_cast<size_t>(py) * static_cast<size_t>(sheet.Width) + px] = color;
+}
+
+struct TGrid {
+    int Columns = 0;
+    int Rows = 0;
+    int64_t Pixels = 0;
+};
+
+// count cells of one size in rows; columns 0 lets the sheet choose (about square, at most
+// MaxAutoWidth wide). Raises vcl::Exception when the sheet would pass maxPixels; what names the
+// cells ("steps", "names").
+inline TGrid GridOf(
+    int count, int cellWidth, int cellHeight, int columns, int64_t maxPixels, const char* what)
+{
+    if (columns == 0)
+        columns = std::clamp(static_cast<int>(std::ceil(std::sqrt(count * 1.0 * cellHeight / cellWidth))), 1,
+            std::max(1, MaxAutoWidth / cellWidth));
+    TGrid grid;
+    grid.Columns = std::min(columns, count);
+    grid.Rows = (count + grid.Columns - 1) / grid.Columns;
+    grid.Pixels = int64_t { grid.Columns } * cellWidth * grid.Rows * cellHeight;
+    if (grid.Pixels > maxPixels)
+        throw vcl::Exception(vcl::Format("the sheet would be too large: %d %s in %lld x %lld pixels, more "
+                                         "than the %lld that a sheet may hold; use a smaller --size",
+            count, what, static_cast<long long>(grid.Columns) * cellWidth,
+            static_cast<long long>(grid.Rows) * cellHeight, static_cast<long long>(maxPixels)));
+    return grid;
 }
 
 } // namespace anicursor::SheetLook

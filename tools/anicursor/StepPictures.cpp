@@ -5,7 +5,6 @@
 #include "tools/anicursor/formats/BitmapFont.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace anicursor {
 
@@ -129,18 +128,7 @@ std::vector<uint8_t> MakePreview(const TPreviewPlan& plan, const std::vector<vcl
 
 namespace {
 
-using SheetLook::Background;
-using SheetLook::Border;
-using SheetLook::Checker;
-using SheetLook::Dark;
-using SheetLook::Fill;
-using SheetLook::Ink;
-using SheetLook::Light;
-using SheetLook::LineHeight;
-using SheetLook::Margin;
-using SheetLook::MaxAutoWidth;
-using SheetLook::Over;
-using SheetLook::Warning;
+using namespace SheetLook;
 
 constexpr int MinSide = 8;
 
@@ -222,19 +210,11 @@ TSheetPlan PlanSheet(const ANICursorList::TANICursor& cursor, const std::vector<
     plan.Side = std::max(plan.Side, MinSide);
     plan.CellWidth = std::max(plan.Side, labelWidth) + 2 * Margin;
     plan.CellHeight = plan.Side + 4 + 4 * LineHeight + 2 * Margin;
-    if (columns == 0)
-        columns = std::clamp(
-            static_cast<int>(std::ceil(std::sqrt(count * 1.0 * plan.CellHeight / plan.CellWidth))), 1,
-            std::max(1, MaxAutoWidth / plan.CellWidth));
-    plan.Columns = std::min(columns, count);
-    plan.Rows = (count + plan.Columns - 1) / plan.Columns;
-    plan.Pixels = int64_t { plan.Columns } * plan.CellWidth * plan.Rows * plan.CellHeight;
-    if (plan.Pixels > MaxSheetPixels)
-        throw vcl::Exception(
-            vcl::Format("the sheet would be too large: %d steps in %lld x %lld pixels, more than "
-                        "the %lld that a sheet may hold; use a smaller --size",
-                count, static_cast<long long>(plan.Columns) * plan.CellWidth,
-                static_cast<long long>(plan.Rows) * plan.CellHeight, static_cast<long long>(MaxSheetPixels)));
+    const SheetLook::TGrid grid
+        = SheetLook::GridOf(count, plan.CellWidth, plan.CellHeight, columns, MaxSheetPixels, "steps");
+    plan.Columns = grid.Columns;
+    plan.Rows = grid.Rows;
+    plan.Pixels = grid.Pixels;
     return plan;
 }
 

@@ -6,7 +6,6 @@
 #include "tools/anicursor/formats/BitmapFont.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 namespace anicursor {
@@ -14,18 +13,7 @@ namespace anicursor {
 namespace {
 
 // The same look as the sheet of a cursor's steps.
-using SheetLook::Background;
-using SheetLook::Border;
-using SheetLook::Checker;
-using SheetLook::Dark;
-using SheetLook::Fill;
-using SheetLook::Ink;
-using SheetLook::Light;
-using SheetLook::LineHeight;
-using SheetLook::Margin;
-using SheetLook::MaxAutoWidth;
-using SheetLook::Over;
-using SheetLook::Warning;
+using namespace SheetLook;
 
 constexpr int LabelLines = 3;
 // Names longer than this (none of the standard ones) are cut, so that a cell stays narrow.
@@ -113,19 +101,11 @@ TThemeSheetPlan PlanThemeSheet(const TXcursorThemeFolder& theme, int size, int c
     plan.Size = size;
     plan.CellWidth = std::max(size, labelWidth) + 2 * Margin;
     plan.CellHeight = size + 4 + LabelLines * LineHeight + 2 * Margin;
-    if (columns == 0)
-        columns = std::clamp(
-            static_cast<int>(std::ceil(std::sqrt(count * 1.0 * plan.CellHeight / plan.CellWidth))), 1,
-            std::max(1, MaxAutoWidth / plan.CellWidth));
-    plan.Columns = std::min(columns, count);
-    plan.Rows = (count + plan.Columns - 1) / plan.Columns;
-    plan.Pixels = int64_t { plan.Columns } * plan.CellWidth * plan.Rows * plan.CellHeight;
-    if (plan.Pixels > MaxSheetPixels)
-        throw vcl::Exception(
-            vcl::Format("the sheet would be too large: %d names in %lld x %lld pixels, more than "
-                        "the %lld that a sheet may hold; use a smaller --size",
-                count, static_cast<long long>(plan.Columns) * plan.CellWidth,
-                static_cast<long long>(plan.Rows) * plan.CellHeight, static_cast<long long>(MaxSheetPixels)));
+    const SheetLook::TGrid grid
+        = SheetLook::GridOf(count, plan.CellWidth, plan.CellHeight, columns, MaxSheetPixels, "names");
+    plan.Columns = grid.Columns;
+    plan.Rows = grid.Rows;
+    plan.Pixels = grid.Pixels;
     return plan;
 }
 
