@@ -226,8 +226,8 @@ TEST_F(ThemeSheet, NamesWithoutAPictureAreLabelledAndNothingOutsideIsRead)
 }
 
 // A table of contents that names one 1024 x 1024 image 400 times: libXcursor would read it 400
-// times, 1.6 GB; the sheet stops reading at its cap and says so.
-TEST_F(ThemeSheet, AnImageNamedManyTimesIsReadOnlyUpToTheCap)
+// times, 1.6 GB; the sheet's reader reads the chunk once for all the steps that show it.
+TEST_F(ThemeSheet, AnImageNamedManyTimesIsReadOnce)
 {
     fs::create_directories(FDir / "bomb");
     std::vector<uint8_t> bytes;
@@ -253,7 +253,7 @@ TEST_F(ThemeSheet, AnImageNamedManyTimesIsReadOnlyUpToTheCap)
     ASSERT_TRUE(SaveXcursor(FDir / "bomb" / "fine", 32, 32, 0xFF0000FF));
     auto result = Run({ "sheet", "--theme", Path("bomb"), "-o", Path("sheet.png") }, 60);
     ASSERT_EQ(result.Exit, 0) << result.Err;
-    EXPECT_NE(result.Out.find("\n  bomb: reads over 128 MiB\n"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("\n  bomb\n"), std::string::npos) << result.Out;
     EXPECT_NE(result.Out.find("\n  fine\n"), std::string::npos) << result.Out;
     EXPECT_LT(result.MaxRssMb, 600) << "the sheet held " << result.MaxRssMb << " MB";
 }

@@ -1,10 +1,10 @@
 #include "tools/anicursor/StepPictures.h"
 
 #include "platform/Classes/SysUtils.h"
+#include "tools/anicursor/SheetLook.h"
 #include "tools/anicursor/formats/BitmapFont.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace anicursor {
 
@@ -128,17 +128,9 @@ std::vector<uint8_t> MakePreview(const TPreviewPlan& plan, const std::vector<vcl
 
 namespace {
 
-constexpr int Margin = 6;
-constexpr int Checker = 4;
-constexpr int LineHeight = GlyphHeight + 3;
+using namespace SheetLook;
+
 constexpr int MinSide = 8;
-constexpr int MaxAutoWidth = 2048;
-constexpr uint32_t Background = 0xFFEDEDED;
-constexpr uint32_t Light = 0xFFFFFFFF;
-constexpr uint32_t Dark = 0xFFC8C8C8;
-constexpr uint32_t Ink = 0xFF202020;
-constexpr uint32_t Warning = 0xFFC00000;
-constexpr uint32_t Border = 0xFF9A9A9A;
 
 TSheetCell SheetCell(
     const TStepTable& table, const std::vector<vcl::TIconImageSet>& frames, int step, int size, int& side)
@@ -161,25 +153,6 @@ TSheetCell SheetCell(
     cell.Label.push_back(frame ? vcl::Format("frame %d?", *frame) : std::string("no frame"));
     cell.Label.push_back(rate ? vcl::Format("rate %dj", *rate) : std::string("no rate"));
     return cell;
-}
-
-uint32_t Over(uint32_t top, uint32_t below)
-{
-    uint32_t a = top >> 24;
-    if (a == 255)
-        return top;
-    auto mix = [&](int shift) {
-        uint32_t t = (top >> shift) & 0xFF, b = (below >> shift) & 0xFF;
-        return ((t * a + b * (255 - a) + 127) / 255) << shift;
-    };
-    return 0xFF000000u | mix(16) | mix(8) | mix(0);
-}
-
-void Fill(TPicture& sheet, int x, int y, int width, int height, uint32_t color)
-{
-    for (int py = std::max(y, 0); py < std::min(y + height, sheet.Height); ++py)
-        for (int px = std::max(x, 0); px < std::min(x + width, sheet.Width); ++px)
-            sheet.Argb[static_cast<size_t>(py) * static_cast<size_t>(sheet.Width) + px] = color;
 }
 
 // Cells do not overlap, so they may be drawn in any order.
@@ -237,19 +210,11 @@ TSheetPlan PlanSheet(const ANICursorList::TANICursor& cursor, const std::vector<
     plan.Side = std::max(plan.Side, MinSide);
     plan.CellWidth = std::max(plan.Side, labelWidth) + 2 * Margin;
     plan.CellHeight = plan.Side + 4 + 4 * LineHeight + 2 * Margin;
-    if (columns == 0)
-        columns = std::clamp(
-            static_cast<int>(std::ceil(std::sqrt(count * 1.0 * plan.CellHeight / plan.CellWidth))), 1,
-            std::max(1, MaxAutoWidth / plan.CellWidth));
-    plan.Columns = std::min(columns, count);
-    plan.Rows = (count + plan.Columns - 1) / plan.Columns;
-    plan.Pixels = int64_t { plan.Columns } * plan.CellWidth * plan.Rows * plan.CellHeight;
-    if (plan.Pixels > MaxSheetPixels)
-        throw vcl::Exception(
-            vcl::Format("the sheet would be too large: %d steps in %lld x %lld pixels, more than "
-                        "the %lld that a sheet may hold; use a smaller --size",
-                count, static_cast<long long>(plan.Columns) * plan.CellWidth,
-                static_cast<long long>(plan.Rows) * plan.CellHeight, static_cast<long long>(MaxSheetPixels)));
+    const SheetLook::TGrid grid
+        = SheetLook::GridOf(count, plan.CellWidth, plan.CellHeight, columns, MaxSheetPixels, "steps");
+    plan.Columns = grid.Columns;
+    plan.Rows = grid.Rows;
+    plan.Pixels = grid.Pixels;
     return plan;
 }
 

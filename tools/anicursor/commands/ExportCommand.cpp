@@ -1,10 +1,64 @@
 // anicursor export: images out of cursors, as PNG files, Xcursor files or a whole Xcursor theme.
 #include "tools/anicursor/commands/ExportCommand.h"
 
+#include "platform/Classes/SysUtils.h"
 #include "tools/anicursor/CliSupport.h"
 #include "tools/anicursor/Commands.h"
+#include "tools/anicursor/OutputFile.h"
+
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace anicursor {
+
+std::string FileStem(const std::string& file)
+{
+    std::string name = vcl::ExtractFileName(file);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::optional<std::string> ExportFolder(
+    const TArguments& arguments, const char* usage, const char* noInput, int& exit)
+{
+    if (arguments.Operands().empty()) {
+        exit = UsageError(usage, noInput);
+        return std::nullopt;
+    }
+    std::optional<std::string> folder = arguments.Value("-o");
+    if (!folder || folder->empty()) {
+        exit = UsageError(usage, "no output folder given (-o DIR)");
+        return std::nullopt;
+    }
+    try {
+        MakeOutputFolder(*folder);
+    } catch (const std::exception& error) {
+        exit = Refused(error.what());
+        return std::nullopt;
+    }
+    return folder;
+}
+
+bool ReplacedFolderExists(std::string& folder, const char* what)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    struct stat info { };
+    if (::lstat(folder.c_str(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode))
+        throw vcl::Exception("'" + folder + "' is a symbolic link; " + what
+            + " is written only in place of a folder, never through a link");
+    if (!S_ISDIR(info.st_mode))
+        throw vcl::Exception("'" + folder + "' exists and is no folder");
+    return true;
+}
+
+bool IsEmptyFolder(const std::string& folder)
+{
+    std::error_code error;
+    return std::filesystem::is_empty(folder, error) && !error;
+}
 
 namespace {
 

@@ -26,13 +26,6 @@ constexpr int StandardSide = 32;
 // The largest stylesheet that the page of --inline holds in itself.
 constexpr size_t MaxEmbeddedStylesheet = size_t { 1 } << 20;
 
-std::string Stem(const std::string& file)
-{
-    std::string name = vcl::ExtractFileName(file);
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 // Names compared as a file system that ignores case compares them, so that the folder can be
 // copied to one.
 std::string Folded(std::string name)
@@ -201,18 +194,12 @@ int ExportCss(const std::vector<std::string>& args)
     TArguments arguments({ "--inline" }, { "-o" });
     if (!arguments.Parse(args))
         return UsageError(ExportCssUsage, arguments.Error());
-    if (arguments.Operands().empty())
-        return UsageError(ExportCssUsage, "no cursor file given");
-    auto folder = arguments.Value("-o");
-    if (!folder || folder->empty())
-        return UsageError(ExportCssUsage, "no output folder given (-o DIR)");
+    int exit = ExitOk;
+    auto folder = ExportFolder(arguments, ExportCssUsage, "no cursor file given", exit);
+    if (!folder)
+        return exit;
     bool inlined = arguments.Flag("--inline");
     UseHeadlessBackend();
-    try {
-        MakeOutputFolder(*folder);
-    } catch (const std::exception& error) {
-        return Refused(error.what());
-    }
     bool refused = false;
     // Every file name written (folded), with the input it was written for.
     std::map<std::string, std::string> writtenFrom { { "index.html", "the page" } };
@@ -221,7 +208,7 @@ int ExportCss(const std::vector<std::string>& args)
     TProgress progress("export css", arguments.Operands().size());
     for (const std::string& file : arguments.Operands()) {
         progress.Step(vcl::ExtractFileName(file));
-        std::string name = CssName(Stem(file));
+        std::string name = CssName(FileStem(file));
         progress.Clear();
         TLoadedCursor loaded = LoadCursorFile(file, true);
         progress.Show();

@@ -34,16 +34,9 @@ std::string FolderName(std::string folder)
 // cursors folder too, no link, so that nothing outside it is ever written or removed.
 void CheckThemeFolder(std::string folder)
 {
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    struct stat info { };
-    if (::lstat(folder.c_str(), &info) != 0)
+    if (!ReplacedFolderExists(folder, "a theme"))
         return;
-    if (S_ISLNK(info.st_mode))
-        throw vcl::Exception("'" + folder
-            + "' is a symbolic link; a theme is written only in place of a folder, never through a link");
-    if (!S_ISDIR(info.st_mode))
-        throw vcl::Exception("'" + folder + "' exists and is no folder");
+    struct stat info { };
     std::string cursors = folder + "/cursors";
     bool haveCursors = ::lstat(cursors.c_str(), &info) == 0;
     if (haveCursors && S_ISLNK(info.st_mode))
@@ -54,8 +47,7 @@ void CheckThemeFolder(std::string folder)
     std::string index = folder + "/index.theme";
     if (haveCursors || ::lstat(index.c_str(), &info) == 0)
         return;
-    std::error_code error;
-    if (!std::filesystem::is_empty(folder, error) || error)
+    if (!IsEmptyFolder(folder))
         throw vcl::Exception("'" + folder
             + "' is a folder that holds no cursor theme (no index.theme, no cursors/); a theme replaces "
               "only a theme or an empty folder");

@@ -33,16 +33,10 @@ int ExportWindows(const std::vector<std::string>& args)
     TArguments arguments({}, { "-o" });
     if (!arguments.Parse(rest))
         return UsageError(ExportWindowsUsage, arguments.Error());
-    if (arguments.Operands().empty())
-        return UsageError(ExportWindowsUsage, "no Xcursor file given");
-    auto folder = arguments.Value("-o");
-    if (!folder || folder->empty())
-        return UsageError(ExportWindowsUsage, "no output folder given (-o DIR)");
-    try {
-        MakeOutputFolder(*folder);
-    } catch (const std::exception& error) {
-        return Refused(error.what());
-    }
+    int exit = ExitOk;
+    auto folder = ExportFolder(arguments, ExportWindowsUsage, "no Xcursor file given", exit);
+    if (!folder)
+        return exit;
     bool refused = false;
     std::map<std::string, std::string> writtenFrom;
     TProgress progress("export windows", arguments.Operands().size());

@@ -12,18 +12,6 @@
 
 namespace anicursor {
 
-namespace {
-
-// The file's name without its folder and its last extension.
-std::string Stem(const std::string& file)
-{
-    std::string name = vcl::ExtractFileName(file);
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-} // namespace
-
 int ExportXcursor(const std::vector<std::string>& args)
 {
     TScaleOptions scale;
@@ -34,23 +22,17 @@ int ExportXcursor(const std::vector<std::string>& args)
     TArguments arguments({}, { "-o" });
     if (!arguments.Parse(rest))
         return UsageError(ExportXcursorUsage, arguments.Error());
-    if (arguments.Operands().empty())
-        return UsageError(ExportXcursorUsage, "no cursor file given");
-    auto folder = arguments.Value("-o");
-    if (!folder || folder->empty())
-        return UsageError(ExportXcursorUsage, "no output folder given (-o DIR)");
+    int exit = ExitOk;
+    auto folder = ExportFolder(arguments, ExportXcursorUsage, "no cursor file given", exit);
+    if (!folder)
+        return exit;
     UseHeadlessBackend();
-    try {
-        MakeOutputFolder(*folder);
-    } catch (const std::exception& error) {
-        return Refused(error.what());
-    }
     bool refused = false;
     std::map<std::string, std::string> writtenFrom;
     TProgress progress("export xcursor", arguments.Operands().size());
     for (const std::string& file : arguments.Operands()) {
         progress.Step(vcl::ExtractFileName(file));
-        std::string name = Stem(file);
+        std::string name = FileStem(file);
         // The reader's own message of a file it refuses starts on a clean line.
         progress.Clear();
         TLoadedCursor loaded = LoadCursorFile(file, true);

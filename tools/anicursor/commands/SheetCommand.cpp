@@ -92,10 +92,12 @@ const CommandRegistrar Registrar({ "sheet", SheetUsage,
     "sheet --theme DIR draws every cursor name of an X cursor theme (DIR/cursors, or DIR itself when\n"
     "it holds the cursor files), in name order, one labelled cell each: the first step of the cursor\n"
     "at the nominal size nearest 32 (or N), with its size and number of steps. An alias (a link) has\n"
-    "its own cell, labelled with the name it stands for. The files are read with libXcursor; only\n"
-    "the folder's own files are read (a link out of it is labelled, not followed), a file over\n"
-    "64 MiB or an image over 1024 px is labelled and not drawn, and a theme of more than 4096 names\n"
-    "is refused. The cells are listed on standard output.",
+    "its own cell, labelled with the name it stands for. The files are read with the strict Xcursor\n"
+    "reader of export windows (a file it refuses is labelled with a short reason); only the theme's\n"
+    "own files are read (links are followed while they stay inside DIR, as export windows-theme\n"
+    "follows them; one out of it is labelled, not followed), a file over 64 MiB or an image over\n"
+    "1024 px is labelled and not drawn, and a theme of more than 4096 names is refused. The cells\n"
+    "are listed on standard output.",
     &RunSheet });
 
 } // namespace

@@ -104,6 +104,18 @@ std::string Unquote(std::string_view text)
     return out;
 }
 
+// A [Strings] value as Windows takes it: %% stands for one percent sign there.
+std::string WithoutDoubledPercents(const std::string& value)
+{
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        out += value[i];
+        if (value[i] == '%' && i + 1 < value.size() && value[i + 1] == '%')
+            ++i;
+    }
+    return out;
+}
+
 // A text from the file as a message quotes it: a long one cut short, at a character's start.
 std::string Excerpt(std::string_view text)
 {
@@ -319,7 +331,7 @@ public:
                 continue;
             }
             FSetup.Strings[Lower(Unquote(line.Text.substr(0, equals)))]
-                = Unquote(line.Text.substr(equals + 1));
+                = WithoutDoubledPercents(Unquote(line.Text.substr(equals + 1)));
         }
         for (const char* keyed : { "version", "defaultinstall", "destinationdirs" })
             for (const TLine& line : Section(keyed))
