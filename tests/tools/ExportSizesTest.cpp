@@ -493,7 +493,14 @@ TEST_F(ExportSizes, CursorsTooLargeToScaleAreRefusedBeforeScaling)
     EXPECT_EQ(written.Result.Exit, 1);
     EXPECT_NE(written.Result.Err.find("more than the 67108864 pixels"), std::string::npos)
         << written.Result.Err;
-    EXPECT_LT(written.Result.MaxRssMb, 200) << "refused only after scaling";
+    // Scaling them would take 288 MB of pixels alone; the sanitizers' runtime takes memory of
+    // its own besides, most of all on a busy machine.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long RssBoundMb = 280;
+#else
+    constexpr long RssBoundMb = 200;
+#endif
+    EXPECT_LT(written.Result.MaxRssMb, RssBoundMb) << "refused only after scaling";
     EXPECT_FALSE(std::filesystem::exists(FDir / "out" / "pixels"));
 }
 
