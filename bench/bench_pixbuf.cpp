@@ -10,6 +10,7 @@
 
 #include "ANICursorList/TANICursor.h"
 #include "bench/BenchSupport.h"
+#include "bench/PixbufWalk.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,31 +96,15 @@ GdkPixbufAnimation* LoadAnimation(const TModule& module, const std::vector<uint8
 }
 
 // Loads the bytes and walks steps steps; false where the module refuses them.
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 bool LoadAndWalk(const TModule& module, const std::vector<uint8_t>& bytes, int steps)
 {
     GdkPixbufAnimation* animation = LoadAnimation(module, bytes);
     if (animation == nullptr)
         return false;
-    GTimeVal time { 1000000, 0 };
-    GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &time);
-    uint64_t checksum = 0;
-    for (int k = 0; k < steps; ++k) {
-        GdkPixbuf* pixbuf = gdk_pixbuf_animation_iter_get_pixbuf(iter);
-        if (pixbuf != nullptr)
-            checksum += gdk_pixbuf_read_pixels(pixbuf)[0];
-        int delay = gdk_pixbuf_animation_iter_get_delay_time(iter);
-        if (delay < 0)
-            break;
-        g_time_val_add(&time, static_cast<glong>(delay) * 1000);
-        gdk_pixbuf_animation_iter_advance(iter, &time);
-    }
-    benchmark::DoNotOptimize(checksum);
-    g_object_unref(iter);
+    WalkAnimation(animation, steps);
     g_object_unref(animation);
     return true;
 }
-G_GNUC_END_IGNORE_DEPRECATIONS
 
 // The number of steps of the file as the package's reader reads it, -1 where it refuses it.
 int StepsOf(const std::vector<uint8_t>& bytes)

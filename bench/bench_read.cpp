@@ -11,6 +11,7 @@
 #include "platform/headless/HeadlessWidgetset.h"
 
 #include "bench/BenchSupport.h"
+#include "bench/PixbufWalk.h"
 #include "tools/anicursor/CursorImages.h"
 #include "tools/anicursor/formats/XcursorFile.h"
 
@@ -69,9 +70,7 @@ int ReadWithPackage(const std::vector<uint8_t>& bytes)
 }
 
 // Loads the file with gdk-pixbuf and walks its animation through every step, so that each
-// frame is decoded and handed out; false when gdk-pixbuf refuses the file. Its animation
-// iterator still counts time in the GTimeVal that GLib has deprecated.
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+// frame is decoded and handed out; false when gdk-pixbuf refuses the file.
 bool ReadWithGdkPixbuf(const std::vector<uint8_t>& bytes, int steps)
 {
     GError* error = nullptr;
@@ -90,25 +89,10 @@ bool ReadWithGdkPixbuf(const std::vector<uint8_t>& bytes, int steps)
         g_object_unref(loader);
         return false;
     }
-    GTimeVal time { 0, 0 };
-    GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &time);
-    int64_t checksum = 0;
-    for (int step = 0; step < std::max(steps, 1); ++step) {
-        GdkPixbuf* pixbuf = gdk_pixbuf_animation_iter_get_pixbuf(iter);
-        if (pixbuf != nullptr)
-            checksum += gdk_pixbuf_get_pixels(pixbuf)[0];
-        int delay = gdk_pixbuf_animation_iter_get_delay_time(iter);
-        if (delay < 0)
-            break;
-        g_time_val_add(&time, static_cast<glong>(delay) * 1000);
-        gdk_pixbuf_animation_iter_advance(iter, &time);
-    }
-    benchmark::DoNotOptimize(checksum);
-    g_object_unref(iter);
+    WalkAnimation(animation, steps);
     g_object_unref(loader);
     return true;
 }
-G_GNUC_END_IGNORE_DEPRECATIONS
 
 // Whether gdk-pixbuf loads the file without dying, tried in a child process.
 bool GdkPixbufSurvives(const std::vector<uint8_t>& bytes, int steps)

@@ -294,10 +294,10 @@ TEST_F(ExportSizes, EachFilterHasItsKernelsBehaviourAndKeepsPixelsPremultiplied)
     // Noise of every alpha, clear a third of the time, each channel at most its alpha: beside a
     // clear pixel a kernel's lobes make more colour than alpha.
     std::vector<uint32_t> fade(256);
-    uint32_t seed = 12345;
-    auto next = [&seed](uint32_t below) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % below;
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % below;
     };
     for (uint32_t& pixel : fade) {
         uint32_t a = next(3) == 0 ? 0 : next(256);

@@ -269,13 +269,13 @@ TEST_F(WineCursor, WindowsLoadsAndDrawsWhatExportWindowsWrites)
     REQUIRE_WINE();
 
     // Straight colours at every kind of alpha, two sizes with their own hotspots, steps A B A.
-    auto picture = [](uint32_t side, uint32_t seed) {
+    auto picture = [](uint32_t side, uint32_t variant) {
         std::vector<uint32_t> pixels(static_cast<size_t>(side) * side);
         for (uint32_t y = 0; y < side; ++y)
             for (uint32_t x = 0; x < side; ++x) {
                 uint32_t a = (x * 255 / (side - 1)) & (y % 4 == 0 ? 0x00 : 0xFF);
                 uint32_t straight
-                    = (a << 24) | ((y * 8 + seed) & 0xFF) << 16 | ((x * 8) & 0xFF) << 8 | (seed * 40);
+                    = (a << 24) | ((y * 8 + variant) & 0xFF) << 16 | ((x * 8) & 0xFF) << 8 | (variant * 40);
                 uint32_t alpha = straight >> 24, premultiplied = alpha << 24;
                 for (int shift = 0; shift < 24; shift += 8)
                     premultiplied |= ((((straight >> shift) & 0xFF) * alpha + 127) / 255) << shift;

@@ -7,6 +7,7 @@
 #include "platform/Graphics/PngCodec.h"
 #include "platform/Widgetset.h"
 #include "platform/headless/HeadlessWidgetset.h"
+#include "tests/plugins/FaintPixels.h"
 #include "tests/plugins/HostileCases.h"
 #include "tests/support/HostileInputs.h"
 #include "tests/support/StepBombs.h"
@@ -464,22 +465,7 @@ std::vector<std::vector<uint32_t>> StepPictures(
     return pictures;
 }
 
-// side x side straight pixels: first faint ones that premultiplying and back would move
-// ((107,127,155,40) comes back as (108,128,153,40)) and colours under alpha 0, then every
-// alpha from 0 to 255 in turn with colours that differ from channel to channel.
-std::vector<uint32_t> Faint(int side, uint32_t seed)
-{
-    const uint32_t fixed[] = { 0x286B7F9Bu, 0x01FF8040u, 0x02010203u, 0x00FF00FFu, 0x00123456u, 0xFF000000u,
-        0x7F808182u, 0xFE102030u, 0x03FFFFFFu, 0x0A0B0C0Du };
-    std::vector<uint32_t> pixels(static_cast<size_t>(side) * static_cast<size_t>(side));
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const auto v = static_cast<uint32_t>(i) + seed * 101;
-        pixels[i] = i < std::size(fixed)
-            ? fixed[i]
-            : (v % 256) << 24 | (v * 37 % 256) << 16 | (v * 11 % 251) << 8 | (255 - v % 256);
-    }
-    return pixels;
-}
+using anitest::plugins::Faint;
 
 // Every step's picture holds the values its file stores: a 32-bit bitmap and a PNG of faint
 // pixels (the bitmap beside a 16 x 16 image that drawing does not choose), and a masked

@@ -37,14 +37,14 @@ QByteArray ToByteArray(const Bytes& bytes)
 
 // A side x side picture of straight 0xAARRGGBB pixels that differ from frame to frame and
 // hold every kind of alpha: opaque, clear and partly seen.
-std::vector<uint32_t> Picture(int side, uint32_t seed)
+std::vector<uint32_t> Picture(int side, uint32_t variant)
 {
     std::vector<uint32_t> pixels(static_cast<size_t>(side) * static_cast<size_t>(side));
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             uint32_t alpha = (x + y) % 4 == 0 ? 0xFFu : (x + y) % 4 == 1 ? 0u : 0x20u + (x * 7 + y) % 0xC0u;
-            uint32_t red = (x * 8 + seed * 40) & 0xFFu, green = (y * 8) & 0xFFu,
-                     blue = (seed * 85 + x) & 0xFFu;
+            uint32_t red = (x * 8 + variant * 40) & 0xFFu, green = (y * 8) & 0xFFu,
+                     blue = (variant * 85 + x) & 0xFFu;
             pixels[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)]
                 = alpha == 0 ? 0 : (alpha << 24) | (red << 16) | (green << 8) | blue;
         }

@@ -5,6 +5,7 @@
 #include "builders/AniBuilder.h"
 #include "builders/IcoBuilder.h"
 #include "platform/Graphics/TIcon.h"
+#include "tests/plugins/FaintPixels.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -33,22 +34,7 @@ QByteArray ToByteArray(const Bytes& bytes)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-// side x side straight pixels: first the faint ones that a round trip through premultiplied
-// values moves ((107,127,155,40) comes back as (108,128,153,40)) and colours under alpha 0,
-// then every alpha from 0 to 255 in turn with colours that differ from channel to channel.
-std::vector<uint32_t> Faint(int side, uint32_t seed)
-{
-    const uint32_t fixed[] = { 0x286B7F9Bu, 0x01FF8040u, 0x02010203u, 0x00FF00FFu, 0x00123456u, 0xFF000000u,
-        0x7F808182u, 0xFE102030u, 0x03FFFFFFu, 0x0A0B0C0Du };
-    std::vector<uint32_t> pixels(static_cast<size_t>(side) * static_cast<size_t>(side));
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const auto v = static_cast<uint32_t>(i) + seed * 101;
-        pixels[i] = i < std::size(fixed)
-            ? fixed[i]
-            : (v % 256) << 24 | (v * 37 % 256) << 16 | (v * 11 % 251) << 8 | (255 - v % 256);
-    }
-    return pixels;
-}
+using anitest::plugins::Faint;
 
 // What a masked image of palette colours shows, as the plugins have always given it: the colour
 // where the mask is 0, clear where it is 1 over black, opaque black where it would invert.
