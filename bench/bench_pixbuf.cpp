@@ -77,6 +77,9 @@ void Updated(GdkPixbuf* /*pixbuf*/, int /*x*/, int /*y*/, int /*width*/, int /*h
 // The module's animation of the bytes, or null where it refuses them.
 GdkPixbufAnimation* LoadAnimation(const TModule& module, const std::vector<uint8_t>& bytes)
 {
+    const GdkPixbufModule& vtable = module.Vtable;
+    if (vtable.begin_load == nullptr || vtable.load_increment == nullptr || vtable.stop_load == nullptr)
+        return nullptr;
     GdkPixbufAnimation* animation = nullptr;
     GError* error = nullptr;
     gpointer context = module.Vtable.begin_load(NoSize, Prepared, Updated, &animation, &error);
